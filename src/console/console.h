@@ -1,0 +1,34 @@
+// console.h: the endings, environment look-ups, in-place text edits and the command runner every stage uses.
+#pragma once
+
+// Bell, "Press Enter to exit", one whole line read and dropped, status 255.
+[[noreturn]] void pause_and_exit();
+// Three bells, the network logoff, then a halt that neither returns nor exits.
+[[noreturn]] void abort_with_logoff();
+
+// Copies the variable's value whole into dst. A value that does not fit is
+// refused with a message naming the variable and its limit, then
+// pause_and_exit; it is never cut.
+void optional_env_raw(const char* name, char* dst, unsigned cap);
+// As optional_env, and an unset or empty value ends the run with
+// "Environment variable %s not set."
+void require_env_raw(const char* name, char* dst, unsigned cap);
+
+template <unsigned N>
+void optional_env(const char* name, char (&dst)[N]) { optional_env_raw(name, dst, N); }
+template <unsigned N>
+void require_env(const char* name, char (&dst)[N]) { require_env_raw(name, dst, N); }
+
+// Removes backslashes from the end of the text only.
+void strip_trailing_backslashes(char* text);
+// a..z become A..Z; every other byte stays.
+void upcase_in_place(char* text);
+
+// Runs one command line through the interpreter that COMSPEC names at this
+// moment, after writing out pending output. 0 when it ran (whatever its exit
+// status), -1 when nothing ran: COMSPEC unset, a line over 123 characters,
+// or an interpreter that could not start.
+int run_command(const char* command_line);
+
+// Writes the bell (code 7) through "%c" to standard error.
+void ring_bell();

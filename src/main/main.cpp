@@ -1,0 +1,56 @@
+// main.cpp: the main sequence: title, names database path and its read check, TEMP, then every stage once in order.
+#include "console/console.h"
+#include "identity/identity.h"
+#include "main/buffers.h"
+#include "namesdb/namesdb.h"
+#include "platform/platform.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+#include "sysconfig/sysconfig.h"
+
+[[noreturn]] static void print_usage(char** argv) {
+    stream_printf(stream_err, "usage: %s [Path to NetNames Database]\n", argv[0]);
+    stream_print(stream_err,
+                 "If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\n");
+    char default_dir[WINDIR_SIZE];
+    require_env("WINDIR", default_dir);
+    stream_printf(stream_err, "In your case, %s\\netnames.db will be used by default\n", default_dir);
+    pause_and_exit();
+}
+
+// Settles database_path and proves, before any stage runs, that the file
+// opens for reading. The stream stays open until the end of the run.
+static void open_database(int argc, char** argv) {
+    if (argc > 2) print_usage(argv);
+    if (argc == 2) {
+        const char* argument = argv[1];
+        if (text_equal(argument, "/?")) print_usage(argv);
+        if (!text_copy(database_path, argument)) {
+            stream_printf(stream_err, "Path to NetNames Database is too long (at most %u characters).\n",
+                          DATABASE_PATH_SIZE - 1);
+            print_usage(argv);
+        }
+    } else {
+        require_env("WINDIR", windir);
+        text_format(database_path, "%s\\NetNames.db", windir);  // always fits: 127 + 12 < 256
+    }
+    if (!stream_open_read(database_path)) {
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", database_path);
+        print_usage(argv);
+    }
+}
+
+int program_main(int argc, char** argv) {
+    stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
+    open_database(argc, argv);
+    require_env("TEMP", temp_dir);
+    strip_trailing_backslashes(temp_dir);
+    get_hardware_address(hardware_address);
+    find_computer_name(database_path, computer_name, hardware_address);
+    // HWCHN is compared whole: any longer value never asks for the override.
+    const char* hwchn = os_getenv("HWCHN");
+    if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
+    write_registry_script();
+    write_env_batch();
+    program_exit(0);  // closes the names database and writes out standard output
+}

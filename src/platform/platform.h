@@ -1,0 +1,103 @@
+// platform.h: the one door to the operating system; platform/dos and platform/posix implement it whole.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Limits of the platform, named once here.
+enum : unsigned {
+    OS_PATH_MAX = 128,      // room for a DOS path, terminator included
+    OS_COMMAND_MAX = 123,   // longest command line the interpreter's 128-byte tail can carry
+    OS_ENV_MAX = 2048,      // room for the program's own environment table (DOS)
+};
+
+// DOS error codes that the program tells apart. Calls that can fail return
+// the code negated (-2 for a missing file), so one int carries both results.
+enum : int {
+    OS_ERR_INVALID_FUNCTION = 1,  // also: locking not supported (no SHARE)
+    OS_ERR_FILE_NOT_FOUND = 2,
+    OS_ERR_PATH_NOT_FOUND = 3,
+    OS_ERR_TOO_MANY_FILES = 4,
+    OS_ERR_ACCESS_DENIED = 5,
+    OS_ERR_INVALID_HANDLE = 6,
+    OS_ERR_NO_MEMORY = 8,
+    OS_ERR_DISK_FULL = 39,        // reported by the runtime for a short write
+    OS_ERR_LOCK_VIOLATION = 33,
+    OS_ERR_SHARING_BUFFER = 36,
+};
+
+// The standard handles DOS opens for every program.
+enum : int { OS_STDIN = 0, OS_STDOUT = 1, OS_STDERR = 2 };
+
+// Files. Paths are DOS paths on both targets. Each returns a handle (>= 0)
+// or a negated error code.
+int os_open_read(const char* path);
+int os_open_write(const char* path);   // an existing file, read/write, positioned at 0
+int os_create(const char* path);       // created, or emptied when it exists
+
+// Bytes moved (0 at the end of a file), or a negated error code.
+int os_read(int handle, void* buffer, unsigned count);
+int os_write(int handle, const void* buffer, unsigned count);
+
+// Moves to offset from the start (0), the current place (1) or the end (2).
+// Returns the new position or a negated error code.
+enum : int { OS_SEEK_SET = 0, OS_SEEK_CUR = 1, OS_SEEK_END = 2 };
+int32_t os_seek(int handle, int32_t offset, int whence);
+
+// Cuts the file at its current position (DOS: a write of zero bytes).
+int os_truncate_here(int handle);
+
+int os_close(int handle);
+int os_delete(const char* path);
+
+// The file's DOS attributes (0x10 a folder), or a negated error code: the
+// existence test.
+int os_get_attributes(const char* path);
+
+// Whether the handle is the console device rather than a file or NUL.
+bool os_is_console(int handle);
+
+// A byte-range lock well past any real data of the file, the guard that PCs
+// sharing a names database take around scan and append. 0 on success;
+// -OS_ERR_INVALID_FUNCTION where locking is not supported at all;
+// -OS_ERR_LOCK_VIOLATION (or -OS_ERR_ACCESS_DENIED) while another holds it.
+int os_lock(int handle);
+int os_unlock(int handle);
+
+// The environment, names matched exactly, case included. Null when unset.
+const char* os_getenv(const char* name);
+// Sets name=value in the program's own environment, the one every later
+// command gets. False when the table has no room.
+bool os_setenv(const char* name, const char* value);
+
+// The switch character DOS reports (normally '/').
+char os_switch_char();
+
+// Runs the interpreter (a DOS path) on one command line with a copy of the
+// current environment and waits for it. 0 when it was started and has ended
+// (its exit status is not looked at), or a negated error code when it could
+// not be started. The command line is at most OS_COMMAND_MAX characters.
+int os_run_interpreter(const char* interpreter, const char* command_line);
+
+// One key from standard input, without echo and without break checking:
+// 0..255, or -1 at the end of input. An extended key comes as 0, then its
+// scan code.
+int os_read_key();
+
+// Makes a critical error (drive not ready, no disk) fail the DOS call that
+// met it with error 2 instead of asking the operator. A no-op on the host.
+void os_install_critical_error_handler();
+
+// The system's text for an error code, as the operator should read it.
+const char* os_error_text(int code);
+
+// Ends the process with this status. Streams are the runtime's business:
+// flush them first.
+[[noreturn]] void os_exit(int status);
+// Stops for good: never returns and never ends the process.
+[[noreturn]] void os_halt();
+
+// Each program defines its entry; the platform's start-up code calls it with
+// the command line split into arguments (argument 0 the program's path) and
+// ends the process with its result.
+int program_main(int argc, char** argv);

@@ -1,0 +1,232 @@
+// platform_posix.cpp: the platform on Linux, with DOS paths mapped onto host folders.
+//
+// Host conventions the tests rely on:
+// - X:\a\b is $ONBNAME_DRIVE_X/a/b; other paths get slashes for backslashes;
+//   the device NUL is /dev/null.
+// - ONBNAME_READONLY_X makes drive X refuse writes, creates and deletes with
+//   "access denied", even for root: "1" always, any other value while the
+//   file it names exists (a stand-in network client removes it to "reconnect"
+//   the share with write rights).
+// - The interpreter named by COMSPEC (a DOS path, mapped as above) gets two
+//   arguments: the switch character with "c", and the command line.
+// - A halt stops the process with SIGSTOP, again each time it is continued.
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+enum : unsigned { HOST_PATH_MAX = 4096 };
+const off_t LOCK_OFFSET = 0x40000000;
+
+int dos_error(int e) {
+    switch (e) {
+    case ENOENT: return OS_ERR_FILE_NOT_FOUND;
+    case ENOTDIR: return OS_ERR_PATH_NOT_FOUND;
+    case EMFILE: case ENFILE: return OS_ERR_TOO_MANY_FILES;
+    case EBADF: return OS_ERR_INVALID_HANDLE;
+    case ENOMEM: return OS_ERR_NO_MEMORY;
+    case ENOSPC: case EDQUOT: case EFBIG: return OS_ERR_DISK_FULL;
+    case EAGAIN: return OS_ERR_LOCK_VIOLATION;
+    case EINVAL: case ENOLCK: case ENOSYS: case EOPNOTSUPP: return OS_ERR_INVALID_FUNCTION;
+    default: return OS_ERR_ACCESS_DENIED;  // EACCES, EPERM, EROFS, EISDIR and the like
+    }
+}
+
+int fail() { return -dos_error(errno); }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Maps a DOS path; the drive letter (upper case) or 0 goes to *drive.
+// Negated error code when the drive is not mapped or the path is too long.
+int map_path(const char* dos, char (&host)[HOST_PATH_MAX], char* drive) {
+    *drive = 0;
+    if (strcasecmp(dos, "NUL") == 0 || strcasecmp(dos, "NUL:") == 0) {
+        strcpy(host, "/dev/null");
+        return 0;
+    }
+    size_t n = 0;
+    const char* rest = dos;
+    if (dos[0] && dos[1] == ':' && ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z'))) {
+        char variable[] = "ONBNAME_DRIVE_X";
+        *drive = variable[sizeof variable - 2] = upper(dos[0]);
+        const char* root = getenv(variable);
+        if (!root || !root[0]) return -OS_ERR_PATH_NOT_FOUND;
+        n = strlen(root);
+        if (n + 2 > HOST_PATH_MAX) return -OS_ERR_PATH_NOT_FOUND;
+        memcpy(host, root, n);
+        rest = dos + 2;
+        if (*rest && *rest != '\\' && *rest != '/') host[n++] = '/';
+    }
+    for (; *rest; ++rest) {
+        if (n + 1 >= HOST_PATH_MAX) return -OS_ERR_PATH_NOT_FOUND;
+        host[n++] = *rest == '\\' ? '/' : *rest;
+    }
+    if (n == 0) host[n++] = '.';
+    host[n] = 0;
+    return 0;
+}
+
+bool drive_read_only(char drive) {
+    if (!drive) return false;
+    char variable[] = "ONBNAME_READONLY_X";
+    variable[sizeof variable - 2] = drive;
+    const char* flag = getenv(variable);
+    if (!flag || !flag[0]) return false;
+    if (strcmp(flag, "1") == 0) return true;
+    struct stat st;
+    return stat(flag, &st) == 0;
+}
+
+int open_mapped(const char* path, int flags, bool writes) {
+    char host[HOST_PATH_MAX];
+    char drive;
+    if (int e = map_path(path, host, &drive)) return e;
+    if (writes && drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
+    int fd = open(host, flags | O_CLOEXEC, 0666);
+    if (fd < 0) return fail();
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // DOS will not open a folder
+        close(fd);
+        return -OS_ERR_ACCESS_DENIED;
+    }
+    return fd;
+}
+
+int lock_region(int handle, short type) {
+    struct flock region = {};
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = LOCK_OFFSET;
+    region.l_len = 1;
+    // Open-file-description locks: closing another handle on the same file
+    // (the scan's reader) must not drop the guard, as it would a POSIX lock.
+    if (fcntl(handle, F_OFD_SETLK, &region) == 0) return 0;
+    return errno == EACCES ? -OS_ERR_LOCK_VIOLATION : fail();
+}
+}  // namespace
+
+int os_open_read(const char* path) { return open_mapped(path, O_RDONLY, false); }
+int os_open_write(const char* path) { return open_mapped(path, O_RDWR, true); }
+int os_create(const char* path) { return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true); }
+
+int os_read(int handle, void* buffer, unsigned count) {
+    ssize_t n;
+    do n = read(handle, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? fail() : int(n);
+}
+
+int os_write(int handle, const void* buffer, unsigned count) {
+    ssize_t n;
+    do n = write(handle, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? fail() : int(n);
+}
+
+int32_t os_seek(int handle, int32_t offset, int whence) {
+    int how = whence == OS_SEEK_END ? SEEK_END : whence == OS_SEEK_CUR ? SEEK_CUR : SEEK_SET;
+    off_t at = lseek(handle, offset, how);
+    if (at < 0) return fail();
+    if (at > 0x7FFFFFFF) return -OS_ERR_INVALID_FUNCTION;
+    return int32_t(at);
+}
+
+int os_truncate_here(int handle) {
+    off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(handle, at) != 0) return fail();
+    return 0;
+}
+
+int os_close(int handle) { return close(handle) == 0 ? 0 : fail(); }
+
+int os_delete(const char* path) {
+    char host[HOST_PATH_MAX];
+    char drive;
+    if (int e = map_path(path, host, &drive)) return e;
+    if (drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
+    return unlink(host) == 0 ? 0 : fail();
+}
+
+int os_get_attributes(const char* path) {
+    char host[HOST_PATH_MAX];
+    char drive;
+    if (int e = map_path(path, host, &drive)) return e;
+    struct stat st;
+    if (stat(host, &st) != 0) return fail();
+    return S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+}
+
+bool os_is_console(int handle) { return isatty(handle) == 1; }
+
+int os_lock(int handle) { return lock_region(handle, F_WRLCK); }
+int os_unlock(int handle) { return lock_region(handle, F_UNLCK); }
+
+const char* os_getenv(const char* name) { return getenv(name); }
+
+bool os_setenv(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
+
+char os_switch_char() { return '/'; }
+
+int os_run_interpreter(const char* interpreter, const char* command_line) {
+    char host[HOST_PATH_MAX];
+    char drive;
+    if (int e = map_path(interpreter, host, &drive)) return e;
+    // A close-on-exec pipe tells the parent whether execv got as far as the
+    // interpreter: nothing arrives on success, the errno on failure.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return fail();
+    char switch_c[] = {os_switch_char(), 'c', 0};
+    pid_t child = fork();
+    if (child < 0) {
+        close(report[0]), close(report[1]);
+        return fail();
+    }
+    if (child == 0) {
+        char* args[] = {host, switch_c, const_cast<char*>(command_line), nullptr};
+        execv(host, args);
+        int e = errno;
+        (void)!write(report[1], &e, sizeof e);
+        _exit(127);
+    }
+    close(report[1]);
+    int e = 0;
+    ssize_t got;
+    do got = read(report[0], &e, sizeof e);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return got == sizeof e ? -dos_error(e) : 0;
+}
+
+int os_read_key() {
+    unsigned char c;
+    struct termios saved, raw;
+    bool terminal = tcgetattr(OS_STDIN, &saved) == 0;
+    if (terminal) {
+        raw = saved;
+        raw.c_lflag &= ~(ICANON | ECHO | ISIG);  // no echo, and ^C is a key like any other
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(OS_STDIN, TCSANOW, &raw);
+    }
+    int n = os_read(OS_STDIN, &c, 1);
+    if (terminal) tcsetattr(OS_STDIN, TCSANOW, &saved);
+    return n == 1 ? c : -1;
+}
+
+void os_install_critical_error_handler() {}
+
+void os_exit(int status) { _exit(status); }
+
+void os_halt() {
+    for (;;) raise(SIGSTOP);
+}

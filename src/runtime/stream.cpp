@@ -1,0 +1,229 @@
+// stream.cpp: DOS text-mode streams over the platform's raw handles.
+#include "runtime/stream.h"
+
+#include "platform/platform.h"
+#include "runtime/text.h"
+
+namespace {
+enum : char { CTRL_Z = 26 };
+
+Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, {}};
+Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, {}};
+Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, {}};
+Stream files[STREAM_FILES];
+bool files_ready = false;
+bool out_mode_known = false;
+
+Stream* take_file_stream(int handle, bool writing) {
+    if (!files_ready) {
+        for (Stream& f : files) f.handle = -1;
+        files_ready = true;
+    }
+    for (Stream& f : files) {
+        if (f.handle >= 0) continue;
+        f.handle = handle;
+        f.writing = writing;
+        f.buffered = true;
+        f.at_end = f.failed = false;
+        f.start = f.fill = 0;
+        return &f;
+    }
+    os_close(handle);
+    stream_last_error = OS_ERR_TOO_MANY_FILES;
+    return nullptr;
+}
+
+Stream* wrap(int handle, bool writing) {
+    if (handle < 0) {
+        stream_last_error = -handle;
+        return nullptr;
+    }
+    return take_file_stream(handle, writing);
+}
+
+void raw_write(Stream* s, const char* bytes, unsigned count) {
+    while (count) {
+        int n = os_write(s->handle, bytes, count);
+        if (n <= 0) {
+            s->failed = true;
+            return;
+        }
+        bytes += n;
+        count -= unsigned(n);
+    }
+}
+
+bool flush_buffer(Stream* s) {
+    if (s->writing && s->fill) {
+        raw_write(s, s->buffer, s->fill);
+        s->fill = 0;
+    }
+    return !s->failed;
+}
+
+void put(Stream* s, const char* bytes, unsigned count) {
+    if (s == stream_out && !out_mode_known) {
+        s->buffered = !os_is_console(OS_STDOUT);
+        out_mode_known = true;
+    }
+    if (!s->buffered) {
+        raw_write(s, bytes, count);
+        return;
+    }
+    while (count) {
+        unsigned room = STREAM_BLOCK - s->fill;
+        unsigned n = count < room ? count : room;
+        for (unsigned i = 0; i < n; ++i) s->buffer[s->fill + i] = bytes[i];
+        s->fill += n;
+        bytes += n;
+        count -= n;
+        if (s->fill == STREAM_BLOCK) flush_buffer(s);
+    }
+}
+
+// Refills the read buffer; false at the end. Standard input is read one
+// byte at a time so that nothing typed ahead is kept from os_read_key.
+bool refill(Stream* s) {
+    if (s->at_end) return false;
+    unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_BLOCK);
+    int n = os_read(s->handle, s->buffer, want);
+    if (n <= 0) {
+        s->at_end = true;
+        return false;
+    }
+    s->start = 0;
+    s->fill = unsigned(n);
+    return true;
+}
+
+// The next byte of text, or -1 at the end. Carriage returns never come out.
+int next_char(Stream* s) {
+    for (;;) {
+        if (s->start >= s->fill && !refill(s)) return -1;
+        char c = s->buffer[s->start++];
+        if (c == '\r') continue;
+        if (c == CTRL_Z) {
+            s->at_end = true;
+            s->start = s->fill = 0;
+            return -1;
+        }
+        return (unsigned char)c;
+    }
+}
+
+struct StreamSink {
+    FormatSink base;
+    Stream* stream;
+};
+
+void sink_put(FormatSink* sink, const char* bytes, unsigned count) {
+    stream_write(reinterpret_cast<StreamSink*>(sink)->stream, bytes, count);
+}
+}  // namespace
+
+Stream* const stream_in = &standard_in;
+Stream* const stream_out = &standard_out;
+Stream* const stream_err = &standard_err;
+int stream_last_error = 0;
+
+Stream* stream_open_read(const char* path) { return wrap(os_open_read(path), false); }
+
+Stream* stream_create(const char* path) { return wrap(os_create(path), true); }
+
+Stream* stream_open_append(const char* path) {
+    int handle = os_open_write(path);
+    if (handle >= 0) {
+        int32_t end = os_seek(handle, 0, OS_SEEK_END);
+        if (end < 0) {
+            os_close(handle);
+            handle = int(end);
+        }
+    }
+    return wrap(handle, true);
+}
+
+unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap) {
+    unsigned n = 0;
+    while (n + 1 < cap) {
+        int c = next_char(s);
+        if (c < 0) break;
+        buffer[n++] = char(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = 0;
+    return n;
+}
+
+LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
+    unsigned n = 0;
+    bool too_long = false;
+    int c = next_char(s);
+    if (c < 0) {
+        buffer[0] = 0;
+        return LINE_END;
+    }
+    for (; c >= 0 && c != '\n'; c = next_char(s)) {
+        if (n + 1 < cap)
+            buffer[n++] = char(c);
+        else
+            too_long = true;
+    }
+    buffer[too_long ? 0 : n] = 0;
+    return too_long ? LINE_TOO_LONG : LINE_OK;
+}
+
+void stream_write(Stream* s, const char* bytes, unsigned count) {
+    if (!s || s->handle < 0) return;
+    unsigned run = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (bytes[i] != '\n') continue;
+        put(s, bytes + run, i - run);
+        put(s, "\r\n", 2);
+        run = i + 1;
+    }
+    put(s, bytes + run, count - run);
+}
+
+void stream_print(Stream* s, const char* text) { stream_write(s, text, text_length(text)); }
+
+void stream_printf(Stream* s, const char* format, ...) {
+    StreamSink sink = {{sink_put}, s};
+    va_list args;
+    va_start(args, format);
+    format_to(&sink.base, format, args);
+    va_end(args);
+}
+
+bool stream_flush(Stream* s) { return s && s->handle >= 0 && flush_buffer(s); }
+
+bool stream_close(Stream* s) {
+    if (!s || s->handle < 0 || s == stream_in || s == stream_out || s == stream_err) return true;
+    bool ok = flush_buffer(s);
+    os_close(s->handle);
+    s->handle = -1;
+    return ok;
+}
+
+void stream_flush_all() {
+    flush_buffer(stream_out);
+    if (!files_ready) return;
+    for (Stream& f : files)
+        if (f.handle >= 0) flush_buffer(&f);
+}
+
+void stream_close_files() {
+    if (!files_ready) return;
+    for (Stream& f : files) stream_close(&f);
+}
+
+void program_exit(int status) {
+    flush_buffer(stream_out);
+    stream_close_files();
+    os_exit(status);
+}
+
+void program_halt() {
+    flush_buffer(stream_out);
+    stream_close_files();
+    os_halt();
+}

@@ -1,0 +1,73 @@
+// stream.h: DOS text-mode streams over raw handles, the same bytes on both targets.
+//
+// Reading drops every carriage return and ends the file at a Ctrl-Z; writing
+// turns a line feed into carriage return and line feed. Standard error is
+// unbuffered; standard output is unbuffered on a console and buffered in
+// 512-byte blocks when redirected; files are buffered. Standard input is
+// read a byte at a time, so line reads and single keys can share it.
+#pragma once
+
+#include "runtime/format.h"
+
+enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 3 };
+
+struct Stream {
+    int handle;        // -1 while closed
+    bool writing;
+    bool buffered;
+    bool at_end;       // reading: the end of the file or a Ctrl-Z was met
+    bool failed;       // writing: a write failed or was short
+    unsigned start;    // reading: next byte in buffer
+    unsigned fill;     // bytes in buffer
+    char buffer[STREAM_BLOCK];
+};
+
+extern Stream* const stream_in;
+extern Stream* const stream_out;
+extern Stream* const stream_err;
+
+// The error code (positive, DOS numbering) of the last open that failed.
+extern int stream_last_error;
+
+// Null when the file cannot be opened, or when every file stream is in use.
+Stream* stream_open_read(const char* path);
+Stream* stream_create(const char* path);
+// Opens an existing file for writing at its end.
+Stream* stream_open_append(const char* path);
+
+// Reads one piece: at most cap-1 characters, up to and including a line
+// feed; carriage returns are dropped. Returns its length; 0 at the end.
+unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap);
+template <unsigned N>
+unsigned stream_read_piece(Stream* s, char (&buffer)[N]) {
+    return stream_read_piece(s, buffer, N);
+}
+
+// Reads one typed line: the characters up to the first line feed, which is
+// not stored; the end of the input also ends it. The whole line is always
+// consumed.
+enum LineResult { LINE_OK, LINE_TOO_LONG, LINE_END };
+LineResult stream_read_line(Stream* s, char* buffer, unsigned cap);
+template <unsigned N>
+LineResult stream_read_line(Stream* s, char (&buffer)[N]) {
+    return stream_read_line(s, buffer, N);
+}
+
+void stream_write(Stream* s, const char* bytes, unsigned count);
+void stream_print(Stream* s, const char* text);
+void stream_printf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes out what is buffered. False when some write failed or was short
+// since the stream was opened.
+bool stream_flush(Stream* s);
+// Closing a closed stream does nothing. False when a write failed.
+bool stream_close(Stream* s);
+// Flushes standard output and every open file: before any outside command.
+void stream_flush_all();
+// Closes every file stream; the standard streams stay.
+void stream_close_files();
+
+// Every end of the process goes through here: buffered output is written
+// out and open files are closed.
+[[noreturn]] void program_exit(int status);
+[[noreturn]] void program_halt();

@@ -1,0 +1,51 @@
+// text.cpp: bounded single-byte text helpers.
+#include "runtime/text.h"
+
+unsigned text_length(const char* s) {
+    unsigned n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+bool text_equal(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+bool text_equal_nocase(const char* a, const char* b) {
+    while (*a && text_upper(*a) == text_upper(*b)) ++a, ++b;
+    return text_upper(*a) == text_upper(*b);
+}
+
+const char* text_find(const char* hay, unsigned n, const char* needle, unsigned m) {
+    if (m == 0) return hay;
+    if (m > n) return nullptr;
+    const char first = needle[0];
+    const char* last = hay + (n - m);
+    for (const char* p = hay; p <= last; ++p) {
+        if (*p != first) continue;
+        unsigned i = 1;
+        while (i < m && p[i] == needle[i]) ++i;
+        if (i == m) return p;
+    }
+    return nullptr;
+}
+
+void text_upcase(char* s, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) s[i] = text_upper(s[i]);
+}
+
+const char* text_skip_space(const char* s) {
+    while (*s && text_is_space(*s)) ++s;
+    return s;
+}
+
+bool text_copy_raw(char* dst, unsigned cap, const char* src, unsigned n) {
+    if (n >= cap) {
+        dst[0] = 0;
+        return false;
+    }
+    for (unsigned i = 0; i < n; ++i) dst[i] = src[i];
+    dst[n] = 0;
+    return true;
+}
