@@ -1,4 +1,68 @@
-// identity.cpp: hardware address discovery.
+// identity.cpp: hardware address discovery, from HWA or the report of "net config /yes".
 #include "identity/identity.h"
 
-void get_hardware_address(HardwareAddress& address) { (void)address; }
+#include "console/console.h"
+#include "platform/platform.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+namespace {
+char report_path[128];
+char report_command[2048];
+char report_line[2048];
+}  // namespace
+
+const char* report_line_address(const char* line, unsigned* length) {
+    const char* pair = text_find(line, "\\\\");
+    if (!pair) return nullptr;
+    const char* start = pair + 2;
+    const char* end = start;
+    while (*end && !text_is_space(*end)) ++end;
+    *length = unsigned(end - start);
+    return start;
+}
+
+void get_hardware_address(HardwareAddress& address) {
+    if (address[0]) return;
+    optional_env("HWA", address);
+    if (address[0]) return;
+
+    char temp[128];
+    require_env("TEMP", temp);
+    if (!text_format(report_path, "%s\\$onetn$.$$$", temp)) {
+        stream_printf(stream_err, "TEMP is too long for the report file %s\\$onetn$.$$$ (at most 127 characters).\n",
+                      temp);
+        pause_and_exit();
+    }
+    Stream* report = stream_create(report_path);
+    if (!report) {
+        stream_printf(stream_err, "Can't open %s (write mode)\n", report_path);
+        pause_and_exit();
+    }
+    stream_close(report);
+
+    text_format(report_command, "net config /yes > %s", report_path);  // 18 + 127 < 2048
+    run_command(report_command);
+
+    report = stream_open_read(report_path);
+    if (!report) {
+        stream_printf(stream_err, "Can't open %s (read mode)\n", report_path);
+        pause_and_exit();
+    }
+    // The last line with a pair decides, even when what follows it is empty.
+    bool too_long = false;
+    while (stream_read_piece(report, report_line)) {
+        unsigned length;
+        const char* taken = report_line_address(report_line, &length);
+        if (!taken) continue;
+        too_long = !text_copy_n(address, taken, length);
+    }
+    stream_close(report);
+    os_delete(report_path);  // a file left behind does no harm
+    if (too_long) {
+        stream_printf(stream_err, "The hardware address in the network report is longer than %u characters.\n",
+                      HARDWARE_ADDRESS_SIZE - 1);
+        pause_and_exit();
+    }
+    stream_printf(stream_err, "Hardware address is %s\n", address);
+}

@@ -4,5 +4,10 @@
 #include "main/buffers.h"
 
 // Returns with address settled (it may stay empty); every failure ends the
-// run through pause_and_exit.
+// run through pause_and_exit. A value that does not fit is refused, never cut.
 void get_hardware_address(HardwareAddress& address);
+
+// The address that one line of the network report carries: the text behind
+// the line's first pair of backslashes, up to white space or the end. Null
+// when the line holds no pair; *length gets the text's length.
+const char* report_line_address(const char* line, unsigned* length);

@@ -1,6 +1,63 @@
 // lookup.cpp: finding a PC's name in the names database.
+#include "console/console.h"
 #include "namesdb/namesdb.h"
+#include "platform/platform.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+namespace {
+char lookup_piece[LOOKUP_PIECE_SIZE];
+HardwareAddress wanted;  // the address upper-cased, as every line is
+}  // namespace
+
+bool namesdb_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
+
+const char* namesdb_first_field(const char* piece, unsigned* length) {
+    const char* start = text_skip_space(piece);
+    const char* end = start;
+    while (*end && !text_is_space(*end)) ++end;
+    *length = unsigned(end - start);
+    return start;
+}
 
 void find_computer_name(const char* path, ComputerName& name, const char* address) {
-    (void)path, (void)name, (void)address;
+    if (name[0]) return;
+    optional_env("CHN", name);
+    if (name[0]) return;
+    // An empty address occurs in every line: it would take another PC's name.
+    if (!address[0]) {
+        stream_print(stream_err,
+                     "No hardware address was found for this PC: set HWA to its hardware address.\n");
+        pause_and_exit();
+    }
+    text_copy(wanted, address);
+    upcase_in_place(wanted);
+    const unsigned wanted_length = text_length(wanted);
+
+    stream_close_files();
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+        pause_and_exit();
+    }
+    stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
+    while (unsigned n = stream_read_piece(db, lookup_piece)) {
+        text_upcase(lookup_piece, n);
+        if (namesdb_is_comment(lookup_piece)) continue;
+        if (!text_find(lookup_piece, n, wanted, wanted_length)) continue;
+        unsigned length;
+        const char* field = namesdb_first_field(lookup_piece, &length);
+        if (!text_copy_n(name, field, length)) {
+            stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
+                          path, COMPUTER_NAME_SIZE - 1);
+            pause_and_exit();
+        }
+        break;
+    }
+    if (!name[0]) {
+        stream_close_files();
+        run_update_process(address, name, path);
+        program_halt();  // the PC is restarted to take its new name
+    }
+    stream_printf(stream_out, "ComputerName is %s\n", name);
 }
