@@ -8,7 +8,7 @@
 
 namespace {
 char report_path[128];
-char report_command[2048];
+char report_command[sizeof "net config /yes > " + sizeof report_path];
 char report_line[2048];
 }  // namespace
 
@@ -41,7 +41,7 @@ void get_hardware_address(HardwareAddress& address) {
     }
     stream_close(report);
 
-    text_format(report_command, "net config /yes > %s", report_path);  // 18 + 127 < 2048
+    text_format(report_command, "net config /yes > %s", report_path);  // always fits
     run_command(report_command);
 
     report = stream_open_read(report_path);
