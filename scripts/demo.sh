@@ -9,6 +9,7 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 ninja -C "$build" ONBNAME.COM NET.COM REGEDIT.COM ERRCAP.COM >/dev/null
 exec python3 - "$build" <<'PY'
 import sys
+import tempfile
 from pathlib import Path
 
 sys.path.insert(0, "tests/dos")
@@ -34,7 +35,8 @@ case = Case("C:\\ONBNAME.COM", env=env, stdin=b"\r\n", setup=["md C:\\TEMP"], c_
     "WINDOWS/NETNAMES.DB": database,
     "FIXTURE/NETCFG.TXT": report,
 })
-[r] = DosBox(build / "ERRCAP.COM").run([case])
+work = tempfile.TemporaryDirectory(prefix="dbx")
+[r] = DosBox(build / "ERRCAP.COM", workdir=work.name).run([case])
 
 
 def show(title, data):
@@ -57,5 +59,6 @@ show("registry script as the Registry Editor received it", r.read("C", "\\IMPORT
 show("batch file C:\\TEMP\\onbname.bat", r.read("C", "\\TEMP\\ONBNAME.BAT"))
 left = sorted(p.name for p in r.path("C", "\\TEMP").iterdir())
 print("--- left in C:\\TEMP: " + (", ".join(left) or "nothing"))
+work.cleanup()
 sys.exit(0 if r.status == 0 else 1)
 PY

@@ -9,6 +9,7 @@ $ONBNAME_BUILD; all cases run in one DOSBox session, started once.
 """
 
 import os
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -64,7 +65,9 @@ RESULTS = {}
 
 
 def setUpModule():
-    runner = DosBox(BUILD / "ERRCAP.COM")
+    work = tempfile.TemporaryDirectory(prefix="dbx")
+    unittest.addModuleCleanup(work.cleanup)
+    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
     for case, result in zip(CASES, runner.run(CASES)):
         RESULTS[case.name] = result
 
