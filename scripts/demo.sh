@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ONBNAME_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
-ninja -C "$build" ONBNAME.COM NET.COM REGEDIT.COM ERRCAP.COM >/dev/null
+ninja -C "$build" onbname_com net_com regedit_com errcap_com >/dev/null
 exec python3 - "$build" <<'PY'
 import sys
 import tempfile
