@@ -44,10 +44,12 @@ class Recovery(unittest.TestCase):
         self.s.write(DB, ENTRY)
         self.flag = os.path.join(self.s.root, "h_read_only")
         open(self.flag, "w").close()
+        with open(os.path.join(self.s.root, "net_users"), "w") as f:
+            f.write("admin:Pw7kq\nguest:\nlab.administrator.01:Pw7kq\n")
         self.s.env.update({
             "SERVER": "SRV", "SHARE": "NAMES", "DRIVE": "H:",
             "ONBNAME_READONLY_H": self.flag,
-            "ONBNAME_NET_USERS": "admin:Pw7kq,guest:,lab.administrator.01:Pw7kq",
+            "ONBNAME_NET_USERS": os.path.join(self.s.root, "net_users"),
             "ONBNAME_NET_SESSION": os.path.join(self.s.root, "net_session"),
         })
 

@@ -3,10 +3,11 @@
 
 config: prints the report held in the file ONBNAME_NET_REPORT.
 logoff: ends the session.
-logon USER PASS /SAVEPW:NO /Y: right when "USER:PASS" is one of the
-  comma-separated entries of ONBNAME_NET_USERS (user names in any case,
-  an empty password written as "USER:"); the session, in the file
-  ONBNAME_NET_SESSION, then holds the user, and is ended otherwise.
+logon USER PASS /SAVEPW:NO /Y: right when "USER:PASS" is a line of the
+  file ONBNAME_NET_USERS (user names in any case, an empty password
+  written as "USER:"); the session, in the file ONBNAME_NET_SESSION, then
+  holds the user, and is ended otherwise. A file, not the value itself,
+  so that no password stands in the environment of the program under test.
 use X: \\\\SERVER\\SHARE /Y: with a session, connects the share with write
   rights: the file that ONBNAME_READONLY_X names (the host platform's
   read-only flag for drive X) is removed. Without one, an error.
@@ -34,7 +35,11 @@ def logon(words):
     # password (two blanks in a row) is an empty one.
     names = [w for w in words if not w.startswith("/")] + ["", ""]
     user, password = names[0], names[1]
-    known = [entry.split(":", 1) for entry in os.environ.get("ONBNAME_NET_USERS", "").split(",") if ":" in entry]
+    known = []
+    users = os.environ.get("ONBNAME_NET_USERS")
+    if users and os.path.exists(users):
+        with open(users, encoding="latin-1") as f:
+            known = [entry.rstrip("\r\n").split(":", 1) for entry in f if ":" in entry]
     end_session()
     if any(u.lower() == user.lower() and p == password for u, p in known) and session_file():
         with open(session_file(), "w") as f:
