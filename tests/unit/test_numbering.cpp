@@ -1,9 +1,10 @@
-// The one-pass numbering scan against the plain definition: 511 candidate names searched in each piece.
+// The one-pass numbering scan against its plain definition, and the checks of a typed name.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "../support/plain_numbering.h"
 #include "namesdb/namesdb.h"
 
 namespace {
@@ -13,32 +14,23 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The definition itself: for each number from 1 to 511, does prefix+"%02d"
-// occur anywhere in the upper-cased piece? A piece starting with '#', a line
-// feed or a carriage return counts for nothing.
+std::string as_table(const UsedNumbers& used) {
+    std::string out(NUMBER_TABLE_SIZE, '.');
+    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n)
+        if (used[n]) out[n] = 'x';
+    return out;
+}
+
 std::string plain_used(const std::string& prefix, const std::string& piece) {
-    std::string used(NUMBER_TABLE_SIZE, '.');
-    if (piece.empty() || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') return used;
-    const std::string hay = upper(piece);
-    std::string candidate = upper(prefix);
-    const size_t stem = candidate.size();
-    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) {
-        char digits[8];
-        snprintf(digits, sizeof digits, "%02u", n);
-        candidate.resize(stem);
-        candidate += digits;
-        if (hay.find(candidate) != std::string::npos) used[n] = 'x';
-    }
-    return used;
+    UsedNumbers used = {};
+    plain_used_numbers(prefix.c_str(), piece.data(), unsigned(piece.size()), used);
+    return as_table(used);
 }
 
 std::string scanned_used(const std::string& prefix, const std::string& piece) {
     UsedNumbers used = {};
     scan_used_numbers(prefix.c_str(), piece.data(), unsigned(piece.size()), used);
-    std::string out(NUMBER_TABLE_SIZE, '.');
-    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n)
-        if (used[n]) out[n] = 'x';
-    return out;
+    return as_table(used);
 }
 
 std::string marked(const std::string& table) {
