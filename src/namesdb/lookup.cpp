@@ -30,7 +30,12 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
                      "No hardware address was found for this PC: set HWA to its hardware address.\n");
         pause_and_exit();
     }
-    text_copy(wanted, address);
+    // A longer address would leave wanted empty, and an empty one matches every line.
+    if (!text_copy(wanted, address)) {
+        stream_printf(stream_err, "The hardware address %s is longer than %u characters.\n", address,
+                      HARDWARE_ADDRESS_SIZE - 1);
+        pause_and_exit();
+    }
     upcase_in_place(wanted);
     const unsigned wanted_length = text_length(wanted);
 
@@ -47,6 +52,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         if (!text_find(lookup_piece, n, wanted, wanted_length)) continue;
         unsigned length;
         const char* field = namesdb_first_field(lookup_piece, &length);
+        if (!length) continue;  // white space only (an address of blanks): no name here, read on
         if (!text_copy_n(name, field, length)) {
             stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
                           path, COMPUTER_NAME_SIZE - 1);
