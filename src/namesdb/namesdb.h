@@ -11,6 +11,11 @@
 
 enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characters and the terminator
 
+// The lookup's read buffer. The update process, which runs only once the
+// lookup has handed over, reads its scan pieces, raw blocks and the wait for
+// Enter through it too: a .COM has little memory to spare.
+extern char namesdb_line[LOOKUP_PIECE_SIZE];
+
 // Fills name from CHN or from the first database line that holds the
 // address. For an unlisted PC it runs the update process and never returns.
 void find_computer_name(const char* path, ComputerName& name, const char* address);

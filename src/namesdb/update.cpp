@@ -14,16 +14,16 @@ enum : unsigned {
     DRIVE_SIZE = 4,    // a drive letter and colon, with room to spare
     PREFIX_SIZE = 16,  // so a numbered name (at most 18 characters) fits computer_name
     WAIT_LINE_SIZE = 128,
+    RAW_BLOCK_SIZE = 2048,
 };
+static_assert(unsigned(RAW_BLOCK_SIZE) <= unsigned(LOOKUP_PIECE_SIZE) && unsigned(WAIT_LINE_SIZE) <= unsigned(LOOKUP_PIECE_SIZE),
+              "namesdb_line holds them");
 
 char server[SERVER_SIZE];
 char share[SHARE_SIZE];
 char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
-char scan_piece[NUMBERING_PIECE_SIZE];
 UsedNumbers used_numbers;
-char raw_block[STREAM_BLOCK];
-char wait_line[WAIT_LINE_SIZE];
 
 // Where the new entry goes. Reading stops at a Ctrl-Z, so the entry must
 // stand before any Ctrl-Z, and on a line of its own.
@@ -45,14 +45,14 @@ DataEnd find_data_end(int handle) {
     }
     char last = '\n';  // an empty file needs no break
     for (;;) {
-        const int n = os_read(handle, raw_block, sizeof raw_block);
+        const int n = os_read(handle, namesdb_line, RAW_BLOCK_SIZE);
         if (n < 0) {
             end.read_failed = true;
             return end;
         }
         if (n == 0) break;
         for (int i = 0; i < n; ++i) {
-            const char c = raw_block[i];
+            const char c = namesdb_line[i];
             if (c == CTRL_Z) {
                 if (end.at < 0) end.at = end.size + i;
             } else if (end.at >= 0) {
@@ -133,7 +133,8 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
     for (bool& used : used_numbers) used = false;
-    while (unsigned n = stream_read_piece(db, scan_piece)) scan_used_numbers(name_prefix, scan_piece, n, used_numbers);
+    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(name_prefix, namesdb_line, n, used_numbers);
     // A read that failed half-way would make a used number look free.
     if (db->failed) {
         stream_close(db);
@@ -207,5 +208,5 @@ void append_database_entry(const char* address, const char* name, const char* pa
                       name, server_name);
         stream_print(stream_err, "You MUST reboot this computer now.\n");
     }
-    stream_read_line(stream_in, wait_line);
+    stream_read_line(stream_in, namesdb_line, WAIT_LINE_SIZE);
 }
