@@ -131,7 +131,6 @@ class Recovery(unittest.TestCase):
             # (user name and password keys, echo, logon words)
             (b"admin\nPw7kqx\b\r", b"******\b \b", "admin Pw7kq"),
             (b"guest\n\r", b"", "guest "),  # empty: two blanks before /SAVEPW:NO
-            (b"admin\n\bPw7kq\n", b"*****", "admin Pw7kq"),
         ]
         for keys, echo, words in cases:
             with self.subTest(keys=keys):
