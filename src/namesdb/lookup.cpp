@@ -11,6 +11,12 @@ namespace {
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
+unsigned namesdb_read_piece(Stream* db) {
+    const unsigned n = stream_read_piece(db, namesdb_line);
+    text_upcase(namesdb_line, n);
+    return n;
+}
+
 bool namesdb_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 
 const char* namesdb_first_field(const char* piece, unsigned* length) {
@@ -47,8 +53,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = stream_read_piece(db, namesdb_line)) {
-        text_upcase(namesdb_line, n);
+    while (unsigned n = namesdb_read_piece(db)) {
         if (namesdb_is_comment(namesdb_line)) continue;
         if (!text_find(namesdb_line, n, wanted, wanted_length)) continue;
         unsigned length;
