@@ -77,6 +77,9 @@ using UsedNumbers = bool[NUMBER_TABLE_SIZE];
 // or a carriage return marks nothing. One pass over the piece: each place
 // where the prefix occurs, then the two or three digits behind it.
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
+// Whether the scan passes over a piece: an empty one, or one whose very
+// first character is '#', a line feed or a carriage return.
+bool namesdb_scan_skips(const char* piece, unsigned length);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
 unsigned lowest_free_number(const UsedNumbers& used);
 

@@ -275,8 +275,6 @@ unsigned numbered_words(const char* text, unsigned length, bool* first) {
     return count;
 }
 
-bool scan_skips(char first) { return first == '#' || first == '\n' || first == '\r'; }
-
 // Calls each(start, length) for every numbering piece (or part of one) in
 // this lookup piece.
 template <typename Each>
@@ -311,14 +309,15 @@ void check_comment(const Piece& p) {
     }
     unsigned words = 0;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!scan_skips(namesdb_line[start])) words += numbered_words(namesdb_line + start, length, nullptr);
+        if (!namesdb_scan_skips(namesdb_line + start, length))
+            words += numbered_words(namesdb_line + start, length, nullptr);
     });
     if (!words) return;
     finding(p.line);
     stream_printf(stream_out, "%s: the numbering still counts numbered names in it as taken (", kind);
     bool first = true;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!scan_skips(namesdb_line[start])) numbered_words(namesdb_line + start, length, &first);
+        if (!namesdb_scan_skips(namesdb_line + start, length)) numbered_words(namesdb_line + start, length, &first);
     });
     stream_print(stream_out, "; set CHNPREFIX to check one prefix)\n");
 }

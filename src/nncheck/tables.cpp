@@ -1,4 +1,4 @@
-// tables.cpp: the checker's fixed hash tables of addresses and names, so that a database of any length needs no more memory.
+// tables.cpp: the checker's fixed hash tables of addresses and names: bounded memory for a database of any length.
 #include "nncheck/nncheck.h"
 
 namespace {
