@@ -252,6 +252,13 @@ bool is_numbered_word(const char* word, unsigned length) {
     return false;
 }
 
+// A character of a word in a comment: the characters names are mostly made
+// of, so that "(LAB05)," gives the word LAB05.
+bool is_word_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           static_cast<unsigned char>(c) >= 128;
+}
+
 // Without a prefix: the words of a scanned piece that look like numbered
 // names (a letter, and two or three digits at the end). Prints them, apart
 // by blanks, when first is given (true before the first word of a line);
@@ -260,9 +267,9 @@ unsigned numbered_words(const char* text, unsigned length, bool* first) {
     unsigned count = 0;
     unsigned i = 0;
     while (i < length) {
-        while (i < length && (text_is_space(text[i]) || text[i] == '#')) ++i;
+        while (i < length && !is_word_char(text[i])) ++i;
         const unsigned start = i;
-        while (i < length && !text_is_space(text[i])) ++i;
+        while (i < length && is_word_char(text[i])) ++i;
         if (i > start && is_numbered_word(text + start, i - start)) {
             ++count;
             if (first) {

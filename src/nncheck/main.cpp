@@ -17,9 +17,10 @@ void print_usage(Stream* s, const char* program) {
                  "prints one line per finding, \"path(line): what is wrong\", then a summary.\n"
                  "If [Path to NetNames Database] isn't given, then %WINDIR%\\NetNames.db is checked.\n"
                  "The file is only read. Exit status: 0 nothing to report, 1 findings, 255 an error.\n"
-                 "A comment with white space before its '#' is still read by the numbering: with\n"
-                 "CHNPREFIX set, the names it counts as taken for that prefix are shown; without it,\n"
-                 "the words in it that look like numbered names (a letter, then 2 or 3 digits).\n"
+                 "A comment with white space before its '#', or over 127 characters, is still read\n"
+                 "by the numbering: with CHNPREFIX set, the names it counts as taken for that prefix\n"
+                 "are shown; without it, the words in it that look like numbered names (a letter,\n"
+                 "then 2 or 3 digits at the end).\n"
                  "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
 }
 

@@ -85,12 +85,12 @@ CASES = [
       (4, "a comment longer than a numbering read (127 characters): the numbering still counts LAB08 in it as "
           "taken (CHNPREFIX=LAB)")]),
     ("comments that the numbering still reads, without a prefix",
-     b"  # LAB05 retired, 00A0C9123456 2026-05\r\n\t#PC100\r\n #no numbers\r\n",
+     b"  # LAB05 retired, 00A0C9123456 2026-05\r\n\t#(PC100), room-12\r\n #no numbers\r\n",
      {}, (3, 0),
      [(1, "a comment with white space before its '#': the numbering still counts numbered names in it as taken "
           "(LAB05; set CHNPREFIX to check one prefix)"),
       (2, "a comment with white space before its '#': the numbering still counts numbered names in it as taken "
-          "(PC100; set CHNPREFIX to check one prefix)")]),
+          "(PC100 ROOM-12; set CHNPREFIX to check one prefix)")]),
 ]
 
 def summary(lines, entries, findings):
