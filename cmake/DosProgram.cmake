@@ -37,7 +37,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 else()
     find_program(ONBNAME_DOS_CXX NAMES g++ REQUIRED)
 endif()
-find_program(ONBNAME_DOS_LD NAMES ld.bfd ld REQUIRED)
+find_program(ONBNAME_DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 set(ONBNAME_DOS_CXX_FLAGS
     -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie
@@ -47,6 +47,13 @@ set(ONBNAME_DOS_CXX_FLAGS
     # Size: no frame pointer, 4-byte stack alignment, arguments in registers
     # (every object of a program is built with the same convention).
     -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    # Size, each measured on ONBNAME.COM: callee pops its stack arguments;
+    # data aligned as the ABI asks, not to 32 bytes; no if-conversion (cmov
+    # sequences are longer than the branch on i386); no loop header copies.
+    -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
+    # The whole program is optimised at link time: calls across files inline
+    # and unused arguments go.
+    -flto
     -Wall -Wextra -Werror)
 set(ONBNAME_DOS_ASM_FLAGS -m16 -march=i386 -Wall -Werror)
 
@@ -92,15 +99,18 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         list(APPEND objects "${object}")
     endforeach()
 
-    # --gc-sections does nothing for a binary output, so unused functions are
-    # dropped in a relocatable link first, rooted at the entry point.
-    set(kept "${work}/program.ro")
+    # g++ links (so the link-time optimiser runs) into an ELF file laid out
+    # by com.ld: --gc-sections works for ELF output only, and --oformat wins
+    # over the script's OUTPUT_FORMAT. objcopy then takes the flat image.
+    set(kept "${work}/program.elf")
     add_custom_command(
         OUTPUT "${com}"
         BYPRODUCTS "${kept}" "${map}"
-        COMMAND "${ONBNAME_DOS_LD}" -m elf_i386 -r --gc-sections -e _start -o "${kept}" ${objects}
-        COMMAND "${ONBNAME_DOS_LD}" -m elf_i386 -T "${script}" --orphan-handling=error
-                "-Map=${map}" -o "${com}" "${kept}"
+        COMMAND "${ONBNAME_DOS_CXX}" ${ONBNAME_DOS_CXX_FLAGS} -static -no-pie
+                -Wl,-m,elf_i386 -Wl,--oformat=elf32-i386 -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections
+                "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
+                -o "${kept}" ${objects}
+        COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}"

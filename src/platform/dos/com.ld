@@ -31,6 +31,11 @@ SECTIONS
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run by the DOS start-up")
 
+    /* Tables a static ELF link makes (the build links ELF, then takes the
+       flat image): with no run-time relocations they stay empty. */
+    .link_tables : { *(.got .got.plt .igot.plt .iplt .rel.*) }
+    ASSERT(SIZEOF(.link_tables) == 0, "the DOS image cannot hold run-time relocations")
+
     /* The file ends here; .bss and the stack exist only in memory. */
     __image_end = .;
 

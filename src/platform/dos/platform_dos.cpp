@@ -8,10 +8,12 @@
 alignas(16) char dos_env_table[OS_ENV_MAX];
 
 // EXEC may destroy SS:SP and DS (DOS 2.x): they are saved where CS reaches.
+// Only asm names them, so link-time optimisation must keep them as they are.
+#define DOS_ASM_NAMED __attribute__((used, externally_visible))
 extern "C" {
-uint32_t dos_exec_saved_esp;
-uint16_t dos_exec_saved_ss;
-uint16_t dos_exec_saved_ds;
+DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
+DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
+DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
 }
 
 namespace {
