@@ -40,7 +40,7 @@ endif()
 find_program(ONBNAME_DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 set(ONBNAME_DOS_CXX_FLAGS
-    -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie
+    -std=c++17 -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie
     -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none
     -fno-delete-null-pointer-checks -fno-tree-loop-distribute-patterns -fno-threadsafe-statics
     -ffunction-sections -fdata-sections
@@ -48,9 +48,12 @@ set(ONBNAME_DOS_CXX_FLAGS
     # (every object of a program is built with the same convention).
     -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     # Size, each measured on ONBNAME.COM: callee pops its stack arguments;
-    # data aligned as the ABI asks, not to 32 bytes; no if-conversion (cmov
-    # sequences are longer than the branch on i386); no loop header copies.
+    # data aligned as the ABI asks, not to 32 bytes; no if-conversion (its
+    # sequences are longer than the branch on i386); no loop header copies,
+    # no shrink-wrapping, no inlining of small functions called more than
+    # once, no switch lookup tables, no jump threading by dominator passes.
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
+    -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     # The whole program is optimised at link time: calls across files inline
     # and unused arguments go.
     -flto
