@@ -41,8 +41,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = stream_read_piece(db, lookup_piece)) {
-        text_upcase(lookup_piece, n);
+    while (unsigned n = stream_read_piece_upper(db, lookup_piece)) {
         if (namesdb_is_comment(lookup_piece)) continue;
         if (!text_find(lookup_piece, n, wanted, wanted_length)) continue;
         unsigned length;
