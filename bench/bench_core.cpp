@@ -25,10 +25,6 @@
 #include "runtime/text.h"
 
 namespace {
-enum : unsigned { SCAN_PIECE_SIZE = 128, NUMBERS = 512 };  // the numbering scan's read: 127 characters
-
-using Used = bool[NUMBERS];
-
 const char* file_path;
 const char* prefix;
 
@@ -42,47 +38,40 @@ void lookup(const char* address) {
     find_computer_name(file_path, computer_name, address);
 }
 
-// The numbering scan's reading of the file: pieces of at most 127
-// characters; a piece whose very first character is '#', a line feed or a
-// carriage return counts for nothing; the rest are upper-cased and given to
-// mark, which sets the flag of every number whose candidate is in it.
-template <typename Mark>
-void scan_file(Used& used, Mark mark) {
-    for (unsigned i = 0; i < NUMBERS; ++i) used[i] = false;
+Stream* open_database() {
     stream_close_files();
     Stream* db = stream_open_read(file_path);
     if (!db) die("cannot open the database");
-    char piece[SCAN_PIECE_SIZE];
-    while (unsigned n = stream_read_piece(db, piece)) {
-        if (piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') continue;
-        text_upcase(piece, n);
-        mark(piece, n, used);
-    }
+    return db;
+}
+
+// The numbering scan as assign_numbered_name runs it: 127-character pieces
+// into the shared line buffer, each given to scan_used_numbers.
+void program_scan(UsedNumbers& used) {
+    for (bool& u : used) u = false;
+    Stream* db = open_database();
+    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(prefix, namesdb_line, n, used);
     stream_close(db);
 }
 
-// The plain definition: each of the 511 candidates searched in each piece.
-void plain_mark(const char* piece, unsigned n, Used& used) {
+// The plain definition: the same pieces; one whose very first character is
+// '#', a line feed or a carriage return counts for nothing; the rest are
+// upper-cased, and each of the 511 candidates "%s%02d" is searched in each.
+void plain_scan(UsedNumbers& used) {
+    for (bool& u : used) u = false;
+    Stream* db = open_database();
     char candidate[32];
-    for (unsigned number = 1; number < NUMBERS; ++number) {
-        if (!text_format(candidate, "%s%02d", prefix, int(number))) die("prefix too long");
-        if (text_find(piece, n, candidate, text_length(candidate))) used[number] = true;
+    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE)) {
+        if (namesdb_line[0] == '#' || namesdb_line[0] == '\n' || namesdb_line[0] == '\r') continue;
+        text_upcase(namesdb_line, n);
+        for (unsigned number = 1; number < NUMBER_TABLE_SIZE; ++number) {
+            if (!text_format(candidate, "%s%02d", prefix, int(number))) die("prefix too long");
+            if (text_find(namesdb_line, n, candidate, text_length(candidate))) used[number] = true;
+        }
     }
+    stream_close(db);
 }
-
-void plain_scan(Used& used) { scan_file(used, plain_mark); }
-
-// The program's own numbering scan, once it is there; until then the plain
-// definition stands in, and the bench says so.
-#ifdef ONBNAME_HAVE_SCAN
-const bool have_scan = true;
-void program_scan(Used& used) {
-    scan_file(used, [](const char* piece, unsigned n, Used& u) { scan_used_numbers(prefix, piece, n, u); });
-}
-#else
-const bool have_scan = false;
-void program_scan(Used& used) { plain_scan(used); }
-#endif
 
 long long now_ns() {
     timespec t;
@@ -113,16 +102,16 @@ FILE* quiet_stdout() {
 
 int time_all(const char* address, int rounds) {
     FILE* out = quiet_stdout();
-    static Used by_program, by_plain;
+    static UsedNumbers by_program, by_plain;
     program_scan(by_program);
     plain_scan(by_plain);
-    for (unsigned i = 0; i < NUMBERS; ++i)
+    for (unsigned i = 0; i < NUMBER_TABLE_SIZE; ++i)
         if (by_program[i] != by_plain[i]) die("the numbering scan and the plain definition disagree");
     lookup(address);
     if (!computer_name[0]) die("the address is not in the database");
 
     std::vector<long long> read, scan, plain;
-    const int plain_rounds = std::max(3, rounds / 4);  // the plain scan is slow; fewer rounds suffice
+    const int plain_rounds = std::max(3, rounds / 5);  // the plain scan is slow; fewer rounds suffice
     for (int r = 0; r < rounds; ++r) {
         read.push_back(timed([&] { lookup(address); }));
         scan.push_back(timed([&] { program_scan(by_program); }));
@@ -130,8 +119,8 @@ int time_all(const char* address, int rounds) {
     }
     int used = 0;
     for (bool u : by_program) used += u;
-    fprintf(out, "name %s\nused %d\nhave_scan %d\nread_ns %lld\nscan_ns %lld\nplain_ns %lld\n", computer_name,
-            used, have_scan ? 1 : 0, median(read), median(scan), median(plain));
+    fprintf(out, "name %s\nused %d\nread_ns %lld\nscan_ns %lld\nplain_ns %lld\n", computer_name, used,
+            median(read), median(scan), median(plain));
     fclose(out);
     return 0;
 }
@@ -146,7 +135,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 4) {
         file_path = argv[2];
-        static Used used;
+        static UsedNumbers used;
         if (strcmp(argv[1], "lookup") == 0) {
             quiet_stdout();
             const char* repeat = getenv("BENCH_REPEAT");  // for a profiler: the same lookup again and again

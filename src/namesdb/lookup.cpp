@@ -5,8 +5,9 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+char namesdb_line[LOOKUP_PIECE_SIZE];
+
 namespace {
-char lookup_piece[LOOKUP_PIECE_SIZE];
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
@@ -30,7 +31,12 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
                      "No hardware address was found for this PC: set HWA to its hardware address.\n");
         pause_and_exit();
     }
-    text_copy(wanted, address);
+    // A longer address would leave wanted empty, and an empty one matches every line.
+    if (!text_copy(wanted, address)) {
+        stream_printf(stream_err, "The hardware address %s is longer than %u characters.\n", address,
+                      HARDWARE_ADDRESS_SIZE - 1);
+        pause_and_exit();
+    }
     upcase_in_place(wanted);
     const unsigned wanted_length = text_length(wanted);
 
@@ -41,11 +47,12 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = stream_read_piece_upper(db, lookup_piece)) {
-        if (namesdb_is_comment(lookup_piece)) continue;
-        if (!text_find(lookup_piece, n, wanted, wanted_length)) continue;
+    while (unsigned n = stream_read_piece_upper(db, namesdb_line)) {
+        if (namesdb_is_comment(namesdb_line)) continue;
+        if (!text_find(namesdb_line, n, wanted, wanted_length)) continue;
         unsigned length;
-        const char* field = namesdb_first_field(lookup_piece, &length);
+        const char* field = namesdb_first_field(namesdb_line, &length);
+        if (!length) continue;  // white space only (an address of blanks): no name here, read on
         if (!text_copy_n(name, field, length)) {
             stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
                           path, COMPUTER_NAME_SIZE - 1);

@@ -8,11 +8,14 @@
 namespace {
 enum : char { CTRL_Z = 26 };
 
-char in_block[STREAM_BLOCK], out_block[STREAM_BLOCK], err_block[STREAM_BLOCK];
+// Blocks live apart from the streams so that the standard streams, which
+// start with handles 1 and 2, cost only a few bytes of the program image.
+char in_byte[1];
+char out_block[STREAM_BLOCK];
 char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
-Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_block};
+Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte};
 Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block};
-Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, err_block};
+Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr};
 Stream files[STREAM_FILES];
 bool files_ready = false;
 bool out_mode_known = false;
@@ -94,6 +97,7 @@ bool refill(Stream* s) {
     unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_READ_BLOCK);
     int n = os_read(s->handle, s->buffer, want);
     if (n <= 0) {
+        if (n < 0) s->failed = true;
         s->at_end = true;
         return false;
     }

@@ -5,7 +5,10 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "runtime/format.h"
@@ -161,4 +164,62 @@ TEST(Text, CopyFindCompare) {
     char up[] = "pc-a1b\xe9z";
     text_upcase(up, sizeof up - 1);
     EXPECT_STREQ(up, "PC-A1B\xe9Z");
+}
+
+// Standard output: held in 512-byte blocks when redirected, written at once
+// on a console (a pseudo-terminal here).
+TEST(StandardOutput, BufferedWhenRedirectedUnbufferedOnConsole) {
+    for (bool console : {false, true}) {
+        int fds[2];
+        if (console) {
+            int master = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(master, 0);
+            ASSERT_EQ(grantpt(master), 0);
+            ASSERT_EQ(unlockpt(master), 0);
+            fds[0] = master;
+            fds[1] = open(ptsname(master), O_RDWR | O_NOCTTY);
+            struct termios raw;
+            tcgetattr(fds[1], &raw);
+            cfmakeraw(&raw);  // no tty translation: see the bytes as written
+            tcsetattr(fds[1], TCSANOW, &raw);
+        } else {
+            ASSERT_EQ(pipe(fds), 0);
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            stream_print(stream_out, "line\n");
+            sleep(1);  // the parent looks meanwhile
+            std::string block(600, 'x');
+            stream_write(stream_out, block.data(), unsigned(block.size()));
+            sleep(1);
+            program_exit(0);
+        }
+        close(fds[1]);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        auto drain = [&] {
+            std::string got;
+            char buf[2048];
+            ssize_t n;
+            while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+            return got;
+        };
+        usleep(500000);
+        std::string first = drain();
+        usleep(1000000);
+        std::string second = drain();
+        int status;
+        waitpid(pid, &status, 0);
+        usleep(100000);
+        std::string last = drain();
+        close(fds[0]);
+        if (console) {
+            EXPECT_EQ(first, "line\r\n");
+            EXPECT_EQ(second.size(), 600u);
+        } else {
+            EXPECT_EQ(first, "");           // held in the block
+            EXPECT_EQ(second.size(), 512u);  // one whole block went out
+            EXPECT_EQ(last.size(), 6u + 600u - 512u);  // the rest at the end of the process
+        }
+    }
 }

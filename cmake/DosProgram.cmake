@@ -1,0 +1,110 @@
+# DosProgram.cmake: builds real-mode DOS .COM programs with the project's g++ (-m16) and GNU ld, apart from every host flag.
+#
+#   include(cmake/DosProgram.cmake)
+#   onbname_add_dos_program(<target> <FILE.COM> <sources>...)
+#
+# The sources (relative to the calling folder) are compiled together with the
+# DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
+# commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
+# reach them. The .COM lands in the top build folder; after each link one line
+# gives its size and one the memory it keeps while it runs a child.
+#
+# The same file run with `cmake -P` (ONBNAME_DOS_COM and ONBNAME_DOS_MAP set)
+# prints those two lines; the link step calls it that way.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+    file(SIZE "${ONBNAME_DOS_COM}" size)
+    file(STRINGS "${ONBNAME_DOS_MAP}" line REGEX "__image_paragraphs = " LIMIT_COUNT 1)
+    if(NOT line MATCHES "(0x[0-9a-fA-F]+)")
+        message(FATAL_ERROR "${ONBNAME_DOS_MAP}: no __image_paragraphs")
+    endif()
+    math(EXPR paragraphs "${CMAKE_MATCH_1}")
+    math(EXPR kept "${paragraphs} * 16")
+    get_filename_component(name "${ONBNAME_DOS_COM}" NAME)
+    message("${name}: ${size} bytes")
+    message("${name}: ${kept} bytes (${paragraphs} paragraphs) kept during EXEC")
+    return()
+endif()
+
+include_guard(GLOBAL)
+
+get_filename_component(ONBNAME_DOS_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." REALPATH)
+set(ONBNAME_DOS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+
+# g++ builds the DOS code even when the host build uses clang (fuzzing).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ONBNAME_DOS_CXX "${CMAKE_CXX_COMPILER}" CACHE FILEPATH "g++ that builds the DOS programs")
+else()
+    find_program(ONBNAME_DOS_CXX NAMES g++ REQUIRED)
+endif()
+find_program(ONBNAME_DOS_LD NAMES ld.bfd ld REQUIRED)
+
+set(ONBNAME_DOS_CXX_FLAGS
+    -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie
+    -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none
+    -fno-delete-null-pointer-checks -fno-tree-loop-distribute-patterns -fno-threadsafe-statics
+    -ffunction-sections -fdata-sections
+    # Size: no frame pointer, 4-byte stack alignment, arguments in registers
+    # (every object of a program is built with the same convention).
+    -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    -Wall -Wextra -Werror)
+set(ONBNAME_DOS_ASM_FLAGS -m16 -march=i386 -Wall -Werror)
+
+set(ONBNAME_DOS_PLATFORM_SOURCES
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/start.S"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/startup.cpp"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/platform_dos.cpp"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/support.cpp"
+    "${ONBNAME_DOS_ROOT}/src/platform/error_text.cpp")
+
+function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
+    set(work "${CMAKE_CURRENT_BINARY_DIR}/${TARGET_NAME}.dos")
+    file(MAKE_DIRECTORY "${work}")
+    set(com "${CMAKE_BINARY_DIR}/${OUTPUT_FILE_NAME}")
+    set(map "${work}/${OUTPUT_FILE_NAME}.map")
+    set(script "${ONBNAME_DOS_ROOT}/src/platform/dos/com.ld")
+
+    set(sources)
+    foreach(source IN LISTS ARGN ONBNAME_DOS_PLATFORM_SOURCES)
+        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND sources "${source}")
+    endforeach()
+    list(REMOVE_DUPLICATES sources)  # a caller may list a platform source too
+
+    set(objects)
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH name "${ONBNAME_DOS_ROOT}" "${source}")
+        string(REGEX REPLACE "[/\\.:]" "_" name "${name}")
+        set(object "${work}/${name}.o")
+        if(source MATCHES "\\.S$")
+            set(flags ${ONBNAME_DOS_ASM_FLAGS})
+        else()
+            set(flags ${ONBNAME_DOS_CXX_FLAGS})
+        endif()
+        add_custom_command(
+            OUTPUT "${object}"
+            COMMAND "${ONBNAME_DOS_CXX}" ${flags} "-I${ONBNAME_DOS_ROOT}/src"
+                    -MD -MF "${object}.d" -c "${source}" -o "${object}"
+            DEPENDS "${source}"
+            DEPFILE "${object}.d"
+            COMMENT "DOS ${OUTPUT_FILE_NAME}: compiling ${name}"
+            VERBATIM)
+        list(APPEND objects "${object}")
+    endforeach()
+
+    # --gc-sections does nothing for a binary output, so unused functions are
+    # dropped in a relocatable link first, rooted at the entry point.
+    set(kept "${work}/program.ro")
+    add_custom_command(
+        OUTPUT "${com}"
+        BYPRODUCTS "${kept}" "${map}"
+        COMMAND "${ONBNAME_DOS_LD}" -m elf_i386 -r --gc-sections -e _start -o "${kept}" ${objects}
+        COMMAND "${ONBNAME_DOS_LD}" -m elf_i386 -T "${script}" --orphan-handling=error
+                "-Map=${map}" -o "${com}" "${kept}"
+        COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
+                -P "${ONBNAME_DOS_SCRIPT}"
+        DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}"
+        COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
+        VERBATIM)
+    add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")
+endfunction()

@@ -1,0 +1,60 @@
+/* com.ld: lays a DOS .COM image out in its one 64 KiB segment, the PSP below 0x100. */
+
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* The PSP DOS builds at offset 0 of the program's segment. */
+dos_psp = 0;
+
+/* Stack kept inside the memory block the program keeps during EXEC. */
+DOS_STACK_SIZE = 4096;
+
+SECTIONS
+{
+    . = 0x100;
+
+    .text : {
+        KEEP(*(.text.start))          /* DOS jumps to 0x100: start-up comes first */
+        *(.text .text.*)
+    }
+
+    .rodata : {
+        *(.rodata .rodata.*)
+    }
+
+    .data : {
+        *(.data .data.*)
+    }
+
+    /* Constructors would need start-up to walk .init_array; the program has none. */
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run by the DOS start-up")
+
+    /* The file ends here; .bss and the stack exist only in memory. */
+    __image_end = .;
+
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        . = ALIGN(2);
+        __bss_end = .;
+    }
+
+    /* The stack: plain symbols, not a section, so it cannot be placed
+       anywhere but after .bss. */
+    . = ALIGN(16);
+    __stack_bottom = .;
+    . += DOS_STACK_SIZE;
+    __stack_top = .;
+
+    /* Paragraphs from the PSP to the top of the stack: the block AH=4Ah keeps. */
+    __image_paragraphs = (__stack_top + 15) / 16;
+
+    /DISCARD/ : {
+        *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.debug*)
+    }
+}
+
+ASSERT(__stack_bottom >= __bss_end && __bss_start >= __image_end, "stack, .bss and image must not overlap")
+ASSERT(__stack_top <= 0xFFF0, "the .COM image, .bss and stack must stay below 0xFFF0")

@@ -1,0 +1,59 @@
+// dos_internal.h: what the DOS start-up, platform and tools share beyond platform.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+// The Program Segment Prefix DOS builds below 0x100. The linker places the
+// symbol at offset 0 of the segment, so its fields are plain DS accesses.
+struct DosPsp {
+    uint8_t int20[2];
+    uint16_t end_segment;      // first segment past the memory block DOS gave
+    uint8_t reserved1[0x28];
+    uint16_t env_segment;      // 2Ch: the environment block, or 0
+    uint8_t reserved2[0x2E];
+    uint8_t fcb1[0x10];        // 5Ch
+    uint8_t fcb2[0x14];        // 6Ch
+    uint8_t tail_length;       // 80h: command tail, counted and ended by CR
+    char tail[0x7F];
+};
+static_assert(offsetof(DosPsp, env_segment) == 0x2C, "PSP layout");
+static_assert(offsetof(DosPsp, fcb1) == 0x5C && offsetof(DosPsp, fcb2) == 0x6C, "PSP layout");
+static_assert(offsetof(DosPsp, tail_length) == 0x80 && sizeof(DosPsp) == 0x100, "PSP layout");
+
+extern "C" {
+// support.cpp: the four functions g++ emits calls to.
+void* memcpy(void* dst, const void* src, size_t n);
+void* memmove(void* dst, const void* src, size_t n);
+void* memset(void* dst, int value, size_t n);
+int memcmp(const void* a, const void* b, size_t n);
+}
+
+extern "C" DosPsp dos_psp;
+// The block AH=4Ah keeps: PSP, image, .bss and stack, in paragraphs (com.ld).
+extern "C" char __image_paragraphs[];
+
+// The program's own environment: ASCIZ "NAME=value" strings, then an empty
+// string, as DOS lays out an environment block. Paragraph-aligned, so a child
+// gets it as its environment segment as it stands.
+extern "C" char dos_env_table[OS_ENV_MAX];
+
+// The segment that holds a paragraph-aligned object of the program.
+uint16_t dos_segment_of(const void* aligned);
+
+// Runs a program (a DOS path) with AX=4B00h: tail is a counted command tail
+// ending in CR, env_segment 0 gives the child a copy of the parent's block.
+// Shrinks the program's memory block first (once). 0, or a negated error.
+int dos_exec(const char* program, const char* tail, uint16_t env_segment);
+// The exit code of the last child (AH=4Dh); only valid after a dos_exec that returned 0.
+int dos_child_exit_code();
+
+// Handle duplication (AH=45h, AH=46h): a new handle or 0, else a negated error.
+int dos_dup(int handle);
+int dos_dup2(int handle, int target);
+
+// A text (and its length) for start-up messages and tools, with no runtime stream.
+void dos_write_text(int handle, const char* text);
+unsigned dos_length(const char* text);

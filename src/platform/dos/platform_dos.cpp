@@ -1,0 +1,305 @@
+// platform_dos.cpp: the platform through INT 21h, for a .COM built by g++ -m16 (CS = DS = ES = SS = PSP).
+//
+// DOS calls are asm statements with every register a "+" operand and CF read
+// as a flag output; pointers are offsets in DS. Calls that report errors in
+// CF go through int21_ax; those that leave CF alone read AX directly.
+#include "platform/dos/dos_internal.h"
+
+alignas(16) char dos_env_table[OS_ENV_MAX];
+
+// EXEC may destroy SS:SP and DS (DOS 2.x): they are saved where CS reaches.
+extern "C" {
+uint32_t dos_exec_saved_esp;
+uint16_t dos_exec_saved_ss;
+uint16_t dos_exec_saved_ds;
+}
+
+namespace {
+
+// INT 21h with AX BX CX DX in and out; true when DOS reports success (CF
+// clear). Inlined, so the registers are loaded straight from constants.
+inline __attribute__((always_inline)) bool int21(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx) {
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+    return !failed;
+}
+
+// The common case: AX on success, the DOS error code negated on failure.
+__attribute__((noinline)) int int21_ax(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    return int21(ax, bx, cx, dx) ? int(ax) : -int(ax);
+}
+
+int status_of(int result) { return result < 0 ? result : 0; }
+
+uint16_t offset_of(const void* p) { return uint16_t(uintptr_t(p)); }
+
+// Byte 0x40000000, length 1: far past any real data, so the lock never
+// blocks a read of the file itself.
+int lock_call(uint16_t ax, int handle) {
+    uint16_t bx = uint16_t(handle), cx = 0x4000, dx = 0, si = 0, di = 1;
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di) : : "memory");
+    return failed ? -int(ax) : 0;
+}
+
+// The environment entry "name=..." in the table, or null.
+char* find_entry(const char* name, unsigned name_length) {
+    for (char* entry = dos_env_table; *entry; entry += dos_length(entry) + 1) {
+        unsigned i = 0;
+        while (i < name_length && entry[i] == name[i]) ++i;
+        if (i == name_length && entry[i] == '=') return entry;
+    }
+    return nullptr;
+}
+
+// Bytes of the table's strings, the closing empty string not counted.
+unsigned env_used() {
+    char* entry = dos_env_table;
+    while (*entry) entry += dos_length(entry) + 1;
+    return unsigned(entry - dos_env_table);
+}
+
+struct ExecBlock {
+    uint16_t env_segment;
+    uint16_t tail_offset, tail_segment;
+    uint16_t fcb1_offset, fcb1_segment;
+    uint16_t fcb2_offset, fcb2_segment;
+};
+ExecBlock exec_block;
+bool block_shrunk;
+char interpreter_tail[128];
+
+}  // namespace
+
+unsigned dos_length(const char* text) {
+    unsigned n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+void dos_write_text(int handle, const char* text) { os_write(handle, text, dos_length(text)); }
+
+uint16_t dos_segment_of(const void* aligned) {
+    uint16_t ds;
+    asm("movw %%ds, %0" : "=r"(ds));
+    return uint16_t(ds + (offset_of(aligned) >> 4));
+}
+
+int os_open_read(const char* path) { return int21_ax(0x3D00, 0, 0, offset_of(path)); }
+// A drive that refuses writes may still grant a read/write open as a
+// read-only one and fail only the first write (DOSBox's read-only drives
+// do); a write-only open it refuses at once. So the write right is asked
+// for first, and a handle that cannot write is never handed out as one
+// that can: the names database's write test relies on that.
+int os_open_write(const char* path) {
+    int probe = int21_ax(0x3D01, 0, 0, offset_of(path));
+    if (probe < 0) return probe;
+    os_close(probe);
+    return int21_ax(0x3D02, 0, 0, offset_of(path));
+}
+int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
+
+// A .COM has under 64 KiB of data, so larger counts cannot occur.
+int os_read(int handle, void* buffer, unsigned count) {
+    return int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
+}
+
+int os_write(int handle, const void* buffer, unsigned count) {
+    return int21_ax(0x4000, uint16_t(handle), uint16_t(count), offset_of(buffer));
+}
+
+int32_t os_seek(int handle, int32_t offset, int whence) {
+    uint32_t u = uint32_t(offset);
+    uint16_t ax = uint16_t(0x4200 | whence), bx = uint16_t(handle), cx = uint16_t(u >> 16), dx = uint16_t(u);
+    if (!int21(ax, bx, cx, dx)) return -int32_t(ax);
+    return int32_t((uint32_t(dx) << 16) | ax);
+}
+
+int os_truncate_here(int handle) { return status_of(os_write(handle, "", 0)); }
+
+int os_close(int handle) { return status_of(int21_ax(0x3E00, uint16_t(handle), 0, 0)); }
+int os_delete(const char* path) { return status_of(int21_ax(0x4100, 0, 0, offset_of(path))); }
+
+int os_get_attributes(const char* path) {
+    uint16_t ax = 0x4300, bx = 0, cx = 0, dx = offset_of(path);
+    if (!int21(ax, bx, cx, dx)) return -int(ax);
+    return cx;
+}
+
+// Device information: bit 7 a device, bit 0 or 1 the console's input or output.
+bool os_is_console(int handle) {
+    uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;
+    return int21(ax, bx, cx, dx) && (dx & 0x80) && (dx & 0x03);
+}
+
+int os_lock(int handle) { return lock_call(0x5C00, handle); }
+int os_unlock(int handle) { return lock_call(0x5C01, handle); }
+
+// Counts changes of the BIOS tick count (low word at 0040:006C, moved on by
+// the timer interrupt 18.2 times a second), idle in HLT between them; a
+// change is a tick even across midnight's reset.
+void os_sleep_ticks(unsigned ticks) {
+    auto bios_ticks = [] {
+        uint16_t now;
+        asm volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(now) : : "ax");
+        return now;
+    };
+    uint16_t last = bios_ticks();
+    while (ticks) {
+        asm volatile("sti\n\thlt");
+        const uint16_t now = bios_ticks();
+        if (now != last) {
+            last = now;
+            --ticks;
+        }
+    }
+}
+
+const char* os_getenv(const char* name) {
+    unsigned n = dos_length(name);
+    char* entry = find_entry(name, n);
+    return entry ? entry + n + 1 : nullptr;
+}
+
+// Replaces or adds the entry; the table is left as it was when it has no room.
+bool os_setenv(const char* name, const char* value) {
+    unsigned name_length = dos_length(name);
+    if (name_length == 0) return false;
+    for (unsigned i = 0; i < name_length; ++i)
+        if (name[i] == '=') return false;
+    unsigned value_length = dos_length(value);
+    unsigned used = env_used();
+    char* old = find_entry(name, name_length);
+    unsigned old_size = old ? dos_length(old) + 1 : 0;
+    unsigned new_size = name_length + 1 + value_length + 1;
+    if (used - old_size + new_size + 1 > OS_ENV_MAX) return false;
+    if (old) {
+        char* after = old + old_size;
+        memmove(old, after, unsigned(dos_env_table + used - after));
+        used -= old_size;
+    }
+    char* entry = dos_env_table + used;
+    memcpy(entry, name, name_length);
+    entry[name_length] = '=';
+    memcpy(entry + name_length + 1, value, value_length + 1);
+    entry[new_size] = 0;
+    return true;
+}
+
+char os_switch_char() {
+    uint16_t ax = 0x3700, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    uint8_t c = uint8_t(dx);
+    return (uint8_t(ax) == 0 && c > ' ' && c < 0x7F) ? char(c) : '/';
+}
+
+int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
+    // EXEC fails with error 8 while the program holds all memory: keep only
+    // the PSP, image, .bss and stack, so the child gets the rest.
+    if (!block_shrunk) {
+        int result = int21_ax(0x4A00, uint16_t(uintptr_t(__image_paragraphs)), 0, 0);
+        if (result < 0) return result;
+        block_shrunk = true;
+    }
+    uint16_t ds = dos_segment_of(nullptr);
+    exec_block = ExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
+    uint16_t ax = 0x4B00, bx = offset_of(&exec_block), dx = offset_of(program);
+    bool failed;
+    asm volatile("pushl %%ebp\n\t"
+                 "movl %%esp, %%cs:dos_exec_saved_esp\n\t"
+                 "movw %%ss, %%cs:dos_exec_saved_ss\n\t"
+                 "movw %%ds, %%cs:dos_exec_saved_ds\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs:dos_exec_saved_ss, %%ss\n\t"  // SP is loaded right after SS
+                 "movl %%cs:dos_exec_saved_esp, %%esp\n\t"
+                 "movw %%cs:dos_exec_saved_ds, %%ds\n\t"
+                 "pushw %%ds\n\t"
+                 "popw %%es\n\t"
+                 "popl %%ebp"
+                 : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+d"(dx)
+                 :
+                 : "ecx", "esi", "edi", "memory");
+    return failed ? -int(ax) : 0;
+}
+
+// AH=4Dh and AH=07h leave CF as it was: only AL is read.
+int dos_child_exit_code() {
+    uint16_t ax = 0x4D00, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    return uint8_t(ax);
+}
+
+int dos_dup(int handle) { return int21_ax(0x4500, uint16_t(handle), 0, 0); }
+
+int dos_dup2(int handle, int target) {
+    return status_of(int21_ax(0x4600, uint16_t(handle), uint16_t(target), 0));
+}
+
+// The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
+int os_run_interpreter(const char* interpreter, const char* command_line) {
+    static_assert(OS_COMMAND_MAX + 5 == sizeof interpreter_tail, "count, /c and blank, line, CR");
+    unsigned n = dos_length(command_line);
+    if (n > OS_COMMAND_MAX) return -OS_ERR_INVALID_FUNCTION;
+    interpreter_tail[0] = char(n + 3);
+    interpreter_tail[1] = os_switch_char();
+    interpreter_tail[2] = 'c';
+    interpreter_tail[3] = ' ';
+    memcpy(interpreter_tail + 4, command_line, n);
+    interpreter_tail[4 + n] = '\r';
+    // The table already has the layout of an environment block.
+    return dos_exec(interpreter, interpreter_tail, dos_segment_of(dos_env_table));
+}
+
+// A redirected standard input is read as a file: AH=07h would return 0Ah
+// forever past its end. The console is read with AH=07h (no echo, no ^C check).
+int os_read_key() {
+    if (!os_is_console(OS_STDIN)) {
+        unsigned char c;
+        return os_read(OS_STDIN, &c, 1) == 1 ? c : -1;
+    }
+    uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    return uint8_t(ax);
+}
+
+// Critical-error handler. DOS enters with its own return frame (IP, CS,
+// FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
+// frame of the INT 21h that met the error. Returning straight to the program
+// fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
+asm(".pushsection .text.on_critical_error, \"ax\", @progbits\n"
+    ".code16\n"
+    ".globl on_critical_error\n"
+    "on_critical_error:\n"
+    "    addw $6, %sp\n"  // drop DOS's own frame
+    "    popw %ax\n"
+    "    popw %bx\n"
+    "    popw %cx\n"
+    "    popw %dx\n"
+    "    popw %si\n"
+    "    popw %di\n"
+    "    popw %bp\n"
+    "    popw %ds\n"
+    "    popw %es\n"
+    "    pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    orw $1, 6(%bp)\n"  // CF in the program's saved FLAGS
+    "    popw %bp\n"
+    "    movw $2, %ax\n"
+    "    iretw\n"
+    ".code16gcc\n"
+    ".popsection\n");
+
+extern "C" void on_critical_error();
+
+void os_install_critical_error_handler() {
+    int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
+}
+
+void os_exit(int status) {
+    int21_ax(uint16_t(0x4C00 | uint8_t(status)), 0, 0, 0);
+    for (;;) {}
+}
+
+void os_halt() {
+    for (;;) asm volatile("sti\n\thlt");
+}

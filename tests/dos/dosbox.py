@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""dosbox.py: runs DOS scenario cases in headless DOSBox, many cases to one DOSBox start.
+
+A case gives the files of drive C: and of the floppy A: (and, if wanted, of a
+read-only drive D:), SET lines, batch lines to run first, the command line
+(a program named by its full path, then its arguments), the bytes of standard
+input, and whether the program is expected to halt. Each case gets folders of
+its own, mounted afresh before its command; the cases of a run share one
+DOSBox session, except a case that halts, which gets a session of its own
+that ends when the time-out stops DOSBox.
+
+The harness folder is drive Y: throughout. Standard output is captured with
+">", standard error by ERRCAP.COM (DOS cannot redirect it), the exit status
+from ERRORLEVEL by a chain of "if errorlevel N" tests, exact for 0..255.
+
+Library use:
+
+    runner = DosBox(errcap="build/ERRCAP.COM", workdir=tmp)
+    [r] = runner.run([Case(r"C:\\PROBE.COM args", c_files={"PROBE.COM": data})])
+    r.stdout, r.stderr, r.status, r.read("C", r"\\OUT.TXT")
+
+Command line: see `python3 dosbox.py --help`.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Dict, List, Mapping, Optional, Sequence, Tuple, Union
+
+HALTED = "halted"
+
+# What DOSBox's shell starts with; a case that changes one gets it back after.
+DOSBOX_ENVIRONMENT = {"PATH": "Z:\\", "COMSPEC": "Z:\\COMMAND.COM"}  # no BLASTER: the conf has no sound card
+
+CONF = """\
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+keyboardlayout=auto
+[autoexec]
+"""
+
+_SHORT_PART = re.compile(r"^[A-Z0-9_$~!#%&'()@^{}-]{1,8}(\.[A-Z0-9_$~!#%&'()@^{}-]{0,3})?$", re.IGNORECASE)
+_SHELL_METACHARS = re.compile(r"[<>|\r\n]")
+
+FileContent = Union[bytes, str, Path]
+
+
+@dataclass
+class Case:
+    """One program run. Paths in the file maps are relative to the drive's root, 8.3 parts."""
+
+    command: str
+    c_files: Mapping[str, FileContent] = field(default_factory=dict)
+    a_files: Mapping[str, FileContent] = field(default_factory=dict)
+    d_files: Optional[Mapping[str, FileContent]] = None  # None: no drive D:
+    env: Union[Mapping[str, str], Sequence[Tuple[str, str]]] = ()
+    setup: Sequence[str] = ()  # batch lines run on C: before the command
+    stdin: Optional[bytes] = None  # None: the console
+    halts: bool = False
+    name: str = ""
+
+
+@dataclass
+class Result:
+    case: Case
+    stdout: bytes
+    stderr: bytes
+    status: Union[int, str, None]  # exit status, HALTED, or None when the case never finished
+    c_dir: Path
+    a_dir: Path
+    d_dir: Optional[Path]
+
+    def path(self, drive: str, dos_path: str) -> Optional[Path]:
+        """The host file behind a DOS path of the case's drives, matched without case, or None."""
+        root = {"C": self.c_dir, "A": self.a_dir, "D": self.d_dir}[drive.upper()]
+        if root is None:
+            return None
+        here = root
+        for part in [p for p in re.split(r"[\\/]", dos_path) if p]:
+            if not here.is_dir():
+                return None
+            matches = [entry for entry in here.iterdir() if entry.name.upper() == part.upper()]
+            if not matches:
+                return None
+            here = matches[0]
+        return here
+
+    def read(self, drive: str, dos_path: str) -> Optional[bytes]:
+        found = self.path(drive, dos_path)
+        return found.read_bytes() if found is not None and found.is_file() else None
+
+
+def _check_short_path(path: str) -> List[str]:
+    parts = [p for p in re.split(r"[\\/]", path) if p]
+    if not parts or not all(_SHORT_PART.match(p) for p in parts):
+        raise ValueError(f"not an 8.3 DOS path: {path!r}")
+    return parts
+
+
+def _populate(root: Path, files: Mapping[str, FileContent]) -> None:
+    root.mkdir(parents=True, exist_ok=True)
+    for name, content in files.items():
+        target = root.joinpath(*_check_short_path(name))
+        if isinstance(content, Path):
+            if content.is_dir():
+                shutil.copytree(content, target, dirs_exist_ok=True)
+                continue
+            content = content.read_bytes()
+        elif isinstance(content, str):
+            content = content.encode("latin-1")
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(content)
+
+
+def _batch_text(text: str, what: str) -> str:
+    if _SHELL_METACHARS.search(text):
+        raise ValueError(f"{what} may not hold <, >, | or line breaks: {text!r}")
+    return text.replace("%", "%%")
+
+
+def _errorlevel_batch() -> str:
+    """RC.BAT file: writes the ERRORLEVEL it was called with into file %1."""
+    lines = ["@echo off"]
+    lines += [f"if errorlevel {n} goto r{n}" for n in range(255, 0, -1)]
+    lines += ["echo 0 > %1", "goto end"]
+    for n in range(255, 0, -1):
+        lines += [f":r{n}", f"echo {n} > %1", "goto end"]
+    lines.append(":end")
+    return "\r\n".join(lines) + "\r\n"
+
+
+class DosBox:
+    """Runs cases; errcap is the host path of ERRCAP.COM."""
+
+    def __init__(self, errcap: Union[str, Path], workdir: Union[str, Path, None] = None,
+                 timeout: float = 60.0, halt_timeout: float = 3.0, dosbox: str = "dosbox"):
+        self.errcap = Path(errcap)
+        if not self.errcap.is_file():
+            raise FileNotFoundError(f"ERRCAP.COM not found: {self.errcap}")
+        # Short host paths keep the MOUNT lines of the batch short.
+        self.workdir = Path(workdir) if workdir else Path(tempfile.mkdtemp(prefix="dbx"))
+        self.timeout = timeout
+        self.halt_timeout = halt_timeout
+        self.dosbox = dosbox
+        self._sessions = 0
+        self._lock = threading.Lock()
+
+    def run(self, cases: Sequence[Case]) -> List[Result]:
+        """Runs every case and returns their results in the same order."""
+        plain = [i for i, c in enumerate(cases) if not c.halts]
+        halting = [i for i, c in enumerate(cases) if c.halts]
+        results: List[Optional[Result]] = [None] * len(cases)
+        groups = ([(plain, self.timeout)] if plain else []) + [([i], self.halt_timeout) for i in halting]
+        errors: List[BaseException] = []
+
+        def work(indices: List[int], seconds: float) -> None:
+            try:
+                for i, result in zip(indices, self._session([cases[i] for i in indices], seconds)):
+                    results[i] = result
+            except BaseException as e:  # re-raised in the caller's thread
+                errors.append(e)
+
+        threads = [threading.Thread(target=work, args=g) for g in groups]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        if errors:
+            raise errors[0]
+        return results  # type: ignore[return-value]
+
+    def _session(self, cases: Sequence[Case], seconds: float) -> List[Result]:
+        with self._lock:
+            number = self._sessions
+            self._sessions += 1
+        session = self.workdir / f"s{number}"
+        hub = session / "y"
+        hub.mkdir(parents=True)
+        shutil.copyfile(self.errcap, hub / "ERRCAP.COM")
+        (hub / "RC.BAT").write_bytes(_errorlevel_batch().encode("ascii"))
+
+        lines = ["@echo off"]
+        folders = []
+        for k, case in enumerate(cases):
+            c_dir, a_dir = session / f"k{k}" / "c", session / f"k{k}" / "a"
+            d_dir = session / f"k{k}" / "d" if case.d_files is not None else None
+            _populate(c_dir, case.c_files)
+            _populate(a_dir, case.a_files)
+            if d_dir is not None:
+                _populate(d_dir, case.d_files or {})
+            folders.append((c_dir, a_dir, d_dir))
+            lines += self._case_lines(k, case, hub, c_dir, a_dir, d_dir)
+        (hub / "RUN.BAT").write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        conf = session / "dosbox.conf"
+        conf.write_text(CONF)
+
+        command = ["timeout", "-k", "3", str(seconds), self.dosbox, "-conf", str(conf),
+                   "-c", f"mount y {hub}", "-c", "y:", "-c", "call Y:\\RUN.BAT", "-c", "exit"]
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        with open(session / "dosbox.log", "wb") as log:
+            status = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT, cwd=session).returncode
+        timed_out = status == 124
+
+        results = []
+        for k, case in enumerate(cases):
+            rc = _read_upper(hub, f"R{k}.TXT")
+            if rc is not None and rc.strip():
+                code: Union[int, str, None] = int(rc.split()[0])
+            elif case.halts and timed_out:
+                code = HALTED
+            else:
+                code = None
+            results.append(Result(case, _read_upper(hub, f"O{k}.TXT") or b"", _read_upper(hub, f"E{k}.TXT") or b"",
+                                  code, *folders[k]))
+        return results
+
+    @staticmethod
+    def _case_lines(k: int, case: Case, hub: Path, c_dir: Path, a_dir: Path, d_dir: Optional[Path]) -> List[str]:
+        env = list(case.env.items()) if isinstance(case.env, Mapping) else list(case.env)
+        lines = ["y:",
+                 "Z:\\MOUNT.COM -u c", f"Z:\\MOUNT.COM c {c_dir}",
+                 "Z:\\MOUNT.COM -u a", f"Z:\\MOUNT.COM a {a_dir} -t floppy",
+                 "Z:\\MOUNT.COM -u d"]
+        if d_dir is not None:
+            lines.append(f"Z:\\MOUNT.COM d {d_dir} -t cdrom")
+        lines += ["c:", "cd \\"]
+        for name, value in env:
+            if not name or "=" in name:
+                raise ValueError(f"bad variable name: {name!r}")
+            lines.append(f"set {_batch_text(name, 'a name')}={_batch_text(value, 'a value')}")
+        lines += list(case.setup)
+        run = f"Y:\\ERRCAP.COM Y:\\E{k}.TXT {_batch_text(case.command, 'the command')}"
+        # DOS cuts a command tail at 126 characters; a case must not lose its end unseen.
+        if len(run) - len("Y:\\ERRCAP.COM") > 126:
+            raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
+        if case.stdin is not None:
+            (hub / f"I{k}.TXT").write_bytes(case.stdin)
+            run += f" < Y:\\I{k}.TXT"
+        lines += [run + f" > Y:\\O{k}.TXT", f"call Y:\\RC.BAT Y:\\R{k}.TXT", "y:"]
+        for name, _ in env:
+            upper = name.upper()  # SET upper-cases the name
+            lines.append(f"set {upper}={_batch_text(DOSBOX_ENVIRONMENT.get(upper, ''), 'a value')}")
+        return lines
+
+
+def _read_upper(folder: Path, name: str) -> Optional[bytes]:
+    for entry in folder.iterdir():
+        if entry.name.upper() == name.upper():
+            return entry.read_bytes()
+    return None
+
+
+def _folder_files(folder: Optional[str]) -> Dict[str, FileContent]:
+    if not folder:
+        return {}
+    return {entry.name: entry for entry in Path(folder).iterdir()}
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = argparse.ArgumentParser(description="Run one DOS command in headless DOSBox and show what it did.")
+    parser.add_argument("--errcap", default=os.path.join(os.environ.get("ONBNAME_BUILD", "/work/main/build"), "ERRCAP.COM"),
+                        help="host path of ERRCAP.COM (default: $ONBNAME_BUILD/ERRCAP.COM)")
+    parser.add_argument("--c", metavar="DIR", help="folder whose files go on C:")
+    parser.add_argument("--a", metavar="DIR", help="folder whose files go on the floppy A:")
+    parser.add_argument("--d", metavar="DIR", help="folder mounted read-only as D:")
+    parser.add_argument("--file", action="append", default=[], metavar="HOSTFILE",
+                        help="a file to put on C: (repeatable)")
+    parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="a SET line (repeatable)")
+    parser.add_argument("--setup", action="append", default=[], metavar="LINE", help="a batch line run first")
+    parser.add_argument("--stdin", metavar="HOSTFILE", help="file given as standard input")
+    parser.add_argument("--halts", action="store_true", help="the program is expected to halt")
+    parser.add_argument("--timeout", type=float, default=30.0, help="seconds before DOSBox is stopped")
+    parser.add_argument("--workdir", help="keep the case folders here (default: a new folder in /tmp)")
+    parser.add_argument("command", nargs="+", help=r"the DOS command line, e.g. C:\ONBNAME.COM /?")
+    args = parser.parse_args(argv)
+
+    c_files = _folder_files(args.c)
+    c_files.update({Path(f).name.upper(): Path(f) for f in args.file})
+    env = [tuple(item.split("=", 1)) for item in args.set]
+    if any(len(pair) != 2 for pair in env):
+        parser.error("--set takes NAME=VALUE")
+    case = Case(" ".join(args.command), c_files=c_files, a_files=_folder_files(args.a),
+                d_files=_folder_files(args.d) if args.d else None, env=env, setup=args.setup,
+                stdin=Path(args.stdin).read_bytes() if args.stdin else None, halts=args.halts)
+    runner = DosBox(args.errcap, workdir=args.workdir, timeout=args.timeout, halt_timeout=args.timeout)
+    [result] = runner.run([case])
+    sys.stdout.write("--- stdout\n" + result.stdout.decode("latin-1"))
+    sys.stdout.write("--- stderr\n" + result.stderr.decode("latin-1"))
+    sys.stdout.write(f"--- status {result.status}\n--- folders {result.c_dir.parent}\n")
+    return 0 if result.status is not None else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
