@@ -19,10 +19,6 @@ bool text_equal_nocase(const char* a, const char* b) {
     return text_upper(*a) == text_upper(*b);
 }
 
-namespace {
-void upcase_word(char* s) { word_store(s, word_upcase(word_load(s))); }
-}  // namespace
-
 // A word of start positions at a time, and only where both the first and
 // the last byte of the needle match does a full compare follow: for an
 // address, whose first byte is the commonest in a database line, that
@@ -54,15 +50,7 @@ const char* text_find(const char* hay, unsigned n, const char* needle, unsigned 
     return nullptr;
 }
 
-// A word at a time; the last word may overlap the one before it, as
-// upper-casing twice changes nothing.
 void text_upcase(char* s, unsigned n) {
-    if (n >= WORD_BYTES) {
-        unsigned i = 0;
-        for (; i + WORD_BYTES <= n; i += WORD_BYTES) upcase_word(s + i);
-        if (i < n) upcase_word(s + n - WORD_BYTES);
-        return;
-    }
     for (unsigned i = 0; i < n; ++i) s[i] = text_upper(s[i]);
 }
 

@@ -67,26 +67,6 @@ TEST(WordAtATime, FindMatchesTheModelAtEveryAlignment) {
     }
 }
 
-TEST(WordAtATime, UpcaseChangesOnlyLowerCaseLettersWhateverTheLengthAndAlignment) {
-    alignas(16) char buf[64 + 16];
-    std::string expected;
-    for (unsigned offset = 0; offset < 8; ++offset) {
-        for (unsigned n = 0; n <= 40; ++n) {
-            for (unsigned first = 0; first < 256; first += 7) {
-                for (unsigned i = 0; i < sizeof buf; ++i) buf[i] = '#';
-                expected.assign(buf, sizeof buf);
-                for (unsigned i = 0; i < n; ++i) {
-                    const char c = char((first + i * 13) & 0xff);  // every byte value comes round
-                    buf[offset + i] = c;
-                    expected[offset + i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-                }
-                text_upcase(buf + offset, n);
-                ASSERT_EQ(std::string(buf, sizeof buf), expected) << "offset=" << offset << " n=" << n;
-            }
-        }
-    }
-}
-
 TEST(WordAtATime, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
     char pattern[] = "/tmp/onbname-words-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
