@@ -11,6 +11,8 @@ namespace {
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
+unsigned namesdb_read_piece(Stream* db) { return stream_read_piece_upper(db, namesdb_line); }
+
 bool namesdb_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 
 const char* namesdb_first_field(const char* piece, unsigned* length) {
@@ -47,7 +49,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = stream_read_piece_upper(db, namesdb_line)) {
+    while (unsigned n = namesdb_read_piece(db)) {
         if (namesdb_is_comment(namesdb_line)) continue;
         if (!text_find(namesdb_line, n, wanted, wanted_length)) continue;
         unsigned length;
