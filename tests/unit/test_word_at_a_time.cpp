@@ -1,4 +1,4 @@
-// The word-at-a-time text loops against byte-at-a-time models: every length, alignment and byte value.
+// The word-at-a-time text loops against byte-at-a-time models: every length, alignment and text control byte.
 #include <gtest/gtest.h>
 
 #include <fstream>
