@@ -9,7 +9,7 @@
 
 #include "runtime/format.h"
 
-enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 3 };
+enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 2 };
 
 struct Stream {
     int handle;        // -1 while closed
