@@ -5,8 +5,6 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
-char namesdb_line[LOOKUP_PIECE_SIZE];
-
 namespace {
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "runtime/format.h"
 
-enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 3 };
+enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 2 };
 
 // How many bytes one read of a file asks for. DOS reads 512-byte blocks,
 // where every byte of memory counts; the host build asks for more at a
