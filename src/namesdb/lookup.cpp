@@ -61,6 +61,9 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         break;
     }
     if (!name[0]) {
+        // Such an address would go into the shared file, and on every later
+        // boot into the batch file.
+        refuse_redirection("hardware address", address);
         stream_close_files();
         run_update_process(address, name, path);
         program_halt();  // the PC is restarted to take its new name
