@@ -23,21 +23,41 @@ void abort_with_logoff() {
     program_halt();
 }
 
+void error_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+}
+
+void fail_and_exit(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+    pause_and_exit();
+}
+
+void fail_and_logoff(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+    abort_with_logoff();
+}
+
 void optional_env_raw(const char* name, char* dst, unsigned cap) {
     const char* value = os_getenv(name);
     if (!value) value = "";
     if (!text_copy_raw(dst, cap, value, text_length(value))) {
-        stream_printf(stream_err, "Environment variable %s is too long (at most %u characters).\n", name,
-                      cap - 1);
-        pause_and_exit();
+        fail_and_exit("Environment variable %s is too long (at most %u characters).\n", name, cap - 1);
     }
 }
 
 void require_env_raw(const char* name, char* dst, unsigned cap) {
     optional_env_raw(name, dst, cap);
     if (!dst[0]) {
-        stream_printf(stream_err, "Environment variable %s not set.\n", name);
-        pause_and_exit();
+        fail_and_exit("Environment variable %s not set.\n", name);
     }
 }
 
@@ -58,10 +78,8 @@ int run_command(const char* command_line) {
 void refuse_redirection(const char* what, const char* value) {
     for (const char* p = value; *p; ++p) {
         if (*p != '<' && *p != '>' && *p != '|') continue;
-        stream_printf(stream_err,
-                      "The %s %s holds <, > or |: the batch file would take it as a redirection. "
-                      "Nothing is changed.\n",
-                      what, value);
-        pause_and_exit();
+        fail_and_exit(
+            "The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\n",
+            what, value);
     }
 }

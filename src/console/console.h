@@ -6,6 +6,13 @@
 // Three bells, the network logoff, then a halt that neither returns nor exits.
 [[noreturn]] void abort_with_logoff();
 
+// Formats a message to standard error (one call where every stage would
+// otherwise name the stream).
+void error_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The message to standard error, then pause_and_exit or abort_with_logoff.
+[[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Copies the variable's value whole into dst. A value that does not fit is
 // refused with a message naming the variable and its limit, then
 // pause_and_exit; it is never cut.

@@ -31,14 +31,12 @@ void get_hardware_address(HardwareAddress& address) {
     char temp[128];
     require_env("TEMP", temp);
     if (!text_format(report_path, "%s\\$onetn$.$$$", temp)) {
-        stream_printf(stream_err, "TEMP is too long for the report file %s\\$onetn$.$$$ (at most 127 characters).\n",
+        fail_and_exit("TEMP is too long for the report file %s\\$onetn$.$$$ (at most 127 characters).\n",
                       temp);
-        pause_and_exit();
     }
     Stream* report = stream_create(report_path);
     if (!report) {
-        stream_printf(stream_err, "Can't open %s (write mode)\n", report_path);
-        pause_and_exit();
+        fail_and_exit("Can't open %s (write mode)\n", report_path);
     }
     stream_close(report);
 
@@ -47,8 +45,7 @@ void get_hardware_address(HardwareAddress& address) {
 
     report = stream_open_read(report_path);
     if (!report) {
-        stream_printf(stream_err, "Can't open %s (read mode)\n", report_path);
-        pause_and_exit();
+        fail_and_exit("Can't open %s (read mode)\n", report_path);
     }
     // The last line with a pair decides, even when what follows it is empty.
     bool too_long = false;
@@ -61,9 +58,8 @@ void get_hardware_address(HardwareAddress& address) {
     stream_close(report);
     os_delete(report_path);  // a file left behind does no harm
     if (too_long) {
-        stream_printf(stream_err, "The hardware address in the network report is longer than %u characters.\n",
+        fail_and_exit("The hardware address in the network report is longer than %u characters.\n",
                       HARDWARE_ADDRESS_SIZE - 1);
-        pause_and_exit();
     }
-    stream_printf(stream_err, "Hardware address is %s\n", address);
+    error_printf("Hardware address is %s\n", address);
 }

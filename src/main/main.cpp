@@ -9,13 +9,12 @@
 #include "sysconfig/sysconfig.h"
 
 [[noreturn]] static void print_usage(char** argv) {
-    stream_printf(stream_err, "usage: %s [Path to NetNames Database]\n", argv[0]);
+    error_printf("usage: %s [Path to NetNames Database]\n", argv[0]);
     stream_print(stream_err,
                  "If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\n");
     char default_dir[WINDIR_SIZE];
     require_env("WINDIR", default_dir);
-    stream_printf(stream_err, "In your case, %s\\netnames.db will be used by default\n", default_dir);
-    pause_and_exit();
+    fail_and_exit("In your case, %s\\netnames.db will be used by default\n", default_dir);
 }
 
 // Settles database_path and proves, before any stage runs, that the file
@@ -26,8 +25,8 @@ static void open_database(int argc, char** argv) {
         const char* argument = argv[1];
         if (text_equal(argument, "/?")) print_usage(argv);
         if (!text_copy(database_path, argument)) {
-            stream_printf(stream_err, "Path to NetNames Database is too long (at most %u characters).\n",
-                          DATABASE_PATH_SIZE - 1);
+            error_printf("Path to NetNames Database is too long (at most %u characters).\n",
+                         DATABASE_PATH_SIZE - 1);
             print_usage(argv);
         }
     } else {
@@ -35,7 +34,7 @@ static void open_database(int argc, char** argv) {
         text_format(database_path, "%s\\NetNames.db", windir);  // always fits: 127 + 12 < 256
     }
     if (!stream_open_read(database_path)) {
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", database_path);
+        error_printf("Couldn't open %s (read mode)\n", database_path);
         print_usage(argv);
     }
 }

@@ -20,8 +20,7 @@ int guard_handle = -1;  // holds the lock while >= 0
 void namesdb_guard_take(const char* path) {
     const int handle = os_open_write(path);
     if (handle < 0) {
-        stream_printf(stream_err, "Couldn't open %s (append mode)\n", path);
-        abort_with_logoff();
+        fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
     unsigned waited = 0;
     bool told = false;
@@ -32,14 +31,12 @@ void namesdb_guard_take(const char* path) {
         }
         if (waited >= GUARD_LIMIT_TICKS) {
             os_close(handle);
-            stream_printf(stream_err,
-                          "%s stayed in use by another PC for 30 seconds: nothing was added.\n"
+            fail_and_exit("%s stayed in use by another PC for 30 seconds: nothing was added.\n"
                           "Restart this PC to try again.\n",
                           path);
-            pause_and_exit();
         }
         if (!told && waited >= GUARD_NOTICE_TICKS) {
-            stream_printf(stream_err, "Another PC is adding itself to %s: waiting for it...\n", path);
+            error_printf("Another PC is adding itself to %s: waiting for it...\n", path);
             told = true;
         }
         os_sleep_ticks(GUARD_RETRY_TICKS);

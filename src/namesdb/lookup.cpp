@@ -27,15 +27,12 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
     if (name[0]) return;
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
-        stream_print(stream_err,
-                     "No hardware address was found for this PC: set HWA to its hardware address.\n");
-        pause_and_exit();
+        fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
     }
     // A longer address would leave wanted empty, and an empty one matches every line.
     if (!text_copy(wanted, address)) {
-        stream_printf(stream_err, "The hardware address %s is longer than %u characters.\n", address,
+        fail_and_exit("The hardware address %s is longer than %u characters.\n", address,
                       HARDWARE_ADDRESS_SIZE - 1);
-        pause_and_exit();
     }
     upcase_in_place(wanted);
     const unsigned wanted_length = text_length(wanted);
@@ -43,8 +40,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
     stream_close_files();
     Stream* db = stream_open_read(path);
     if (!db) {
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
-        pause_and_exit();
+        fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
     while (unsigned n = namesdb_read_piece(db)) {
@@ -54,9 +50,8 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         const char* field = namesdb_first_field(namesdb_line, &length);
         if (!length) continue;  // white space only (an address of blanks): no name here, read on
         if (!text_copy_n(name, field, length)) {
-            stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
+            fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address,
                           path, COMPUTER_NAME_SIZE - 1);
-            pause_and_exit();
         }
         break;
     }

@@ -39,8 +39,7 @@ char read_confirmation(const char* path) {
     for (;;) {
         const int key = os_read_key();
         if (key < 0) {
-            stream_printf(stream_err, "\nInput ended before Y or N: nothing was added to %s.\n", path);
-            pause_and_exit();
+            fail_and_exit("\nInput ended before Y or N: nothing was added to %s.\n", path);
         }
         const char c = text_upper(char(key));
         if (c == 'Y' || c == 'N') return c;
@@ -54,8 +53,8 @@ char read_confirmation(const char* path) {
 
 void run_update_process(const char* address, ComputerName& name, const char* path) {
     stream_close_files();
-    stream_printf(stream_err, "%c\nComputerName not found in %s\n", BELL, path);
-    stream_printf(stream_err, "Launching automatic %s update process...\n", path);
+    error_printf("%c\nComputerName not found in %s\n", BELL, path);
+    error_printf("Launching automatic %s update process...\n", path);
     require_env("SERVER", server);
     require_env("SHARE", share);
     require_env("WINDIR", windir);  // required here even when the path came from the command line
@@ -81,8 +80,7 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     Stream* db = stream_open_read(path);
     if (!db) {
         namesdb_guard_drop();
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
-        abort_with_logoff();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
     }
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
@@ -93,8 +91,7 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     if (db->failed) {
         stream_close(db);
         namesdb_guard_drop();
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
-        abort_with_logoff();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
     }
     stream_close(db);
     text_format(name, "%s%02d", name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
@@ -102,28 +99,26 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     // and two numbered PCs could end up with one name.
     if (const char* fault = namesdb_name_fault(name)) {
         namesdb_guard_drop();
-        stream_printf(stream_err, "The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
+        fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
                       fault, path);
-        pause_and_exit();
     }
     append_database_entry(address, name, path, server_name);
 }
 
 void ask_computer_name(const char* address, ComputerName& name, const char* path, const char* server_name) {
     for (;;) {
-        stream_printf(stream_err, "\nEnter the name for this computer (Hardware Address: %s):\n", address);
+        error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
         if (got == LINE_END) {
-            stream_printf(stream_err, "Input ended before a name was typed: nothing was added to %s.\n", path);
-            pause_and_exit();
+            fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
         }
         const char* fault = got == LINE_TOO_LONG ? namesdb_name_too_long : namesdb_name_fault(name);
         if (fault) {
-            stream_printf(stream_err, "%s.\n", fault);
+            error_printf("%s.\n", fault);
             continue;
         }
-        stream_printf(stream_err, "Confirm that Hardware address %s is assigned the name %s (Y/N):", address,
-                      name);
+        error_printf("Confirm that Hardware address %s is assigned the name %s (Y/N):", address,
+                     name);
         if (read_confirmation(path) == 'Y') break;
     }
     namesdb_guard_take(path);
@@ -135,8 +130,7 @@ void append_database_entry(const char* address, const char* name, const char* pa
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
-        stream_printf(stream_err, "Couldn't open %s (append mode)\n", path);
-        abort_with_logoff();
+        fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
     // The end is found under the guard, where no other PC can move it.
     const NamesdbDataEnd end = namesdb_find_data_end(db->handle);
@@ -144,14 +138,11 @@ void append_database_entry(const char* address, const char* name, const char* pa
         stream_close(db);
         namesdb_guard_drop();
         if (end.read_failed) {
-            stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
-            abort_with_logoff();
+            fail_and_logoff("Couldn't open %s (read mode)\n", path);
         }
-        stream_printf(stream_err,
-                      "%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
+        fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
                       "Remove that character from the file, then restart this PC.\n",
                       path);
-        pause_and_exit();
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
     const bool written = write_entry(db, end, name, address);
@@ -160,14 +151,13 @@ void append_database_entry(const char* address, const char* name, const char* pa
     stream_close_files();
     namesdb_guard_drop();
     if (!written) {
-        stream_printf(stream_err, "Error while writing to %s\n", path);
+        error_printf("Error while writing to %s\n", path);
     } else {
-        stream_printf(stream_err, "\n%s successfully added to %s.\n", name, path);
-        stream_printf(stream_err, "Please be sure that %s user exists on %s\n", name, server_name);
-        stream_printf(stream_err,
-                      "Please be sure that %s has a home directory in %s with the correct permissions (Full "
-                      "Control)\n",
-                      name, server_name);
+        error_printf("\n%s successfully added to %s.\n", name, path);
+        error_printf("Please be sure that %s user exists on %s\n", name, server_name);
+        error_printf("Please be sure that %s has a home directory in %s with the correct permissions (Full "
+                     "Control)\n",
+                     name, server_name);
         stream_print(stream_err, "You MUST reboot this computer now.\n");
     }
     stream_read_line(stream_in, namesdb_line, WAIT_LINE_SIZE);

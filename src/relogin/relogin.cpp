@@ -30,13 +30,12 @@ void require_floppy_file(const char* path) {
     int attributes = os_get_attributes(path);
     if (attributes >= 0) return;
     stream_print(stream_err, FLOPPY_MISSING);
-    stream_printf(stream_err, ": %s\n", os_error_text(-attributes));
-    pause_and_exit();
+    fail_and_exit(": %s\n", os_error_text(-attributes));
 }
 
 bool refused(const char* what, const char* fault) {
     if (!fault) return false;
-    stream_printf(stream_err, "The %s %s: enter the user name and password again.\n", what, fault);
+    error_printf("The %s %s: enter the user name and password again.\n", what, fault);
     return true;
 }
 
@@ -47,8 +46,7 @@ void ask_credentials() {
         int typed_name = read_user_name(user_name);
         if (typed_name < 0) {
             forget_credentials();
-            stream_print(stream_err, "\nNo user name given: re-login cancelled.\n");
-            pause_and_exit();
+            fail_and_exit("\nNo user name given: re-login cancelled.\n");
         }
         // An empty name would shift the password into its place.
         const char* name_fault = typed_name == 0 ? "is empty" : credential_fault(user_name, unsigned(typed_name));
@@ -111,29 +109,27 @@ unsigned read_password(Credential& secret) {
 }
 
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive) {
-    stream_printf(stream_err, "Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
+    error_printf("Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
     os_install_critical_error_handler();
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
-    stream_printf(stream_err, "Please enter a user name and password that have\nenough rights to modify %s.\n",
-                  path);
+    error_printf("Please enter a user name and password that have\nenough rights to modify %s.\n",
+                 path);
     ask_credentials();
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
         forget_credentials();
-        stream_print(stream_err, "No room in the environment to set COMSPEC=A:\\COMMAND.COM.\n");
-        pause_and_exit();
+        fail_and_exit("No room in the environment to set COMSPEC=A:\\COMMAND.COM.\n");
     }
     log_on();
     // A connection line that does not fit is not run; the open below tells.
     bool fits = text_format(command_line, "A:\\winboot\\net.exe use %s \\\\%s\\%s /Y", drive, server, share);
-    stream_printf(stream_err, "Connecting %s to \\\\%s\\%s\n", drive, server, share);
+    error_printf("Connecting %s to \\\\%s\\%s\n", drive, server, share);
     if (fits) run_command(command_line);
     Stream* database = stream_open_append(path);
     if (!database) {
-        stream_printf(stream_err, "%c\nStill couldn't open %s (write mode).\n", BELL, path);
-        stream_print(stream_err, "Program aborted\n");
-        pause_and_exit();
+        error_printf("%c\nStill couldn't open %s (write mode).\n", BELL, path);
+        fail_and_exit("Program aborted\n");
     }
     return database;
 }

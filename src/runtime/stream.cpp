@@ -245,11 +245,15 @@ void stream_write(Stream* s, const char* bytes, unsigned count) {
 
 void stream_print(Stream* s, const char* text) { stream_write(s, text, text_length(text)); }
 
-void stream_printf(Stream* s, const char* format, ...) {
+void stream_vprintf(Stream* s, const char* format, va_list args) {
     StreamSink sink = {{sink_put}, s};
+    format_to(&sink.base, format, args);
+}
+
+void stream_printf(Stream* s, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    format_to(&sink.base, format, args);
+    stream_vprintf(s, format, args);
     va_end(args);
 }
 

@@ -72,6 +72,7 @@ LineResult stream_read_line(Stream* s, char (&buffer)[N]) {
 void stream_write(Stream* s, const char* bytes, unsigned count);
 void stream_print(Stream* s, const char* text);
 void stream_printf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void stream_vprintf(Stream* s, const char* format, va_list args);
 
 // Writes out what is buffered. False when some write failed or was short
 // since the stream was opened.

@@ -17,17 +17,15 @@ char escaped_name[2 * COMPUTER_NAME_SIZE];
 // output_path := temp_dir\file; a path that does not fit is refused.
 void form_output_path(const char* what, const char* file) {
     if (text_format(output_path, "%s\\%s", temp_dir, file)) return;
-    stream_printf(stream_err, "TEMP is too long for %s %s\\%s (at most %u characters).\n", what, temp_dir, file,
+    fail_and_exit("TEMP is too long for %s %s\\%s (at most %u characters).\n", what, temp_dir, file,
                   OS_PATH_MAX - 1);
-    pause_and_exit();
 }
 
 Stream* create_output(const char* what, const char* file) {
     form_output_path(what, file);
     Stream* s = stream_create(output_path);
     if (!s) {
-        stream_printf(stream_err, "Can't open %s (write mode)\n", output_path);
-        pause_and_exit();
+        fail_and_exit("Can't open %s (write mode)\n", output_path);
     }
     return s;
 }
@@ -50,10 +48,8 @@ void escape_name() {
 void check_values_to_apply() {
     if (!computer_name[0]) {
         // Reached when HWCHN asks for the hardware address and none was found.
-        stream_print(stream_err,
-                     "The computer name is empty (HWCHN=1 and no hardware address was found). "
-                     "Nothing is changed.\n");
-        pause_and_exit();
+        fail_and_exit("The computer name is empty (HWCHN=1 and no hardware address was found). "
+                      "Nothing is changed.\n");
     }
     refuse_redirection("computer name", computer_name);
     refuse_redirection("hardware address", hardware_address);
