@@ -3,61 +3,65 @@
 
 #include "runtime/text.h"
 
+// The sign and digits go out in one piece; '0' pads between them, ' ' before.
 static void put_number(FormatSink* sink, unsigned value, bool negative, unsigned width, char pad) {
     char digits[12];
-    unsigned n = 0;
+    char* const end = digits + sizeof digits;
+    char* p = end;
     do {
-        digits[n++] = char('0' + value % 10);
+        *--p = char('0' + value % 10);
         value /= 10;
     } while (value);
-    unsigned length = n + (negative ? 1 : 0);
-    if (negative && pad == '0') sink->put(sink, "-", 1);
+    if (negative) *--p = '-';
+    unsigned length = unsigned(end - p);
+    if (negative && pad == '0') sink->put(sink, p++, 1);
     for (; length < width; ++length) sink->put(sink, &pad, 1);
-    if (negative && pad != '0') sink->put(sink, "-", 1);
-    while (n) sink->put(sink, &digits[--n], 1);
+    sink->put(sink, p, unsigned(end - p));
 }
 
 void format_to(FormatSink* sink, const char* format, va_list args) {
-    const char* run = format;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') continue;
+    const char* run = format;  // literal text not yet written
+    for (const char* p = format;; ++p) {
+        if (*p && *p != '%') continue;
         if (p > run) sink->put(sink, run, unsigned(p - run));
+        if (!*p) return;
         ++p;
         char pad = ' ';
         unsigned width = 0;
         if (*p == '0') pad = '0', ++p;
         while (*p >= '0' && *p <= '9') width = width * 10 + unsigned(*p++ - '0');
+        run = p + 1;
+        const char* text = p;
+        unsigned count = 1;
+        char c;
         switch (*p) {
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            sink->put(sink, s, text_length(s));
+        case 's':
+            text = va_arg(args, const char*);
+            count = text_length(text);
             break;
-        }
-        case 'c': {
-            char c = char(va_arg(args, int));
-            sink->put(sink, &c, 1);
+        case 'c':
+            c = char(va_arg(args, int));
+            text = &c;
             break;
-        }
         case 'd': {
             int v = va_arg(args, int);
-            unsigned magnitude = v < 0 ? 0u - unsigned(v) : unsigned(v);
-            put_number(sink, magnitude, v < 0, width, pad);
-            break;
+            put_number(sink, v < 0 ? 0u - unsigned(v) : unsigned(v), v < 0, width, pad);
+            continue;
         }
         case 'u':
             put_number(sink, va_arg(args, unsigned), false, width, pad);
-            break;
-        case '%':
-            sink->put(sink, "%", 1);
-            break;
-        default:  // not a conversion this program uses: written as it stands
-            if (!*p) return;
-            sink->put(sink, p - 1, 2);
-            break;
+            continue;
+        case 0:  // a lone '%' at the end is dropped
+            return;
+        default:
+            // "%%" is a '%', and a conversion this program does not use is
+            // written as it stands (its last two characters): either way they
+            // go out with the literal text after them.
+            run = *p == '%' ? p : p - 1;
+            continue;
         }
-        run = p + 1;
+        sink->put(sink, text, count);
     }
-    if (*run) sink->put(sink, run, text_length(run));
 }
 
 namespace {
