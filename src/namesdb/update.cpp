@@ -53,8 +53,7 @@ char read_confirmation(const char* path) {
 
 void run_update_process(const char* address, ComputerName& name, const char* path) {
     stream_close_files();
-    error_printf("%c\nComputerName not found in %s\n", BELL, path);
-    error_printf("Launching automatic %s update process...\n", path);
+    error_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     require_env("SERVER", server);
     require_env("SHARE", share);
     require_env("WINDIR", windir);  // required here even when the path came from the command line
@@ -153,12 +152,11 @@ void append_database_entry(const char* address, const char* name, const char* pa
     if (!written) {
         error_printf("Error while writing to %s\n", path);
     } else {
-        error_printf("\n%s successfully added to %s.\n", name, path);
-        error_printf("Please be sure that %s user exists on %s\n", name, server_name);
-        error_printf("Please be sure that %s has a home directory in %s with the correct permissions (Full "
-                     "Control)\n",
-                     name, server_name);
-        stream_print(stream_err, "You MUST reboot this computer now.\n");
+        error_printf("\n%s successfully added to %s.\n"
+                     "Please be sure that %s user exists on %s\n"
+                     "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
+                     "You MUST reboot this computer now.\n",
+                     name, path, name, server_name, name, server_name);
     }
     stream_read_line(stream_in, namesdb_line, WAIT_LINE_SIZE);
 }

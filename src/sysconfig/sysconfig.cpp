@@ -58,10 +58,12 @@ void check_values_to_apply() {
 void write_registry_script() {
     Stream* script = create_output("the registry script", "onbname.reg");
     escape_name();
-    stream_print(script, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n");
-    stream_printf(script, "\"ComputerName\"=\"%s\"\n", escaped_name);
-    stream_print(script, "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n");
-    stream_printf(script, "\"ComputerName\"=\"%s\"\n\n", escaped_name);
+    stream_printf(script,
+                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
+                  "\"ComputerName\"=\"%s\"\n"
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n"
+                  "\"ComputerName\"=\"%s\"\n\n",
+                  escaped_name, escaped_name);
     stream_close(script);  // complete before the Registry Editor sees it
 
     text_format(regedit_command, "regedit %s\\onbname.reg > NUL", temp_dir);
@@ -72,7 +74,6 @@ void write_registry_script() {
 
 void write_env_batch() {
     Stream* batch = create_output("the batch file", "onbname.bat");
-    stream_printf(batch, "SET CHN=%s\n", computer_name);
-    stream_printf(batch, "SET HWA=%s\n", hardware_address);
+    stream_printf(batch, "SET CHN=%s\nSET HWA=%s\n", computer_name, hardware_address);
     stream_close(batch);
 }
