@@ -29,8 +29,7 @@ void forget_credentials() {
 void require_floppy_file(const char* path) {
     int attributes = os_get_attributes(path);
     if (attributes >= 0) return;
-    stream_print(stream_err, FLOPPY_MISSING);
-    fail_and_exit(": %s\n", os_error_text(-attributes));
+    fail_and_exit("%s: %s\n", FLOPPY_MISSING, os_error_text(-attributes));
 }
 
 bool refused(const char* what, const char* fault) {
@@ -113,8 +112,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     os_install_critical_error_handler();
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
-    error_printf("Please enter a user name and password that have\nenough rights to modify %s.\n",
-                 path);
+    error_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
     ask_credentials();
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
@@ -128,8 +126,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     if (fits) run_command(command_line);
     Stream* database = stream_open_append(path);
     if (!database) {
-        error_printf("%c\nStill couldn't open %s (write mode).\n", BELL, path);
-        fail_and_exit("Program aborted\n");
+        fail_and_exit("%c\nStill couldn't open %s (write mode).\nProgram aborted\n", BELL, path);
     }
     return database;
 }
