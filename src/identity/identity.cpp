@@ -22,6 +22,18 @@ const char* report_line_address(const char* line, unsigned* length) {
     return start;
 }
 
+bool read_report_address(Stream* report, HardwareAddress& address) {
+    // The last line with a pair decides, even when what follows it is empty.
+    bool fits = true;
+    while (stream_read_piece(report, report_line)) {
+        unsigned length;
+        const char* taken = report_line_address(report_line, &length);
+        if (!taken) continue;
+        fits = text_copy_n(address, taken, length);
+    }
+    return fits;
+}
+
 void get_hardware_address(HardwareAddress& address) {
     if (address[0]) return;
     optional_env("HWA", address);
@@ -49,17 +61,10 @@ void get_hardware_address(HardwareAddress& address) {
         stream_printf(stream_err, "Can't open %s (read mode)\n", report_path);
         pause_and_exit();
     }
-    // The last line with a pair decides, even when what follows it is empty.
-    bool too_long = false;
-    while (stream_read_piece(report, report_line)) {
-        unsigned length;
-        const char* taken = report_line_address(report_line, &length);
-        if (!taken) continue;
-        too_long = !text_copy_n(address, taken, length);
-    }
+    const bool fits = read_report_address(report, address);
     stream_close(report);
     os_delete(report_path);  // a file left behind does no harm
-    if (too_long) {
+    if (!fits) {
         stream_printf(stream_err, "The hardware address in the network report is longer than %u characters.\n",
                       HARDWARE_ADDRESS_SIZE - 1);
         pause_and_exit();

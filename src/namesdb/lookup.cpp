@@ -20,6 +20,22 @@ const char* namesdb_first_field(const char* piece, unsigned* length) {
     return start;
 }
 
+LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name) {
+    const unsigned address_length = text_length(address);
+    while (unsigned n = stream_read_piece(db, lookup_piece)) {
+        text_upcase(lookup_piece, n);
+        if (namesdb_is_comment(lookup_piece)) continue;
+        if (!text_find(lookup_piece, n, address, address_length)) continue;
+        unsigned length;
+        const char* field = namesdb_first_field(lookup_piece, &length);
+        if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
+        // A piece with no first field (white space, then a stray NUL byte
+        // before the address) names nobody: the reading goes on.
+        if (name[0]) return LOOKUP_FOUND;
+    }
+    return LOOKUP_NOT_LISTED;
+}
+
 void find_computer_name(const char* path, ComputerName& name, const char* address) {
     if (name[0]) return;
     optional_env("CHN", name);
@@ -32,7 +48,6 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
     }
     text_copy(wanted, address);
     upcase_in_place(wanted);
-    const unsigned wanted_length = text_length(wanted);
 
     stream_close_files();
     Stream* db = stream_open_read(path);
@@ -41,18 +56,10 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = stream_read_piece(db, lookup_piece)) {
-        text_upcase(lookup_piece, n);
-        if (namesdb_is_comment(lookup_piece)) continue;
-        if (!text_find(lookup_piece, n, wanted, wanted_length)) continue;
-        unsigned length;
-        const char* field = namesdb_first_field(lookup_piece, &length);
-        if (!text_copy_n(name, field, length)) {
-            stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
-                          path, COMPUTER_NAME_SIZE - 1);
-            pause_and_exit();
-        }
-        break;
+    if (namesdb_lookup(db, wanted, name) == LOOKUP_NAME_TOO_LONG) {
+        stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
+                      path, COMPUTER_NAME_SIZE - 1);
+        pause_and_exit();
     }
     if (!name[0]) {
         stream_close_files();
