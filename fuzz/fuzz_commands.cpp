@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 text_format(database_path_, "%s\\NetNames.db", win.c_str()));
 
     // The report file and its command, from TEMP as set.
-    static char report_path[128], report_command[2048];
+    static char report_path[OS_PATH_MAX], report_command[sizeof "net config /yes > " + OS_PATH_MAX];
     const bool path_ok = text_format(report_path, "%s\\$onetn$.$$$", temp.c_str());
     check_build(report_path, temp + "\\$onetn$.$$$", false, path_ok);
     if (path_ok) {
@@ -70,14 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string stripped = temp;
     while (!stripped.empty() && stripped.back() == '\\') stripped.pop_back();
     FUZZ_CHECK(stripped == temp_dir_);
-    static char script_path[128], batch_path[128], regedit_command[128];
-    check_build(script_path, stripped + "\\onbname.reg", false,
-                text_format(script_path, "%s\\onbname.reg", temp_dir_));
-    check_build(batch_path, stripped + "\\onbname.bat", false,
-                text_format(batch_path, "%s\\onbname.bat", temp_dir_));
-    const bool regedit_ok = text_format(regedit_command, "regedit %s\\onbname.reg > NUL", temp_dir_);
-    check_build(regedit_command, "regedit " + stripped + "\\onbname.reg > NUL", false, regedit_ok);
-    FUZZ_CHECK((regedit_ok && strlen(regedit_command) <= OS_COMMAND_MAX) == (stripped.size() <= 97));
+    static char output_path[OS_PATH_MAX], regedit_command[TEMP_DIR_SIZE + 32];
+    for (const char* file : {"onbname.reg", "onbname.bat"})
+        check_build(output_path, stripped + "\\" + file, false,
+                    text_format(output_path, "%s\\%s", temp_dir_, file));
+    check_build(regedit_command, "regedit " + stripped + "\\onbname.reg > NUL", true,
+                text_format(regedit_command, "regedit %s\\onbname.reg > NUL", temp_dir_));
+    FUZZ_CHECK((strlen(regedit_command) <= OS_COMMAND_MAX) == (stripped.size() <= 97));
 
     // The re-login's two commands: both always fit the interpreter's tail.
     static char command_line[128];

@@ -7,8 +7,9 @@
 #include "runtime/text.h"
 
 namespace {
-char report_path[128];
-char report_command[2048];
+char report_path[OS_PATH_MAX];
+// Always fits: the report path holds at most OS_PATH_MAX - 1 characters.
+char report_command[sizeof "net config /yes > " + OS_PATH_MAX];
 char report_line[2048];
 }  // namespace
 
@@ -53,7 +54,7 @@ void get_hardware_address(HardwareAddress& address) {
     }
     stream_close(report);
 
-    text_format(report_command, "net config /yes > %s", report_path);  // 18 + 127 < 2048
+    text_format(report_command, "net config /yes > %s", report_path);
     run_command(report_command);
 
     report = stream_open_read(report_path);

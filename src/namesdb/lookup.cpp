@@ -29,8 +29,8 @@ LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name)
         unsigned length;
         const char* field = namesdb_first_field(lookup_piece, &length);
         if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
-        // A piece with no first field (white space, then a stray NUL byte
-        // before the address) names nobody: the reading goes on.
+        // No first field (white space only, or white space and then a NUL
+        // byte before the address): no name here, read on.
         if (name[0]) return LOOKUP_FOUND;
     }
     return LOOKUP_NOT_LISTED;
@@ -46,7 +46,12 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
                      "No hardware address was found for this PC: set HWA to its hardware address.\n");
         pause_and_exit();
     }
-    text_copy(wanted, address);
+    // A longer address would leave wanted empty, and an empty one matches every line.
+    if (!text_copy(wanted, address)) {
+        stream_printf(stream_err, "The hardware address %s is longer than %u characters.\n", address,
+                      HARDWARE_ADDRESS_SIZE - 1);
+        pause_and_exit();
+    }
     upcase_in_place(wanted);
 
     stream_close_files();

@@ -7,16 +7,24 @@
 namespace {
 enum : char { CTRL_Z = 26 };
 
-Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, {}};
-Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, {}};
-Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, {}};
+// Blocks live apart from the streams so that the standard streams, which
+// start with handles 1 and 2, cost only a few bytes of the program image.
+char in_byte[1];
+char out_block[STREAM_BLOCK];
+char file_blocks[STREAM_FILES][STREAM_BLOCK];
+Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte};
+Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block};
+Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr};
 Stream files[STREAM_FILES];
 bool files_ready = false;
 bool out_mode_known = false;
 
 Stream* take_file_stream(int handle, bool writing) {
     if (!files_ready) {
-        for (Stream& f : files) f.handle = -1;
+        for (unsigned i = 0; i < STREAM_FILES; ++i) {
+            files[i].handle = -1;
+            files[i].buffer = file_blocks[i];
+        }
         files_ready = true;
     }
     for (Stream& f : files) {

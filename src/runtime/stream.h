@@ -19,7 +19,7 @@ struct Stream {
     bool failed;       // writing: a write failed or was short
     unsigned start;    // reading: next byte in buffer
     unsigned fill;     // bytes in buffer
-    char buffer[STREAM_BLOCK];
+    char* buffer;      // STREAM_BLOCK bytes; standard input has one, standard error none
 };
 
 extern Stream* const stream_in;

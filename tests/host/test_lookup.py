@@ -1,0 +1,76 @@
+"""The names database lookup: which line names the PC, over a table of database files."""
+import unittest
+
+from scenario import TITLE, Scenario
+
+ADDRESS = "00A0C9123456"
+READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
+
+
+def padded(head, tail, length):
+    """One line of exactly `length` characters (its line feed included): head, blanks, tail."""
+    return head + b" " * (length - len(head) - len(tail) - 1) + tail + b"\n"
+
+
+class Lookup(unittest.TestCase):
+    def setUp(self):
+        self.s = Scenario()
+        self.addCleanup(self.s.close)
+
+    def test_which_line_names_the_pc(self):
+        a = ADDRESS.encode()
+        cases = [
+            # (what it shows, database bytes, HWA, name or None for an unlisted PC)
+            ("entry as the update process writes it", b"PC01\t\t" + a + b"\r\n", ADDRESS, b"PC01"),
+            ("comment at the start", b"#PC09 " + a + b"\r\nPC01 " + a + b"\r\n", ADDRESS, b"PC01"),
+            ("comment behind blanks and tabs", b" \t #PC09 " + a + b"\r\nPC01 " + a + b"\r\n", ADDRESS, b"PC01"),
+            ("only comments and blank lines", b"# " + a + b"\r\n\r\n  \t\r\n", ADDRESS, None),
+            ("empty file", b"", ADDRESS, None),
+            ("a remark is no comment: its address matches",
+             b"PC02 111111111111 # was " + a + b"\r\nPC01 " + a + b"\r\n", ADDRESS, b"PC02"),
+            ("name and address in lower case in the file", b"pc-07\t\t00a0c9123456\r\n", ADDRESS, b"PC-07"),
+            ("address in lower case from HWA", b"PC01\t\t" + a + b"\r\n", "00a0c9123456", b"PC01"),
+            ("first of two lines wins", b"PC01 " + a + b"\r\nPC02 " + a + b"\r\n", ADDRESS, b"PC01"),
+            ("inside a longer address", b"PC03 FF" + a + b"FF\r\nPC01 " + a + b"\r\n", ADDRESS, b"PC03"),
+            ("inside a name", a + b"-PC 0\r\n", ADDRESS, a + b"-PC"),
+            ("entry with an empty name", b"\t\t" + a + b"\r\n", ADDRESS, a),
+            ("a name typed with white space", b"PC 01\t\t" + a + b"\r\n", ADDRESS, b"PC"),
+            ("other addresses only", b"PC01 00A0C9123457\r\nPC02 00A0C912345\r\n", ADDRESS, None),
+            ("last line without a line break", b"PC09 999\r\nPC01 " + a, ADDRESS, b"PC01"),
+            ("carriage returns dropped anywhere", b"P\rC01 00A0C9\r123456\r\n", ADDRESS, b"PC01"),
+            ("entries behind a Ctrl-Z are not seen", b"PC09 999\r\n\x1aPC01 " + a + b"\r\n", ADDRESS, None),
+            ("an entry before a Ctrl-Z is", b"PC01 " + a + b"\r\n\x1a junk", ADDRESS, b"PC01"),
+            ("a line of 2047 characters is one line", padded(b"PCLONG", a, 2047), ADDRESS, b"PCLONG"),
+            ("the second piece gives its own first field",
+             b"PCA " + b"x" * 2043 + b"PCB " + a + b"\n", ADDRESS, b"PCB"),
+            ("an address cut by a piece boundary is not found",
+             b"PCA " + b"x" * 2032 + a + b"\n", ADDRESS, None),
+            ("a '#' opening a later piece makes it a comment",
+             b"PCA " + b"x" * 2043 + b"#PCB " + a + b"\n", ADDRESS, None),
+            ("an address of blanks passes over blank lines", b"   \r\nPC01 x y\r\n", " ", b"PC01"),
+        ]
+        for what, database, address, name in cases:
+            with self.subTest(what):
+                self.s.write("C:\\WINDOWS\\NetNames.db", database)
+                r = self.s.run(env={"HWA": address}, stdin=b"\n")
+                if name is None:
+                    # Handed over to the update process, which ends the run: no name applied.
+                    self.assertEqual((r.status, r.stdout), (255, TITLE + READING), r)
+                else:
+                    self.assertEqual(r.status, 0, r)
+                    self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is " + name + b"\r\n"
+                                     + b"Changing computername to " + name + b"\r\n")
+                    self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
+                                     b"SET CHN=" + name + b"\r\nSET HWA=" + address.encode() + b"\r\n")
+
+    def test_chn_skips_the_database(self):
+        # The database is not read at all: a file of 32-character names would be refused.
+        self.s.write("C:\\WINDOWS\\NetNames.db", b"N" * 32 + b" 00A0C9123456\r\n")
+        r = self.s.run(env={"CHN": "lab-pc 7", "HWA": ADDRESS})
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stdout, TITLE + b"Changing computername to lab-pc 7\r\n")
+        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=lab-pc 7\r\nSET HWA=00A0C9123456\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,49 @@
+// standin.cpp: the log and the byte-exact copies that the DOS stand-ins share.
+#include "standin.h"
+
+#include "platform/platform.h"
+#include "runtime/stream.h"
+
+namespace {
+char copy_buffer[512];
+}  // namespace
+
+void standin_record(const char* who, int argc, char** argv) {
+    Stream* log = stream_open_append(STANDIN_LOG);
+    if (!log) log = stream_create(STANDIN_LOG);
+    if (!log) return;
+    stream_printf(log, "%s:", who);
+    for (int i = 1; i < argc; ++i) stream_printf(log, " %s", argv[i]);
+    stream_print(log, "\n");
+    stream_close(log);
+}
+
+namespace {
+void copy_handle(int from, int to) {
+    int n;
+    while ((n = os_read(from, copy_buffer, sizeof copy_buffer)) > 0) os_write(to, copy_buffer, unsigned(n));
+}
+}  // namespace
+
+bool standin_copy_to(const char* path, int handle) {
+    int from = os_open_read(path);
+    if (from < 0) return false;
+    copy_handle(from, handle);
+    os_close(from);
+    return true;
+}
+
+// The source is opened first, so a missing one leaves the target as it was.
+bool standin_copy_file(const char* from, const char* to) {
+    int source = os_open_read(from);
+    if (source < 0) return false;
+    int target = os_create(to);
+    if (target >= 0) {
+        copy_handle(source, target);
+        os_close(target);
+    }
+    os_close(source);
+    return target >= 0;
+}
+
+void standin_exit(int status) { program_exit(status); }

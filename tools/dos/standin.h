@@ -1,0 +1,23 @@
+// standin.h: what the DOS stand-ins for net and regedit share: the log of their calls and byte-exact copies.
+//
+// They are written against the platform and the runtime only, so they build
+// for DOS (NET.COM, REGEDIT.COM) as well as for the host.
+#pragma once
+
+// Every call of a stand-in appends one line here, "who: arguments".
+#define STANDIN_LOG "C:\\STANDIN.LOG"
+
+// Appends "who: " and arguments 1 on, one blank between them, and a line end
+// to STANDIN_LOG, which is created when missing.
+void standin_record(const char* who, int argc, char** argv);
+
+// Writes the file's bytes unchanged to an open handle. False when the file
+// cannot be opened.
+bool standin_copy_to(const char* path, int handle);
+
+// Copies one file to another byte for byte (the target is created or
+// emptied). False when either cannot be opened.
+bool standin_copy_file(const char* from, const char* to);
+
+// Ends the stand-in with this status, buffered standard output written out.
+[[noreturn]] void standin_exit(int status);
