@@ -63,8 +63,14 @@ void get_hardware_address(HardwareAddress& address) {
         pause_and_exit();
     }
     const bool fits = read_report_address(report, address);
+    // The last line with a pair decides: a report not read to its end decides nothing.
+    const bool read_failed = report->failed;
     stream_close(report);
     os_delete(report_path);  // a file left behind does no harm
+    if (read_failed) {
+        stream_printf(stream_err, "Error while reading %s\n", report_path);
+        pause_and_exit();
+    }
     if (!fits) {
         stream_printf(stream_err, "The hardware address in the network report is longer than %u characters.\n",
                       HARDWARE_ADDRESS_SIZE - 1);

@@ -33,7 +33,7 @@ LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name)
         // byte before the address): no name here, read on.
         if (name[0]) return LOOKUP_FOUND;
     }
-    return LOOKUP_NOT_LISTED;
+    return db->failed ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
 }
 
 void find_computer_name(const char* path, ComputerName& name, const char* address) {
@@ -61,9 +61,15 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    if (namesdb_lookup(db, wanted, name) == LOOKUP_NAME_TOO_LONG) {
+    const LookupResult found = namesdb_lookup(db, wanted, name);
+    if (found == LOOKUP_NAME_TOO_LONG) {
         stream_printf(stream_err, "The computer name for %s in %s is longer than %u characters.\n", address,
                       path, COMPUTER_NAME_SIZE - 1);
+        pause_and_exit();
+    }
+    // A database not read to its end must not send a listed PC to be added again.
+    if (found == LOOKUP_READ_FAILED) {
+        stream_printf(stream_err, "Error while reading %s\n", path);
         pause_and_exit();
     }
     if (!name[0]) {

@@ -96,6 +96,7 @@ bool refill(Stream* s) {
     unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_BLOCK);
     int n = os_read(s->handle, s->buffer, want);
     if (n <= 0) {
+        if (n < 0) s->failed = true;
         s->at_end = true;
         return false;
     }

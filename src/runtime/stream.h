@@ -16,7 +16,7 @@ struct Stream {
     bool writing;
     bool buffered;
     bool at_end;       // reading: the end of the file or a Ctrl-Z was met
-    bool failed;       // writing: a write failed or was short
+    bool failed;       // a read failed, or a write failed or was short
     unsigned start;    // reading: next byte in buffer
     unsigned fill;     // bytes in buffer
     char* buffer;      // STREAM_BLOCK bytes; standard input has one, standard error none

@@ -1,0 +1,147 @@
+"""Fault injection: each main road run once for every N-th failing call of every kind.
+
+The host platform fails the N-th open, create, read, write, close, delete,
+lock or command start (ONBNAME_FAULT), or cuts the N-th write short and
+fills the disk. A counting run (ONBNAME_FAULT_COUNT) tells how many calls of
+each kind a road makes. Every faulted run must end without a crash or a
+sanitizer report, either exactly as the road does without the fault or
+through an ending of the program's own after a message that says what
+failed, and leave the names database with its old bytes, or its old bytes
+and one whole new entry line.
+"""
+import os
+import re
+import sys
+import unittest
+from concurrent.futures import ProcessPoolExecutor
+
+from scenario import PAUSE, Scenario
+
+DB = "C:\\WINDOWS\\NetNames.db"
+DATABASE = (b"# names of lab 3\r\n"
+            b"PC01\t\t00A0C9123456\r\n"
+            b"LAB01\t\t00A0C9000001\r\n")
+LISTED_REPORT = b"Network card address      \\\\00A0C9123456\r\n"
+ABORT = b"\x07\x07\x07"
+KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
+
+# The roads: environment, typed input, and what a new entry may be.
+# "expected": the faults that end the road early, each with what standard
+# error must say; every other fault must leave the road as it is (the
+# errors the program ignores: writes, closes and deletes of its own files,
+# the Registry Editor not starting).
+ROADS = {
+    "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), expected={
+        "open:1": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\nusage: ",
+        "open:2": b"Can't open C:\\TEMP\\$onetn$.$$$ (read mode)\r\n" + PAUSE,
+        "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n" + PAUSE,
+        "create:1": b"Can't open C:\\TEMP\\$onetn$.$$$ (write mode)\r\n" + PAUSE,
+        "create:2": b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE,
+        "create:3": b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE,
+        "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
+        "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
+        "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # No report at all: no address, and the lookup says so.
+        "exec:1": b"Hardware address is \r\nNo hardware address was found for this PC",
+    }),
+}
+
+# What the program says before an ending caused by a failed call: each
+# faulted run that does not end as its road does must show one of these.
+FAILURE_MESSAGES = [re.compile(p) for p in (
+    rb"Couldn't open \S+ \((read|write|append) mode\)",
+    rb"Can't open \S+ \((read|write) mode\)",
+    rb"Error while (writing to|reading) \S+",
+    rb"No hardware address was found for this PC",
+)]
+
+
+def run_road(road, fault=None, count_file=None):
+    spec = ROADS[road]
+    with Scenario() as s:
+        s.write(DB, DATABASE)
+        s.net_report(spec["report"])
+        env = dict(spec["env"], ONBNAME_TICK_US="100")
+        if fault:
+            env["ONBNAME_FAULT"] = fault
+        if count_file:
+            env["ONBNAME_FAULT_COUNT"] = count_file
+        r = s.run(env=env, stdin=spec["stdin"])
+        return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
+                    database=s.read(DB))
+
+
+def counts_of(road, folder):
+    path = os.path.join(folder, road + ".counts")
+    baseline = run_road(road, count_file=path)
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            kind, n = line.split()
+            counts[kind] = int(n)
+    return baseline, counts
+
+
+def faults_for(counts):
+    for kind in KINDS:
+        for n in range(1, counts.get(kind, 0) + 1):
+            yield "%s:%d" % (kind, n)
+    for n in range(1, counts.get("write", 0) + 1):
+        yield "shortwrite:%d" % n
+
+
+class FaultSweep(unittest.TestCase):
+    def check_run(self, road, baseline, r):
+        spec = ROADS[road]
+        stderr = r["stderr"]
+        self.assertNotIn(r["status"], (98, 99), "sanitizer report")
+        self.assertFalse(r["status"] is not None and r["status"] < 0, "killed by a signal")
+        for marker in (b"AddressSanitizer", b"runtime error", b"LeakSanitizer"):
+            self.assertNotIn(marker, stderr)
+        # The database: its old bytes, or its old bytes and one whole entry.
+        grown = r["database"][len(DATABASE):]
+        self.assertEqual(r["database"][:len(DATABASE)], DATABASE)
+        self.assertIn(grown, (b"",) + tuple(spec["entries"]), "database damaged")
+        same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
+        expected = spec["expected"].get(r["fault"])
+        if expected is None and "expected" in spec:
+            self.assertTrue(same, "the road changed")
+        if expected is not None:
+            self.assertIn(expected, stderr)
+        if same:
+            return "as without the fault"
+        if r["status"] == 255 and stderr.endswith(PAUSE):
+            ending = "pause_and_exit"
+        elif r["halted"] and stderr.endswith(ABORT):
+            ending = "abort_with_logoff"
+        else:
+            self.fail("no ending of the program's own")
+        self.assertTrue(any(p.search(stderr) for p in FAILURE_MESSAGES), "no message says what failed")
+        return ending
+
+    def test_every_fault_of_every_road(self):
+        import tempfile
+        figures = {}
+        with tempfile.TemporaryDirectory() as folder, ProcessPoolExecutor(os.cpu_count()) as pool:
+            for road in ROADS:
+                baseline, counts = counts_of(road, folder)
+                self.assertEqual(baseline["status"], 0 if road == "listed" else baseline["status"])
+                faults = list(faults_for(counts))
+                results = pool.map(run_road, [road] * len(faults), faults)
+                for r in results:
+                    with self.subTest(road=road, fault=r["fault"]):
+                        outcome = self.check_run(road, baseline, r)
+                        figures.setdefault(road, {}).setdefault(outcome, []).append(r["fault"])
+        total = 0
+        for road, outcomes in figures.items():
+            n = sum(len(v) for v in outcomes.values())
+            total += n
+            sys.stderr.write("faults: %s: %d injected; %s\n" % (
+                road, n, ", ".join("%s %d" % (k, len(v)) for k, v in sorted(outcomes.items()))))
+            for k, v in sorted(outcomes.items()):
+                sys.stderr.write("    %s: %s\n" % (k, " ".join(v)))
+        sys.stderr.write("faults: %d injected in all\n" % total)
+
+
+if __name__ == "__main__":
+    unittest.main()
