@@ -5,8 +5,9 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+char namesdb_line[LOOKUP_PIECE_SIZE];
+
 namespace {
-char lookup_piece[LOOKUP_PIECE_SIZE];
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
@@ -22,12 +23,12 @@ const char* namesdb_first_field(const char* piece, unsigned* length) {
 
 LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name) {
     const unsigned address_length = text_length(address);
-    while (unsigned n = stream_read_piece(db, lookup_piece)) {
-        text_upcase(lookup_piece, n);
-        if (namesdb_is_comment(lookup_piece)) continue;
-        if (!text_find(lookup_piece, n, address, address_length)) continue;
+    while (unsigned n = stream_read_piece(db, namesdb_line)) {
+        text_upcase(namesdb_line, n);
+        if (namesdb_is_comment(namesdb_line)) continue;
+        if (!text_find(namesdb_line, n, address, address_length)) continue;
         unsigned length;
-        const char* field = namesdb_first_field(lookup_piece, &length);
+        const char* field = namesdb_first_field(namesdb_line, &length);
         if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
         // No first field (white space only, or white space and then a NUL
         // byte before the address): no name here, read on.

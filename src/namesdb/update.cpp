@@ -1,8 +1,212 @@
-// update.cpp: adding a PC that the names database does not list.
+// update.cpp: adding a PC that the names database does not list, numbered or named by the operator.
 #include "console/console.h"
 #include "namesdb/namesdb.h"
+#include "platform/platform.h"
+#include "relogin/relogin.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+namespace {
+enum : char { BELL = 7, CTRL_Z = 26 };
+enum : unsigned {
+    SERVER_SIZE = 32,  // 31 characters each
+    SHARE_SIZE = 32,
+    DRIVE_SIZE = 4,    // a drive letter and colon, with room to spare
+    PREFIX_SIZE = 16,  // so a numbered name (at most 18 characters) fits computer_name
+    WAIT_LINE_SIZE = 128,
+    RAW_BLOCK_SIZE = 2048,
+};
+static_assert(unsigned(RAW_BLOCK_SIZE) <= unsigned(LOOKUP_PIECE_SIZE) && unsigned(WAIT_LINE_SIZE) <= unsigned(LOOKUP_PIECE_SIZE),
+              "namesdb_line holds them");
+
+char server[SERVER_SIZE];
+char share[SHARE_SIZE];
+char drive[DRIVE_SIZE];
+char prefix[PREFIX_SIZE];
+UsedNumbers used_numbers;
+
+// Where the new entry goes. Reading stops at a Ctrl-Z, so the entry must
+// stand before any Ctrl-Z, and on a line of its own.
+struct DataEnd {
+    bool read_failed;
+    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;  // the data does not end with a line feed
+    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;
+};
+
+// One raw pass over the whole file, through the append handle before
+// anything is written to it.
+DataEnd find_data_end(int handle) {
+    DataEnd end = {false, false, false, -1, 0};
+    if (os_seek(handle, 0, OS_SEEK_SET) != 0) {
+        end.read_failed = true;
+        return end;
+    }
+    char last = '\n';  // an empty file needs no break
+    for (;;) {
+        const int n = os_read(handle, namesdb_line, RAW_BLOCK_SIZE);
+        if (n < 0) {
+            end.read_failed = true;
+            return end;
+        }
+        if (n == 0) break;
+        for (int i = 0; i < n; ++i) {
+            const char c = namesdb_line[i];
+            if (c == CTRL_Z) {
+                if (end.at < 0) end.at = end.size + i;
+            } else if (end.at >= 0) {
+                end.hidden_data = true;
+                return end;
+            } else {
+                last = c;
+            }
+        }
+        end.size += n;
+    }
+    if (end.at < 0) end.at = end.size;
+    end.needs_break = last != '\n';
+    return end;
+}
+
+// Writes the entry at the end of the data, in place of trailing Ctrl-Z
+// characters. True when every byte reached the file.
+bool write_entry(Stream* db, const DataEnd& end, const char* name, const char* address) {
+    if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
+    if (end.at < end.size) os_truncate_here(db->handle);
+    if (end.needs_break) stream_print(db, "\n");
+    stream_printf(db, "%s\t\t%s\n", name, address);
+    return stream_flush(db);
+}
+
+// Y or N from single keys without echo; every other key rings on standard
+// output. The end of the input cancels the naming.
+char read_confirmation(const char* path) {
+    for (;;) {
+        const int key = os_read_key();
+        if (key < 0) {
+            stream_printf(stream_err, "\nInput ended before Y or N: nothing was added to %s.\n", path);
+            pause_and_exit();
+        }
+        const char c = text_upper(char(key));
+        if (c == 'Y' || c == 'N') return c;
+        // An extended key comes as 0 and its scan code: one key, one bell,
+        // and its scan code (Shift-F6 is 'Y') never counts as a letter.
+        if (key == 0) os_read_key();
+        stream_printf(stream_out, "%c", BELL);
+    }
+}
+}  // namespace
 
 void run_update_process(const char* address, ComputerName& name, const char* path) {
-    (void)address, (void)name, (void)path;
+    stream_close_files();
+    stream_printf(stream_err, "%c\nComputerName not found in %s\n", BELL, path);
+    stream_printf(stream_err, "Launching automatic %s update process...\n", path);
+    require_env("SERVER", server);
+    require_env("SHARE", share);
+    require_env("WINDIR", windir);  // required here even when the path came from the command line
+    require_env("DRIVE", drive);
+    ensure_database_writable(path, server, share, drive);
+    optional_env("CHNPREFIX", prefix);
+    if (!prefix[0]) ask_computer_name(address, name, path, server);
+    assign_numbered_name(prefix, address, name, path, server);
+}
+
+void ensure_database_writable(const char* path, const char* server_name, const char* share_name,
+                              const char* drive_name) {
+    Stream* db = stream_open_append(path);
+    if (!db) db = relogin_and_reconnect(path, server_name, share_name, drive_name);
+    stream_close(db);
+}
+
+// The guard is held from before the scan until the entry is written, so no
+// other PC can take the same number in between.
+void assign_numbered_name(char* name_prefix, const char* address, ComputerName& name, const char* path,
+                          const char* server_name) {
+    namesdb_guard_take(path);
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        namesdb_guard_drop();
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+        abort_with_logoff();
+    }
+    upcase_in_place(name_prefix);
+    stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
+    for (bool& used : used_numbers) used = false;
+    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(name_prefix, namesdb_line, n, used_numbers);
+    // A read that failed half-way would make a used number look free.
+    if (db->failed) {
+        stream_close(db);
+        namesdb_guard_drop();
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+        abort_with_logoff();
+    }
+    stream_close(db);
+    text_format(name, "%s%02d", name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    append_database_entry(address, name, path, server_name);
+}
+
+void ask_computer_name(const char* address, ComputerName& name, const char* path, const char* server_name) {
+    for (;;) {
+        stream_printf(stream_err, "\nEnter the name for this computer (Hardware Address: %s):\n", address);
+        const LineResult got = stream_read_line(stream_in, name);
+        if (got == LINE_END) {
+            stream_printf(stream_err, "Input ended before a name was typed: nothing was added to %s.\n", path);
+            pause_and_exit();
+        }
+        const char* fault = got == LINE_TOO_LONG ? namesdb_name_too_long : namesdb_name_fault(name);
+        if (fault) {
+            stream_printf(stream_err, "%s.\n", fault);
+            continue;
+        }
+        stream_printf(stream_err, "Confirm that Hardware address %s is assigned the name %s (Y/N):", address,
+                      name);
+        if (read_confirmation(path) == 'Y') break;
+    }
+    namesdb_guard_take(path);
+    append_database_entry(address, name, path, server_name);
     pause_and_exit();
+}
+
+void append_database_entry(const char* address, const char* name, const char* path, const char* server_name) {
+    Stream* db = stream_open_append(path);
+    if (!db) {
+        namesdb_guard_drop();
+        stream_printf(stream_err, "Couldn't open %s (append mode)\n", path);
+        abort_with_logoff();
+    }
+    // The end is found under the guard, where no other PC can move it.
+    const DataEnd end = find_data_end(db->handle);
+    if (end.read_failed || end.hidden_data) {
+        stream_close(db);
+        namesdb_guard_drop();
+        if (end.read_failed) {
+            stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+            abort_with_logoff();
+        }
+        stream_printf(stream_err,
+                      "%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
+                      "Remove that character from the file, then restart this PC.\n",
+                      path);
+        pause_and_exit();
+    }
+    stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
+    const bool written = write_entry(db, end, name, address);
+    // The file is closed and the guard let go before the operator is
+    // spoken to: another PC may be waiting.
+    stream_close_files();
+    namesdb_guard_drop();
+    if (!written) {
+        stream_printf(stream_err, "Error while writing to %s\n", path);
+    } else {
+        stream_printf(stream_err, "\n%s successfully added to %s.\n", name, path);
+        stream_printf(stream_err, "Please be sure that %s user exists on %s\n", name, server_name);
+        stream_printf(stream_err,
+                      "Please be sure that %s has a home directory in %s with the correct permissions (Full "
+                      "Control)\n",
+                      name, server_name);
+        stream_print(stream_err, "You MUST reboot this computer now.\n");
+    }
+    stream_read_line(stream_in, namesdb_line, WAIT_LINE_SIZE);
 }

@@ -64,6 +64,11 @@ bool os_is_console(int handle);
 int os_lock(int handle);
 int os_unlock(int handle);
 
+// Waits about this many ticks of the BIOS clock (18.2 a second, about 55 ms
+// each): the pause between tries of a lock another PC holds.
+enum : unsigned { OS_TICKS_PER_SECOND = 18 };
+void os_sleep_ticks(unsigned ticks);
+
 // The environment, names matched exactly, case included. Null when unset.
 const char* os_getenv(const char* name);
 // Sets name=value in the program's own environment, the one every later

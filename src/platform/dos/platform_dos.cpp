@@ -125,6 +125,26 @@ bool os_is_console(int handle) {
 int os_lock(int handle) { return lock_call(0x5C00, handle); }
 int os_unlock(int handle) { return lock_call(0x5C01, handle); }
 
+// Counts changes of the BIOS tick count (low word at 0040:006C, moved on by
+// the timer interrupt 18.2 times a second), idle in HLT between them; a
+// change is a tick even across midnight's reset.
+void os_sleep_ticks(unsigned ticks) {
+    auto bios_ticks = [] {
+        uint16_t now;
+        asm volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(now) : : "ax");
+        return now;
+    };
+    uint16_t last = bios_ticks();
+    while (ticks) {
+        asm volatile("sti\n\thlt");
+        const uint16_t now = bios_ticks();
+        if (now != last) {
+            last = now;
+            --ticks;
+        }
+    }
+}
+
 const char* os_getenv(const char* name) {
     unsigned n = dos_length(name);
     char* entry = find_entry(name, n);

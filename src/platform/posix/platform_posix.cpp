@@ -10,6 +10,8 @@
 // - The interpreter named by COMSPEC (a DOS path, mapped as above) gets two
 //   arguments: the switch character with "c", and the command line.
 // - A halt stops the process with SIGSTOP, again each time it is continued.
+// - A clock tick lasts 54925 microseconds, or ONBNAME_TICK_US microseconds
+//   when that is set, so a test can run a long wait fast.
 //
 // Fault injection, for the tests alone (the DOS platform has nothing like it):
 // - ONBNAME_FAULT="kind:N[,kind:N]..." makes the N-th call of that kind fail
@@ -32,6 +34,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +253,14 @@ int os_lock(int handle) {
     return lock_region(handle, F_WRLCK);
 }
 int os_unlock(int handle) { return lock_region(handle, F_UNLCK); }
+
+void os_sleep_ticks(unsigned ticks) {
+    const char* setting = getenv("ONBNAME_TICK_US");
+    long tick_us = setting && setting[0] ? atol(setting) : 54925;
+    long long total_ns = (long long)ticks * tick_us * 1000;
+    struct timespec wait = {time_t(total_ns / 1000000000), long(total_ns % 1000000000)};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+}
 
 const char* os_getenv(const char* name) { return getenv(name); }
 

@@ -1,0 +1,56 @@
+// guard.cpp: the lock that keeps two PCs from adding themselves to one names database at once.
+#include "console/console.h"
+#include "namesdb/namesdb.h"
+#include "platform/platform.h"
+#include "runtime/stream.h"
+
+namespace {
+enum : unsigned {
+    GUARD_RETRY_TICKS = 2,                          // between tries
+    GUARD_NOTICE_TICKS = 2 * OS_TICKS_PER_SECOND,   // the operator is told after this
+    GUARD_LIMIT_TICKS = 30 * OS_TICKS_PER_SECOND,   // then the run gives up
+};
+
+int guard_handle = -1;  // holds the lock while >= 0
+}  // namespace
+
+// The lock needs a handle that may write (the host's fcntl write lock does);
+// it is taken on its own handle so that the streams that scan and append
+// can be opened and closed under it.
+void namesdb_guard_take(const char* path) {
+    const int handle = os_open_write(path);
+    if (handle < 0) {
+        stream_printf(stream_err, "Couldn't open %s (append mode)\n", path);
+        abort_with_logoff();
+    }
+    unsigned waited = 0;
+    bool told = false;
+    for (int result = os_lock(handle); result != 0; result = os_lock(handle)) {
+        if (result == -OS_ERR_INVALID_FUNCTION) {  // no locking here (no SHARE): unguarded
+            os_close(handle);
+            return;
+        }
+        if (waited >= GUARD_LIMIT_TICKS) {
+            os_close(handle);
+            stream_printf(stream_err,
+                          "%s stayed in use by another PC for 30 seconds: nothing was added.\n"
+                          "Restart this PC to try again.\n",
+                          path);
+            pause_and_exit();
+        }
+        if (!told && waited >= GUARD_NOTICE_TICKS) {
+            stream_printf(stream_err, "Another PC is adding itself to %s: waiting for it...\n", path);
+            told = true;
+        }
+        os_sleep_ticks(GUARD_RETRY_TICKS);
+        waited += GUARD_RETRY_TICKS;
+    }
+    guard_handle = handle;
+}
+
+void namesdb_guard_drop() {
+    if (guard_handle < 0) return;
+    os_unlock(guard_handle);
+    os_close(guard_handle);
+    guard_handle = -1;
+}

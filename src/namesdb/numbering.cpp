@@ -1,0 +1,37 @@
+// numbering.cpp: which numbers a database line already uses, and the lowest free one.
+#include "namesdb/namesdb.h"
+#include "runtime/text.h"
+
+namespace {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+unsigned digit(char c) { return unsigned(c - '0'); }
+}  // namespace
+
+// The names are prefix+"%02d": two digits with a leading zero for 1 to 9, two
+// for 10 to 99, three without a leading zero for 100 to 511. So behind each
+// occurrence of the prefix, the two digits there name one number (00 none),
+// and a third digit after a non-zero first one names a second: LAB100 marks
+// 10 and 100, LAB005 nothing. Occurrences may overlap (prefix AA in AAA01).
+void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used) {
+    if (length == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') return;
+    const unsigned prefix_length = text_length(prefix);
+    for (unsigned at = 0; at + prefix_length + 2 <= length; ++at) {
+        unsigned i = 0;
+        while (i < prefix_length && text_upper(piece[at + i]) == text_upper(prefix[i])) ++i;
+        if (i < prefix_length) continue;
+        const char* digits = piece + at + prefix_length;
+        if (!is_digit(digits[0]) || !is_digit(digits[1])) continue;
+        const unsigned two = digit(digits[0]) * 10 + digit(digits[1]);
+        if (two != 0) used[two] = true;
+        if (at + prefix_length + 3 <= length && is_digit(digits[2]) && digits[0] != '0') {
+            const unsigned three = two * 10 + digit(digits[2]);
+            if (three < NUMBER_TABLE_SIZE) used[three] = true;
+        }
+    }
+}
+
+unsigned lowest_free_number(const UsedNumbers& used) {
+    unsigned n = 1;
+    while (n < NUMBER_TABLE_SIZE && used[n]) ++n;
+    return n;
+}
