@@ -76,7 +76,11 @@ bool write_entry(Stream* db, const DataEnd& end, const char* name, const char* a
     if (end.at < end.size) os_truncate_here(db->handle);
     if (end.needs_break) stream_print(db, "\n");
     stream_printf(db, "%s\t\t%s\n", name, address);
-    return stream_flush(db);
+    if (stream_flush(db)) return true;
+    // A half line would run into the next PC's entry: cut the file back to
+    // where its data ended (trailing Ctrl-Z characters are not put back).
+    if (os_seek(db->handle, end.at, OS_SEEK_SET) == end.at) os_truncate_here(db->handle);
+    return false;
 }
 
 // Y or N from single keys without echo; every other key rings on standard

@@ -23,6 +23,22 @@ DATABASE = (b"# names of lab 3\r\n"
             b"LAB01\t\t00A0C9000001\r\n")
 LISTED_REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 ABORT = b"\x07\x07\x07"
+NEW_HWA = b"00A0C9999999"
+UPDATE_ENV = {"SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": NEW_HWA.decode()}
+ADDED = b"successfully added to "
+WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
+NO_READ = b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"
+NO_APPEND = b"Couldn't open C:\\WINDOWS\\NetNames.db (append mode)\r\n"
+# The opens of an unlisted PC's road up to the guard: the read check, the
+# lookup, the write test (which hands over to the re-login) and the guard's.
+UPDATE_OPENS = {
+    "open:1": NO_READ + b"usage: ",
+    "open:2": NO_READ + PAUSE,
+    "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nYou may not have enough rigths.\r\n",
+    "open:4": NO_APPEND + ABORT,
+    "read:1": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+    "read:2": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+}
 KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
 
 # The roads: environment, typed input, and what a new entry may be.
@@ -44,6 +60,18 @@ ROADS = {
         # No report at all: no address, and the lookup says so.
         "exec:1": b"Hardware address is \r\nNo hardware address was found for this PC",
     }),
+    # Unlisted PCs: the entry is the one line the run may add.
+    "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
+                      entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                          UPDATE_OPENS, **{"open:5": NO_READ + ABORT, "open:6": NO_APPEND + ABORT,
+                                           "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                                           "read:5": NO_READ + ABORT, "read:6": NO_READ + ABORT,
+                                           "write:1": WRITE_ERROR, "shortwrite:1": WRITE_ERROR})),
+    "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
+                   entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                       UPDATE_OPENS, **{"open:5": NO_APPEND + ABORT,
+                                        "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                                        "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
 }
 
 # What the program says before an ending caused by a failed call: each
@@ -69,6 +97,10 @@ def run_road(road, fault=None, count_file=None):
         r = s.run(env=env, stdin=spec["stdin"])
         return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
                     database=s.read(DB))
+
+
+def spec_entry(road):
+    return ROADS[road]["entries"][0]
 
 
 def counts_of(road, folder):
@@ -102,9 +134,11 @@ class FaultSweep(unittest.TestCase):
         grown = r["database"][len(DATABASE):]
         self.assertEqual(r["database"][:len(DATABASE)], DATABASE)
         self.assertIn(grown, (b"",) + tuple(spec["entries"]), "database damaged")
+        # The operator is told the entry is in exactly when it is.
+        self.assertEqual(bool(grown), ADDED in stderr, "the console and the database disagree")
         same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
-        expected = spec["expected"].get(r["fault"])
-        if expected is None and "expected" in spec:
+        expected = spec.get("expected", {}).get(r["fault"])
+        if expected is None:
             self.assertTrue(same, "the road changed")
         if expected is not None:
             self.assertIn(expected, stderr)
@@ -114,6 +148,8 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
+        elif r["halted"] and stderr.endswith(WRITE_ERROR):
+            ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")
         self.assertTrue(any(p.search(stderr) for p in FAILURE_MESSAGES), "no message says what failed")
@@ -125,7 +161,11 @@ class FaultSweep(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder, ProcessPoolExecutor(os.cpu_count()) as pool:
             for road in ROADS:
                 baseline, counts = counts_of(road, folder)
-                self.assertEqual(baseline["status"], 0 if road == "listed" else baseline["status"])
+                # Without a fault each road ends as it should.
+                if road == "listed":
+                    self.assertEqual(baseline["status"], 0, baseline)
+                else:
+                    self.assertEqual(baseline["database"], DATABASE + spec_entry(road), baseline)
                 faults = list(faults_for(counts))
                 results = pool.map(run_road, [road] * len(faults), faults)
                 for r in results:
