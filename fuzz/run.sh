@@ -19,9 +19,12 @@ for seeds in fuzz/corpus/*/; do
     target=$(basename "$seeds")
     mkdir -p "$work/$target" "$work/$target.artifacts"
     log="$work/$target.log"
+    # The plain numbering definition searches 511 names a piece: fewer pieces.
+    max_len=8192
+    [ "$target" = fuzz_numbering ] && max_len=2048
     # New inputs go to the scratch folder: the committed seeds stay as they are.
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+        "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/$target.artifacts/" \
         "$work/$target" "$seeds" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
