@@ -3,7 +3,33 @@
 
 struct Stream;
 
-// Logs the PC on again with a typed user name and password, reconnects the
-// share and opens the database for appending; returns that stream. Every
-// failure ends the run through pause_and_exit.
+enum : unsigned {
+    CREDENTIAL_MAX = 31,                   // characters of a user name or password
+    CREDENTIAL_SIZE = CREDENTIAL_MAX + 1,  // with the terminator
+};
+
+using Credential = char[CREDENTIAL_SIZE];
+
+// Logs the PC on again with a typed user name and password through the boot
+// floppy's network client, reconnects the share and opens the database for
+// appending; returns that stream. Every failure ends the run through
+// pause_and_exit.
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive);
+
+// Writes "User Name: " and reads one line into user. Returns the number of
+// characters typed (more than CREDENTIAL_MAX when the line did not fit, and
+// then user is empty), or -1 when the input ended before anything was typed.
+int read_user_name(Credential& user);
+
+// Writes "Password: " and reads keys without echo until carriage return,
+// line feed or the end of input, echoing an asterisk for each key kept and
+// backspace-blank-backspace for each one taken back. Returns the number of
+// keys typed; only the first CREDENTIAL_MAX are stored. An extended key is
+// stored as its two codes, so the text ends at the zero.
+unsigned read_password(Credential& password);
+
+// Why a typed user name or password (its first `typed` bytes) cannot go
+// into the logon command line, or null when it can: more than
+// CREDENTIAL_MAX characters, a blank (it would shift the arguments), <, >
+// or | (the interpreter would redirect or pipe), or a control character.
+const char* credential_fault(const char* text, unsigned typed);

@@ -73,10 +73,11 @@ FILE_ERRORS = [
     ("del C:\\NONE.TXT", "del=-2 No such file or directory"),
     ("del C:\\GONE.TXT", "del=0"),
     ("create Q:\\X.TXT", "create=-3 No such file or directory"),
-    # DOSBox's read-only (cdrom) drive: create and delete fail with 2, and a
-    # read/write open succeeds as a read-only one (see append_readonly).
+    # DOSBox's read-only (cdrom) drive: create and delete fail with 2; it
+    # would grant a read/write open as a read-only one, but os_open_write
+    # asks for the write right first and is refused with 5.
     ("create D:\\NEW.TXT", "create=-2 No such file or directory"),
-    ("openw D:\\RO.TXT", "openw=0"),
+    ("openw D:\\RO.TXT", "openw=-5 Permission denied"),
     ("openr D:\\RO.TXT", "openr=0"),
     ("del D:\\RO.TXT", "del=-2 No such file or directory"),
 ]
@@ -225,7 +226,7 @@ class PlatformTest(unittest.TestCase):
         self.assertEqual(r.stdout, lines("openw=0", "end=4", "write=3", "close=0"))
         self.assertEqual(r.read("C", "DB.TXT"), b"one,two")
         r = self.run_ok("append_readonly")
-        self.assertEqual(r.stdout, lines("openw=0", "end=4", "write=-5 Permission denied", "close=0"))
+        self.assertEqual(r.stdout, lines("openw=-5 Permission denied"))
         self.assertEqual(r.read("D", "DB.TXT"), b"one,")
 
     def test_create_empties_an_existing_file(self):

@@ -88,7 +88,7 @@ CASES = ([pc(n, db, {"CHNPREFIX": "lab"}, halts=True) for n, db, _ in NUMBERED]
             for v in MISSING]
          + [Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files={"ONBNAME.COM": BUILD / "ONBNAME.COM"},
                  d_files={"NETNAMES.DB": lines([1])}, env=dict(ENV, CHNPREFIX="LAB"), stdin=b"\r\n",
-                 halts=True, name="read_only")])
+                 name="read_only")])
 RESULTS = {}
 
 
@@ -146,17 +146,21 @@ class UpdateInDosBox(unittest.TestCase):
                                  + PAUSE)
                 self.assertEqual(self.database(r), lines([1]))
 
-    def test_write_refused_by_the_drive_is_reported(self):
-        # DOSBox's read-only drive opens a file for reading and writing, then refuses the write.
+    def test_write_refused_by_the_drive_goes_to_the_relogin(self):
+        # DOSBox's read-only drive would grant a read/write open and refuse
+        # only the write; the write test asks for the write right and is
+        # refused, so the re-login takes over (and, with no floppy, stops).
         r = RESULTS["read_only"]
-        self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
-        self.assertEqual(r.stdout, TITLE + b"Reading D:\\NETNAMES.DB to find Computer Name\r\n"
-                                   b"Computer names prefix=LAB\r\n"
-                                   b"Adding LAB02 name for 00A0C9AABBCC hardware address to D:\\NETNAMES.DB...\r\n")
+        self.assertEqual(r.status, 255, (r.stdout, r.stderr))
+        self.assertEqual(r.stdout, TITLE + b"Reading D:\\NETNAMES.DB to find Computer Name\r\n")
         self.assertEqual(r.stderr, b"\x07\r\nComputerName not found in D:\\NETNAMES.DB\r\n"
                                    b"Launching automatic D:\\NETNAMES.DB update process...\r\n"
-                                   b"Error while writing to D:\\NETNAMES.DB\r\n")
+                                   b"Couldn't open D:\\NETNAMES.DB (write mode).\r\n"
+                                   b"You may not have enough rigths.\r\n"
+                                   b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
+                                   b": No such file or directory\r\n" + PAUSE)
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), lines([1]))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -197,8 +197,11 @@ class UpdateProcess(unittest.TestCase):
         old = self.database(lines([1]))
         r = self.run_update(CHNPREFIX="LAB", ONBNAME_READONLY_C="1")
         self.assertEqual(r.status, 255, r)
+        # No boot floppy here: the re-login stops before asking anything.
         self.assertEqual(r.stderr, OPENING + b"Couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\n"
-                                             b"You may not have enough rigths.\r\n" + PAUSE)
+                                             b"You may not have enough rigths.\r\n"
+                                             b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
+                                             b": No such file or directory\r\n" + PAUSE)
         self.assertEqual(self.s.read(DB), old)
 
     def test_database_not_appendable_after_the_write_test_ends_through_logoff(self):

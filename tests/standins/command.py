@@ -2,21 +2,25 @@
 """A stand-in DOS command interpreter: "/c LINE", carrying out one "> FILE" redirection.
 
 A bare command name runs ONBNAME_BIN/<name>.py; a name with a drive or a
-backslash is a DOS path, mapped onto the host. What it was asked goes to the
-log (ONBNAME_LOG).
+backslash is a DOS path, mapped onto the host with letters in any case, as
+DOS finds files. What it was asked goes to the log (ONBNAME_LOG) as
+"command: LINE"; an interpreter run from anywhere but C:\COMMAND.COM (the
+boot floppy's A:\COMMAND.COM) logs under its DOS path instead of "command".
 """
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-from dospath import map_path, record  # noqa: E402
+from dospath import dos_name, find_file, map_path, record  # noqa: E402
 
 
 def resolve(word):
     if ":" in word or "\\" in word:
-        path = map_path(word)
-        return path if os.path.isfile(path) else None
+        try:
+            return find_file(word)
+        except FileNotFoundError:
+            return None
     path = os.path.join(os.environ.get("ONBNAME_BIN", ""), word.lower() + ".py")
     return path if os.path.isfile(path) else None
 
@@ -26,7 +30,8 @@ def main():
         sys.stderr.write("command: expected /c and one command line, got %r\n" % sys.argv[1:])
         return 1
     line = sys.argv[2]
-    record("command", line)
+    where = dos_name(sys.argv[0])
+    record("command" if where in (None, "C:\\COMMAND.COM") else where, line)
     target = None
     if ">" in line:
         line, target = line.split(">", 1)

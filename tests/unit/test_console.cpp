@@ -114,7 +114,8 @@ TEST(Console, RunCommandLooksCOMSPECUpAtEveryCall) {
     EXPECT_EQ(run_command("net logoff /y"), 0);
     setenv("COMSPEC", "C:\\other\\SHELL.COM", 1);
     EXPECT_EQ(run_command("net logon"), 0);
-    EXPECT_EQ(c.ran(), "command: net logoff /y\nnet: logoff /y\ncommand: net logon\nnet: logon\n");
+    // The stand-in interpreter logs under its DOS path when it is not C:\COMMAND.COM.
+    EXPECT_EQ(c.ran(), "command: net logoff /y\nnet: logoff /y\nC:\\other\\SHELL.COM: net logon\nnet: logon\n");
 }
 
 TEST(Console, AbortWithLogoffRingsThreeTimesLogsOffAndHalts) {

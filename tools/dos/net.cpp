@@ -2,7 +2,17 @@
 //
 // Every call is recorded in C:\STANDIN.LOG as "net: <arguments>". Verbs:
 //   config   prints C:\FIXTURE\NETCFG.TXT byte for byte (no file: nothing)
-//   logoff   does nothing more
+//   logoff   ends the session
+//   logon USER PASS /SAVEPW:NO /Y
+//            right when "USER:PASS" is a line of C:\FIXTURE\NETUSERS.TXT
+//            (the user name in any case; "USER:" for an empty password, which
+//            the command line gives as two blanks); then the session file
+//            C:\FIXTURE\SESSION.TXT holds the user, otherwise it is removed
+//   use X: \\SERVER\SHARE /Y
+//            with a session, mounts drive X afresh, writable, on the host
+//            folder named in C:\FIXTURE\SHARE.TXT (DOSBox's MOUNT through
+//            COMSPEC), as a share reconnected with write rights; without one,
+//            "Error 5: Access has been denied." and status 2
 // Any other verb prints "net: unknown command <verb>" and ends with status 1.
 // A further verb is one more row of `verbs`: its name and a function over
 // the arguments that returns the exit status.
@@ -13,6 +23,13 @@
 
 namespace {
 const char NET_REPORT[] = "C:\\FIXTURE\\NETCFG.TXT";
+const char USERS[] = "C:\\FIXTURE\\NETUSERS.TXT";
+const char SESSION[] = "C:\\FIXTURE\\SESSION.TXT";
+const char SHARE_FOLDER[] = "C:\\FIXTURE\\SHARE.TXT";
+
+char entry[80];
+char wanted[80];
+char command[124];
 
 int net_config(int, char**) {
     stream_flush(stream_out);
@@ -20,7 +37,65 @@ int net_config(int, char**) {
     return 0;
 }
 
-int net_logoff(int, char**) { return 0; }
+int net_logoff(int, char**) {
+    os_delete(SESSION);
+    return 0;
+}
+
+// The first two arguments after the verb that are not switches.
+void names_of(int argc, char** argv, const char** user, const char** password) {
+    *user = *password = "";
+    int found = 0;
+    for (int i = 2; i < argc && found < 2; ++i) {
+        if (argv[i][0] == '/') continue;
+        *(found++ ? password : user) = argv[i];
+    }
+}
+
+bool known_user(const char* user, const char* password) {
+    Stream* users = stream_open_read(USERS);
+    if (!users) return false;
+    bool known = false;
+    while (!known && stream_read_line(users, entry) != LINE_END) {
+        unsigned colon = 0;
+        while (entry[colon] && entry[colon] != ':') ++colon;
+        if (!entry[colon]) continue;
+        entry[colon] = 0;
+        known = text_equal_nocase(entry, user) && text_equal(entry + colon + 1, password);
+    }
+    stream_close(users);
+    return known;
+}
+
+int net_logon(int argc, char** argv) {
+    const char *user, *password;
+    names_of(argc, argv, &user, &password);
+    os_delete(SESSION);
+    if (known_user(user, password)) {
+        if (Stream* session = stream_create(SESSION)) {
+            stream_printf(session, "%s\n", user);
+            stream_close(session);
+        }
+    }
+    return 0;
+}
+
+bool run_mount(const char* interpreter) {
+    return os_run_interpreter(interpreter, command) == 0;
+}
+
+int net_use(int argc, char** argv) {
+    const char* drive = argc > 2 ? argv[2] : "";
+    const char* interpreter = os_getenv("COMSPEC");
+    Stream* share = os_get_attributes(SESSION) >= 0 ? stream_open_read(SHARE_FOLDER) : nullptr;
+    bool folder = share && stream_read_line(share, wanted) == LINE_OK && wanted[0];
+    stream_close(share);
+    bool done = folder && interpreter && text_length(drive) == 2 && drive[1] == ':' &&
+                text_format(command, "Z:\\MOUNT.COM -u %c > NUL", drive[0]) && run_mount(interpreter) &&
+                text_format(command, "Z:\\MOUNT.COM %c %s > NUL", drive[0], wanted) && run_mount(interpreter);
+    stream_print(stream_out, done ? "The command completed successfully.\n" : "Error 5: Access has been denied.\n");
+    return done ? 0 : 2;
+}
 
 struct Verb {
     const char* name;  // matched without regard to case
@@ -30,6 +105,8 @@ struct Verb {
 const Verb verbs[] = {
     {"config", net_config},
     {"logoff", net_logoff},
+    {"logon", net_logon},
+    {"use", net_use},
 };
 }  // namespace
 

@@ -86,7 +86,17 @@ uint16_t dos_segment_of(const void* aligned) {
 }
 
 int os_open_read(const char* path) { return int21_ax(0x3D00, 0, 0, offset_of(path)); }
-int os_open_write(const char* path) { return int21_ax(0x3D02, 0, 0, offset_of(path)); }
+// A drive that refuses writes may still grant a read/write open as a
+// read-only one and fail only the first write (DOSBox's read-only drives
+// do); a write-only open it refuses at once. So the write right is asked
+// for first, and a handle that cannot write is never handed out as one
+// that can: the names database's write test relies on that.
+int os_open_write(const char* path) {
+    int probe = int21_ax(0x3D01, 0, 0, offset_of(path));
+    if (probe < 0) return probe;
+    os_close(probe);
+    return int21_ax(0x3D02, 0, 0, offset_of(path));
+}
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
 
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
