@@ -10,7 +10,7 @@ import sys
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
-from scenario import PAUSE, Scenario
+from scenario import PAUSE, STANDINS, Scenario
 
 DB = "C:\\WINDOWS\\NetNames.db"
 DATABASE = b"# names of lab 3\r\nPC01\t\t00A0C9123456\r\nLAB01\t\t00A0C9000001\r\n"
@@ -57,6 +57,14 @@ def random_database(s):
 
 def left_behind(name):
     return lambda s: s.mkdir("C:\\TEMP\\" + name)  # a folder: no run can create that file
+
+
+def floppy(s):
+    """The boot floppy on A:, for a re-login: the share (C:, made read-only by the row) stays so."""
+    s.add_drive("A")
+    s.mkdir("A:\\WINBOOT")
+    os.symlink(os.path.join(STANDINS, "net.py"), s.host("A:\\WINBOOT\\net.exe"))
+    os.symlink(os.path.join(STANDINS, "command.py"), s.host("A:\\COMMAND.COM"))
 
 
 def long_temp(length):
@@ -107,6 +115,11 @@ ROWS += [
      b"You MUST reboot this computer now.\r\n" + PAUSE, True),
     ("input ended at the wait after numbering", None, dict(UPDATE, CHNPREFIX="LAB"), b"", None,
      b"You MUST reboot this computer now.\r\n", True),
+    ("input ended at the user name", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"", 255,
+     b"User Name: \r\nNo user name given: re-login cancelled.\r\n" + PAUSE, False),
+    ("input ended at the password", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"admin\n", 255,
+     b"Password: \r\nLogging with new user identification...\r\nConnecting H: to \\\\LABSRV\\NETNAMES\r\n"
+     b"\x07\r\nStill couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nProgram aborted\r\n" + PAUSE, False),
     # Command lines at the interpreter's limit: 123 characters run, 124 do not.
     ("net config line of 123 characters", long_temp(93), {"TEMP": folder_of(93)}, b"", 0,
      b"Hardware address is 00A0C9123456\r\n", False),

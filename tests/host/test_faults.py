@@ -15,7 +15,7 @@ import sys
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
-from scenario import PAUSE, Scenario
+from scenario import PAUSE, STANDINS, Scenario
 
 DB = "C:\\WINDOWS\\NetNames.db"
 DATABASE = (b"# names of lab 3\r\n"
@@ -25,6 +25,10 @@ LISTED_REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 ABORT = b"\x07\x07\x07"
 NEW_HWA = b"00A0C9999999"
 UPDATE_ENV = {"SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": NEW_HWA.decode()}
+SHARE_DB = "H:\\NETNAMES.DB"
+SHARE_NO_READ = b"Couldn't open H:\\NETNAMES.DB (read mode)\r\n"
+SHARE_NO_APPEND = b"Couldn't open H:\\NETNAMES.DB (append mode)\r\n"
+STILL = b"\x07\r\nStill couldn't open H:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n" + PAUSE
 ADDED = b"successfully added to "
 WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
 NO_READ = b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"
@@ -72,6 +76,26 @@ ROADS = {
                        UPDATE_OPENS, **{"open:5": NO_APPEND + ABORT,
                                         "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
                                         "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
+    # The share is not writable until the re-login; then the PC is numbered.
+    "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",
+                    relogin=True, db=SHARE_DB, args=(SHARE_DB,), entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",),
+                    expected={
+                        "open:1": SHARE_NO_READ + b"usage: ",
+                        "open:2": SHARE_NO_READ + PAUSE,
+                        # open:3, the write test, fails anyway: the re-login follows as always.
+                        "open:4": STILL,
+                        "open:5": SHARE_NO_APPEND + ABORT,
+                        "open:6": SHARE_NO_READ + ABORT,
+                        "open:7": SHARE_NO_APPEND + ABORT,
+                        "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
+                        "read:5": SHARE_NO_READ + ABORT, "read:6": SHARE_NO_READ + ABORT,
+                        "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
+                        "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
+                        # The logon or the connection not run: the last open tells.
+                        "exec:1": STILL, "exec:2": STILL,
+                    }),
 }
 
 # What the program says before an ending caused by a failed call: each
@@ -81,22 +105,43 @@ FAILURE_MESSAGES = [re.compile(p) for p in (
     rb"Can't open \S+ \((read|write) mode\)",
     rb"Error while (writing to|reading) \S+",
     rb"No hardware address was found for this PC",
+    rb"Still couldn't open \S+ \(write mode\)",
 )]
+
+
+def share_needing_relogin(s, env):
+    """The database on H:, a share the PC's login may not write until the
+    stand-in network client logs on as admin; A: is the boot floppy."""
+    s.add_drive("H")
+    s.add_drive("A")
+    flag = os.path.join(s.root, "h_read_only")
+    open(flag, "w").close()
+    users = os.path.join(s.root, "net_users")
+    with open(users, "w") as f:
+        f.write("admin:Pw7kq\n")
+    s.mkdir("A:\\WINBOOT")
+    os.symlink(os.path.join(STANDINS, "net.py"), s.host("A:\\WINBOOT\\net.exe"))
+    os.symlink(os.path.join(STANDINS, "command.py"), s.host("A:\\COMMAND.COM"))
+    env.update(ONBNAME_READONLY_H=flag, ONBNAME_NET_USERS=users,
+               ONBNAME_NET_SESSION=os.path.join(s.root, "net_session"))
 
 
 def run_road(road, fault=None, count_file=None):
     spec = ROADS[road]
     with Scenario() as s:
-        s.write(DB, DATABASE)
-        s.net_report(spec["report"])
         env = dict(spec["env"], ONBNAME_TICK_US="100")
+        db = spec.get("db", DB)
+        if spec.get("relogin"):
+            share_needing_relogin(s, env)
+        s.write(db, DATABASE)
+        s.net_report(spec["report"])
         if fault:
             env["ONBNAME_FAULT"] = fault
         if count_file:
             env["ONBNAME_FAULT_COUNT"] = count_file
-        r = s.run(env=env, stdin=spec["stdin"])
+        r = s.run(spec.get("args", ()), env=env, stdin=spec["stdin"])
         return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
-                    database=s.read(DB))
+                    database=s.read(db))
 
 
 def spec_entry(road):
@@ -148,7 +193,7 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
-        elif r["halted"] and stderr.endswith(WRITE_ERROR):
+        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n$", stderr):
             ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")
