@@ -168,7 +168,12 @@ class BadInput(unittest.TestCase):
                 if status == 0:
                     self.assertTrue(r["stdout"].endswith(NORMAL), r)
         self.check_commands(results)
-        sys.stderr.write("bad input: %d rows tried\n" % len(ROWS))
+        crashes = sum(r["status"] is not None and r["status"] < 0 for r in results)
+        reports = sum(r["status"] in (98, 99) or b"Sanitizer" in r["stderr"] or b"runtime error" in r["stderr"]
+                      for r in results)
+        damaged = sum(not r["same"] and not (adds and r["grown"]) for (*_, adds), r in zip(ROWS, results))
+        sys.stderr.write("bad input: %d rows tried; crashes %d, sanitizer reports %d, databases damaged %d\n" % (
+            len(ROWS), crashes, reports, damaged))
 
     def check_commands(self, results):
         by_title = {row[0]: r for row, r in zip(ROWS, results)}

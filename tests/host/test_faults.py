@@ -12,6 +12,7 @@ and one whole new entry line.
 import os
 import re
 import sys
+import tempfile
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
@@ -127,24 +128,24 @@ def share_needing_relogin(s, env):
 
 
 def run_road(road, fault=None, count_file=None):
-    spec = ROADS[road]
+    plan = ROADS[road]
     with Scenario() as s:
-        env = dict(spec["env"], ONBNAME_TICK_US="100")
-        db = spec.get("db", DB)
-        if spec.get("relogin"):
+        env = dict(plan["env"], ONBNAME_TICK_US="100")
+        db = plan.get("db", DB)
+        if plan.get("relogin"):
             share_needing_relogin(s, env)
         s.write(db, DATABASE)
-        s.net_report(spec["report"])
+        s.net_report(plan["report"])
         if fault:
             env["ONBNAME_FAULT"] = fault
         if count_file:
             env["ONBNAME_FAULT_COUNT"] = count_file
-        r = s.run(spec.get("args", ()), env=env, stdin=spec["stdin"])
+        r = s.run(plan.get("args", ()), env=env, stdin=plan["stdin"])
         return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
                     database=s.read(db))
 
 
-def spec_entry(road):
+def first_entry(road):
     return ROADS[road]["entries"][0]
 
 
@@ -169,7 +170,7 @@ def faults_for(counts):
 
 class FaultSweep(unittest.TestCase):
     def check_run(self, road, baseline, r):
-        spec = ROADS[road]
+        plan = ROADS[road]
         stderr = r["stderr"]
         self.assertNotIn(r["status"], (98, 99), "sanitizer report")
         self.assertFalse(r["status"] is not None and r["status"] < 0, "killed by a signal")
@@ -178,14 +179,14 @@ class FaultSweep(unittest.TestCase):
         # The database: its old bytes, or its old bytes and one whole entry.
         grown = r["database"][len(DATABASE):]
         self.assertEqual(r["database"][:len(DATABASE)], DATABASE)
-        self.assertIn(grown, (b"",) + tuple(spec["entries"]), "database damaged")
+        self.assertIn(grown, (b"",) + tuple(plan["entries"]), "database damaged")
         # The operator is told the entry is in exactly when it is.
         self.assertEqual(bool(grown), ADDED in stderr, "the console and the database disagree")
         same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
-        expected = spec.get("expected", {}).get(r["fault"])
+        expected = plan.get("expected", {}).get(r["fault"])
         if expected is None:
             self.assertTrue(same, "the road changed")
-        if expected is not None:
+        else:
             self.assertIn(expected, stderr)
         if same:
             return "as without the fault"
@@ -201,8 +202,8 @@ class FaultSweep(unittest.TestCase):
         return ending
 
     def test_every_fault_of_every_road(self):
-        import tempfile
         figures = {}
+        damage = {"crashes": 0, "sanitizer reports": 0, "databases damaged": 0}
         with tempfile.TemporaryDirectory() as folder, ProcessPoolExecutor(os.cpu_count()) as pool:
             for road in ROADS:
                 baseline, counts = counts_of(road, folder)
@@ -210,10 +211,15 @@ class FaultSweep(unittest.TestCase):
                 if road == "listed":
                     self.assertEqual(baseline["status"], 0, baseline)
                 else:
-                    self.assertEqual(baseline["database"], DATABASE + spec_entry(road), baseline)
+                    self.assertEqual(baseline["database"], DATABASE + first_entry(road), baseline)
                 faults = list(faults_for(counts))
                 results = pool.map(run_road, [road] * len(faults), faults)
                 for r in results:
+                    damage["crashes"] += r["status"] is not None and r["status"] < 0
+                    damage["sanitizer reports"] += r["status"] in (98, 99) or b"Sanitizer" in r["stderr"] \
+                        or b"runtime error" in r["stderr"]
+                    damage["databases damaged"] += r["database"] not in (
+                        (DATABASE,) + tuple(DATABASE + e for e in ROADS[road]["entries"]))
                     with self.subTest(road=road, fault=r["fault"]):
                         outcome = self.check_run(road, baseline, r)
                         figures.setdefault(road, {}).setdefault(outcome, []).append(r["fault"])
@@ -225,7 +231,8 @@ class FaultSweep(unittest.TestCase):
                 road, n, ", ".join("%s %d" % (k, len(v)) for k, v in sorted(outcomes.items()))))
             for k, v in sorted(outcomes.items()):
                 sys.stderr.write("    %s: %s\n" % (k, " ".join(v)))
-        sys.stderr.write("faults: %d injected in all\n" % total)
+        sys.stderr.write("faults: %d injected in all; %s\n" % (
+            total, ", ".join("%s %d" % item for item in damage.items())))
 
 
 if __name__ == "__main__":
