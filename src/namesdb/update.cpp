@@ -100,6 +100,18 @@ char read_confirmation(const char* path) {
         stream_printf(stream_out, "%c", BELL);
     }
 }
+
+// SERVER, SHARE and DRIVE go into the connection command line, where the
+// interpreter would take <, > or | as a redirection or a pipe: a share
+// named "NAMES>H:\NETNAMES.DB" would empty the names database.
+void refuse_redirection(const char* variable, const char* value) {
+    for (const char* p = value; *p; ++p) {
+        if (*p != '<' && *p != '>' && *p != '|') continue;
+        stream_printf(stream_err, "Environment variable %s holds <, > or |: it cannot go into a command line.\n",
+                      variable);
+        pause_and_exit();
+    }
+}
 }  // namespace
 
 void run_update_process(const char* address, ComputerName& name, const char* path) {
@@ -110,6 +122,9 @@ void run_update_process(const char* address, ComputerName& name, const char* pat
     require_env("SHARE", share);
     require_env("WINDIR", windir);  // required here even when the path came from the command line
     require_env("DRIVE", drive);
+    refuse_redirection("SERVER", server);
+    refuse_redirection("SHARE", share);
+    refuse_redirection("DRIVE", drive);
     ensure_database_writable(path, server, share, drive);
     optional_env("CHNPREFIX", prefix);
     if (!prefix[0]) ask_computer_name(address, name, path, server);

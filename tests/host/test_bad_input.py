@@ -78,6 +78,10 @@ for name, limit in LIMITS.items():
         env = dict(ROAD_OF.get(name, {"HWA": LISTED}), **{name: "X" * length})
         ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit), False))
 ROWS += [
+    ("SHARE holding a redirection", None, dict(UPDATE, SHARE="NAMES>C:\\WINDOWS\\NetNames.db"), b"\n", 255,
+     b"Environment variable SHARE holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, False),
+    ("SERVER holding a pipe", None, dict(UPDATE, SERVER="SRV|DEL"), b"\n", 255,
+     b"Environment variable SERVER holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, False),
     ("HWCHN of 16 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 16}, b"", 0, b"", False),
     ("HWCHN of 4000 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 4000}, b"", 0, b"", False),
     ("COMSPEC of 4000 characters: nothing runs", None, {"HWA": LISTED, "COMSPEC": "C:\\" + "C" * 3997}, b"",
