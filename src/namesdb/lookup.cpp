@@ -11,6 +11,12 @@ namespace {
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
+unsigned namesdb_read_piece(Stream* db) {
+    const unsigned n = stream_read_piece(db, namesdb_line);
+    text_upcase(namesdb_line, n);
+    return n;
+}
+
 bool namesdb_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 
 const char* namesdb_first_field(const char* piece, unsigned* length) {
@@ -23,8 +29,7 @@ const char* namesdb_first_field(const char* piece, unsigned* length) {
 
 LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name) {
     const unsigned address_length = text_length(address);
-    while (unsigned n = stream_read_piece(db, namesdb_line)) {
-        text_upcase(namesdb_line, n);
+    while (unsigned n = namesdb_read_piece(db)) {
         if (namesdb_is_comment(namesdb_line)) continue;
         if (!text_find(namesdb_line, n, address, address_length)) continue;
         unsigned length;

@@ -7,7 +7,11 @@
 // before they are searched; the first line holding the address wins.
 #pragma once
 
+#include <stdint.h>
+
 #include "main/buffers.h"
+
+struct Stream;
 
 enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characters and the terminator
 
@@ -15,6 +19,11 @@ enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characte
 // lookup has handed over, reads its scan pieces, raw blocks and the wait for
 // Enter through it too: a .COM has little memory to spare.
 extern char namesdb_line[LOOKUP_PIECE_SIZE];
+
+// Reads one lookup piece of the database into namesdb_line, upper-cased
+// (a..z), as the lookup reads every line: at most 2047 characters, up to and
+// including a line feed. Returns its length; 0 at the end of the data.
+unsigned namesdb_read_piece(Stream* db);
 
 // Fills name from CHN or from the first database line that holds the
 // address. For an unlisted PC it runs the update process and never returns.
@@ -41,6 +50,19 @@ void assign_numbered_name(char* prefix, const char* address, ComputerName& name,
 // for Enter.
 void append_database_entry(const char* address, const char* name, const char* path, const char* server);
 
+// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
+// must stand before any Ctrl-Z, and on a line of its own.
+struct NamesdbDataEnd {
+    bool read_failed;
+    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
+    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;      // the size of the file (not set with hidden_data)
+};
+// One raw pass over the whole file from its start through this handle,
+// read in blocks through namesdb_line.
+NamesdbDataEnd namesdb_find_data_end(int handle);
+
 // The automatic numbering: the prefix and the lowest number from 1 to 511
 // that no database line uses yet, "%s%02d" (LAB07, LAB100); 512 when all are.
 enum : unsigned {
@@ -55,6 +77,9 @@ using UsedNumbers = bool[NUMBER_TABLE_SIZE];
 // or a carriage return marks nothing. One pass over the piece: each place
 // where the prefix occurs, then the two or three digits behind it.
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
+// Whether the scan passes over a piece: an empty one, or one whose very
+// first character is '#', a line feed or a carriage return.
+bool namesdb_scan_skips(const char* piece, unsigned length);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
 unsigned lowest_free_number(const UsedNumbers& used);
 

@@ -7,13 +7,17 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 unsigned digit(char c) { return unsigned(c - '0'); }
 }  // namespace
 
+bool namesdb_scan_skips(const char* piece, unsigned length) {
+    return length == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r';
+}
+
 // The names are prefix+"%02d": two digits with a leading zero for 1 to 9, two
 // for 10 to 99, three without a leading zero for 100 to 511. So behind each
 // occurrence of the prefix, the two digits there name one number (00 none),
 // and a third digit after a non-zero first one names a second: LAB100 marks
 // 10 and 100, LAB005 nothing. Occurrences may overlap (prefix AA in AAA01).
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used) {
-    if (length == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') return;
+    if (namesdb_scan_skips(piece, length)) return;
     const unsigned prefix_length = text_length(prefix);
     for (unsigned at = 0; at + prefix_length + 2 <= length; ++at) {
         unsigned i = 0;

@@ -7,17 +7,15 @@
 #include "runtime/text.h"
 
 namespace {
-enum : char { BELL = 7, CTRL_Z = 26 };
+enum : char { BELL = 7 };
 enum : unsigned {
     SERVER_SIZE = 32,  // 31 characters each
     SHARE_SIZE = 32,
     DRIVE_SIZE = 4,    // a drive letter and colon, with room to spare
     PREFIX_SIZE = 16,  // so a numbered name (at most 18 characters) fits computer_name
     WAIT_LINE_SIZE = 128,
-    RAW_BLOCK_SIZE = 2048,
 };
-static_assert(unsigned(RAW_BLOCK_SIZE) <= unsigned(LOOKUP_PIECE_SIZE) && unsigned(WAIT_LINE_SIZE) <= unsigned(LOOKUP_PIECE_SIZE),
-              "namesdb_line holds them");
+static_assert(unsigned(WAIT_LINE_SIZE) <= unsigned(LOOKUP_PIECE_SIZE), "namesdb_line holds it");
 
 char server[SERVER_SIZE];
 char share[SHARE_SIZE];
@@ -25,53 +23,9 @@ char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
 UsedNumbers used_numbers;
 
-// Where the new entry goes. Reading stops at a Ctrl-Z, so the entry must
-// stand before any Ctrl-Z, and on a line of its own.
-struct DataEnd {
-    bool read_failed;
-    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
-    bool needs_break;  // the data does not end with a line feed
-    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
-    int32_t size;
-};
-
-// One raw pass over the whole file, through the append handle before
-// anything is written to it.
-DataEnd find_data_end(int handle) {
-    DataEnd end = {false, false, false, -1, 0};
-    if (os_seek(handle, 0, OS_SEEK_SET) != 0) {
-        end.read_failed = true;
-        return end;
-    }
-    char last = '\n';  // an empty file needs no break
-    for (;;) {
-        const int n = os_read(handle, namesdb_line, RAW_BLOCK_SIZE);
-        if (n < 0) {
-            end.read_failed = true;
-            return end;
-        }
-        if (n == 0) break;
-        for (int i = 0; i < n; ++i) {
-            const char c = namesdb_line[i];
-            if (c == CTRL_Z) {
-                if (end.at < 0) end.at = end.size + i;
-            } else if (end.at >= 0) {
-                end.hidden_data = true;
-                return end;
-            } else {
-                last = c;
-            }
-        }
-        end.size += n;
-    }
-    if (end.at < 0) end.at = end.size;
-    end.needs_break = last != '\n';
-    return end;
-}
-
 // Writes the entry at the end of the data, in place of trailing Ctrl-Z
 // characters. True when every byte reached the file.
-bool write_entry(Stream* db, const DataEnd& end, const char* name, const char* address) {
+bool write_entry(Stream* db, const NamesdbDataEnd& end, const char* name, const char* address) {
     if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
     if (end.at < end.size) os_truncate_here(db->handle);
     if (end.needs_break) stream_print(db, "\n");
@@ -196,7 +150,7 @@ void append_database_entry(const char* address, const char* name, const char* pa
         abort_with_logoff();
     }
     // The end is found under the guard, where no other PC can move it.
-    const DataEnd end = find_data_end(db->handle);
+    const NamesdbDataEnd end = namesdb_find_data_end(db->handle);
     if (end.read_failed || end.hidden_data) {
         stream_close(db);
         namesdb_guard_drop();
