@@ -2,12 +2,12 @@
 # Builds the fuzz targets with clang (build-fuzz) and runs each for a bounded
 # time from the committed seeds; fails on a crash, a failed check or a
 # sanitizer report, and prints the executions of each target.
-#   FUZZ_SECONDS   seconds per target (default 10)
+#   FUZZ_SECONDS   seconds per target (default 8: about a minute for all)
 #   ONBNAME_FUZZ_BUILD_DIR   build folder (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ONBNAME_FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${FUZZ_SECONDS:-10}
+seconds=${FUZZ_SECONDS:-8}
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DONBNAME_FUZZ=ON -DONBNAME_DOS=OFF -DONBNAME_TESTS=OFF >/dev/null
 ninja -C "$build" fuzz_targets >/dev/null
@@ -25,7 +25,7 @@ for seeds in fuzz/corpus/*/; do
     # New inputs go to the scratch folder: the committed seeds stay as they are.
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$work/$target.artifacts/" \
+        -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/$target.artifacts/" \
         "$work/$target" "$seeds" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         printf '%-16s %10s executions, no crash, no sanitizer report\n' "$target" "$runs"
