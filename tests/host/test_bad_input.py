@@ -51,8 +51,13 @@ def big_database(s):
         f.write(b"PC01\t\t00A0C9123456\r\n")
 
 
-def random_database(s):
-    s.write(DB, random.Random(6).randbytes(64 * 1024))
+def random_database(s, ctrl_z=True):
+    data = random.Random(6).randbytes(64 * 1024)
+    s.write(DB, data if ctrl_z else data.replace(b"\x1a", b""))
+
+
+def random_database_without_ctrl_z(s):
+    random_database(s, ctrl_z=False)
 
 
 def left_behind(name):
@@ -71,66 +76,72 @@ def long_temp(length):
     return lambda s: s.mkdir(folder_of(length))
 
 
-# (row, set-up, environment, typed input, status (None: halted), text standard error must hold, adds a PC)
+# (row, set-up, environment, typed input, status (None: halted), text standard error must hold,
+#  the bytes the row adds to the names database or None)
 ROWS = []
 for name, limit in LIMITS.items():
     for length in (limit + 1, 4000):
         env = dict(ROAD_OF.get(name, {"HWA": LISTED}), **{name: "X" * length})
-        ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit), False))
+        ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit), None))
 ROWS += [
     ("SHARE holding a redirection", None, dict(UPDATE, SHARE="NAMES>C:\\WINDOWS\\NetNames.db"), b"\n", 255,
-     b"Environment variable SHARE holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, False),
+     b"Environment variable SHARE holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, None),
     ("SERVER holding a pipe", None, dict(UPDATE, SERVER="SRV|DEL"), b"\n", 255,
-     b"Environment variable SERVER holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, False),
-    ("HWCHN of 16 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 16}, b"", 0, b"", False),
-    ("HWCHN of 4000 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 4000}, b"", 0, b"", False),
+     b"Environment variable SERVER holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, None),
+    ("HWCHN of 16 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 16}, b"", 0, b"", None),
+    ("HWCHN of 4000 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 4000}, b"", 0, b"", None),
     ("COMSPEC of 4000 characters: nothing runs", None, {"HWA": LISTED, "COMSPEC": "C:\\" + "C" * 3997}, b"",
-     0, b"", False),
+     0, b"", None),
     ("TEMP of 116 characters: no room for the report file", long_temp(116), {"TEMP": folder_of(116)}, b"\n",
-     255, b"TEMP is too long for the report file ", False),
+     255, b"TEMP is too long for the report file ", None),
     ("names database of random bytes", random_database, {"HWA": LISTED}, b"\n", 255,
      NOT_FOUND + b"Launching automatic C:\\WINDOWS\\NetNames.db update process...\r\n"
-     b"Environment variable SERVER not set.\r\n", False),
+     b"Environment variable SERVER not set.\r\n", None),
+    ("names database of random bytes, a PC to number", random_database, dict(UPDATE, CHNPREFIX="LAB"), b"\n", 255,
+     b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is ever read, "
+     b"so no entry was added.\r\n", None),
+    ("names database of random bytes without Ctrl-Z, a PC to number", random_database_without_ctrl_z,
+     dict(UPDATE, CHNPREFIX="LAB"), b"\n", None, b"LAB01 successfully added", b"\r\nLAB01\t\t00A0C9999999\r\n"),
     ("names database with NUL bytes", database(
         b"# \0 remark\r\n\0\0\0\r\n \0 00A0C9123456\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"",
-     False),
+     None),
     ("names database with a line of 100,000 characters", database(
-        b"# x\r\n" + b"x" * 100000 + b"\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"", False),
+        b"# x\r\n" + b"x" * 100000 + b"\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"", None),
     ("the address inside a line of 100,000 characters", database(
         b"x" * 50000 + b" 00A0C9123456 " + b"x" * 50000 + b"\r\n"), {"HWA": LISTED}, b"\n", 255,
-     b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n", False),
-    ("names database of 50 MB", big_database, {"HWA": LISTED}, b"", 0, b"", False),
+     b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n", None),
+    ("names database of 50 MB", big_database, {"HWA": LISTED}, b"", 0, b"", None),
     ("TEMP naming a missing folder", None, {"TEMP": "C:\\NOWHERE"}, b"\n", 255,
-     b"Can't open C:\\NOWHERE\\$onetn$.$$$ (write mode)\r\n" + PAUSE, False),
+     b"Can't open C:\\NOWHERE\\$onetn$.$$$ (write mode)\r\n" + PAUSE, None),
     ("onbname.reg left behind that cannot be replaced", left_behind("onbname.reg"), {"HWA": LISTED}, b"\n", 255,
-     b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE, False),
+     b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE, None),
     ("onbname.bat left behind that cannot be replaced", left_behind("onbname.bat"), {"HWA": LISTED}, b"\n", 255,
-     b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE, False),
+     b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE, None),
     ("a network report of 1 MB with no pair", lambda s: s.net_report(b"Adapter 00A0C9123456 \\ \r\n" * 40330),
-     {}, b"\n", 255, b"Hardware address is \r\n" + NO_ADDRESS, False),
+     {}, b"\n", 255, b"Hardware address is \r\n" + NO_ADDRESS, None),
     # Standard input at its end at each prompt.
     ("input ended at Press Enter to exit", None, {"TEMP": None}, b"", 255,
-     b"Environment variable TEMP not set.\r\n" + PAUSE, False),
+     b"Environment variable TEMP not set.\r\n" + PAUSE, None),
     ("input ended at the name prompt", None, UPDATE, b"", 255,
-     b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, False),
+     b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
     ("input ended at the Y/N confirmation", None, UPDATE, b"NEWPC\n", 255,
-     b"Input ended before Y or N: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, False),
+     b"Input ended before Y or N: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
     ("input ended at the wait after naming", None, UPDATE, b"NEWPC\ny", 255,
-     b"You MUST reboot this computer now.\r\n" + PAUSE, True),
+     b"You MUST reboot this computer now.\r\n" + PAUSE, b"NEWPC\t\t00A0C9999999\r\n"),
     ("input ended at the wait after numbering", None, dict(UPDATE, CHNPREFIX="LAB"), b"", None,
-     b"You MUST reboot this computer now.\r\n", True),
+     b"You MUST reboot this computer now.\r\n", b"LAB02\t\t00A0C9999999\r\n"),
     ("input ended at the user name", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"", 255,
-     b"User Name: \r\nNo user name given: re-login cancelled.\r\n" + PAUSE, False),
+     b"User Name: \r\nNo user name given: re-login cancelled.\r\n" + PAUSE, None),
     ("input ended at the password", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"admin\n", 255,
      b"Password: \r\nLogging with new user identification...\r\nConnecting H: to \\\\LABSRV\\NETNAMES\r\n"
-     b"\x07\r\nStill couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nProgram aborted\r\n" + PAUSE, False),
+     b"\x07\r\nStill couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nProgram aborted\r\n" + PAUSE, None),
     # Command lines at the interpreter's limit: 123 characters run, 124 do not.
     ("net config line of 123 characters", long_temp(93), {"TEMP": folder_of(93)}, b"", 0,
-     b"Hardware address is 00A0C9123456\r\n", False),
+     b"Hardware address is 00A0C9123456\r\n", None),
     ("net config line of 124 characters", long_temp(94), {"TEMP": folder_of(94)}, b"\n", 255,
-     b"Hardware address is \r\n" + NO_ADDRESS, False),
-    ("regedit line of 123 characters", long_temp(97), {"HWA": LISTED, "TEMP": folder_of(97)}, b"", 0, b"", False),
-    ("regedit line of 124 characters", long_temp(98), {"HWA": LISTED, "TEMP": folder_of(98)}, b"", 0, b"", False),
+     b"Hardware address is \r\n" + NO_ADDRESS, None),
+    ("regedit line of 123 characters", long_temp(97), {"HWA": LISTED, "TEMP": folder_of(97)}, b"", 0, b"", None),
+    ("regedit line of 124 characters", long_temp(98), {"HWA": LISTED, "TEMP": folder_of(98)}, b"", 0, b"", None),
 ]
 
 
@@ -165,8 +176,7 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(r["status"], status, r)
                 self.assertIn(stderr, r["stderr"])
                 if adds:
-                    self.assertEqual(r["grown"], b"%s\t\t%s\r\n" % (b"LAB02" if "CHNPREFIX" in env else b"NEWPC",
-                                                                  NEW.encode()))
+                    self.assertEqual(r["grown"], adds)
                 else:
                     self.assertTrue(r["same"], "names database changed")
                 if status == 0:
@@ -175,7 +185,7 @@ class BadInput(unittest.TestCase):
         crashes = sum(r["status"] is not None and r["status"] < 0 for r in results)
         reports = sum(r["status"] in (98, 99) or b"Sanitizer" in r["stderr"] or b"runtime error" in r["stderr"]
                       for r in results)
-        damaged = sum(not r["same"] and not (adds and r["grown"]) for (*_, adds), r in zip(ROWS, results))
+        damaged = sum((r["grown"] != adds) if adds else not r["same"] for (*_, adds), r in zip(ROWS, results))
         sys.stderr.write("bad input: %d rows tried; crashes %d, sanitizer reports %d, databases damaged %d\n" % (
             len(ROWS), crashes, reports, damaged))
 
