@@ -4,6 +4,7 @@
 # shows the console, the script the Registry Editor received and the batch file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh
 build=${ONBNAME_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 ninja -C "$build" onbname_com net_com regedit_com errcap_com >/dev/null

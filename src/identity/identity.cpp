@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "runtime/line.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -10,7 +11,6 @@ namespace {
 char report_path[OS_PATH_MAX];
 // Always fits: the report path holds at most OS_PATH_MAX - 1 characters.
 char report_command[sizeof "net config /yes > " + OS_PATH_MAX];
-char report_line[2048];
 }  // namespace
 
 const char* report_line_address(const char* line, unsigned* length) {
@@ -26,9 +26,9 @@ const char* report_line_address(const char* line, unsigned* length) {
 bool read_report_address(Stream* report, HardwareAddress& address) {
     // The last line with a pair decides, even when what follows it is empty.
     bool fits = true;
-    while (stream_read_piece(report, report_line)) {
+    while (stream_read_piece(report, line_buffer)) {
         unsigned length;
-        const char* taken = report_line_address(report_line, &length);
+        const char* taken = report_line_address(line_buffer, &length);
         if (!taken) continue;
         fits = text_copy_n(address, taken, length);
     }

@@ -5,17 +5,11 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
-char namesdb_line[LOOKUP_PIECE_SIZE];
-
 namespace {
 HardwareAddress wanted;  // the address upper-cased, as every line is
 }  // namespace
 
-unsigned namesdb_read_piece(Stream* db) {
-    const unsigned n = stream_read_piece(db, namesdb_line);
-    text_upcase(namesdb_line, n);
-    return n;
-}
+unsigned namesdb_read_piece(Stream* db) { return stream_read_piece_upper(db, namesdb_line); }
 
 bool namesdb_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 

@@ -10,15 +10,18 @@
 #include <stdint.h>
 
 #include "main/buffers.h"
+#include "runtime/line.h"
 
 struct Stream;
 
 enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characters and the terminator
 
-// The lookup's read buffer. The update process, which runs only once the
+// The lookup's read buffer, the shared line buffer. The update process, which runs only once the
 // lookup has handed over, reads its scan pieces, raw blocks and the wait for
 // Enter through it too: a .COM has little memory to spare.
-extern char namesdb_line[LOOKUP_PIECE_SIZE];
+// The lookup's piece buffer is the run's shared line buffer.
+static_assert(unsigned(LOOKUP_PIECE_SIZE) == unsigned(LINE_BUFFER_SIZE), "a lookup piece fills the line buffer");
+inline char (&namesdb_line)[LOOKUP_PIECE_SIZE] = line_buffer;
 
 // Reads one lookup piece of the database into namesdb_line, upper-cased
 // (a..z), as the lookup reads every line: at most 2047 characters, up to and

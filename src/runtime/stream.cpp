@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "runtime/text.h"
+#include "runtime/word.h"
 
 namespace {
 enum : char { CTRL_Z = 26 };
@@ -11,7 +12,7 @@ enum : char { CTRL_Z = 26 };
 // start with handles 1 and 2, cost only a few bytes of the program image.
 char in_byte[1];
 char out_block[STREAM_BLOCK];
-char file_blocks[STREAM_FILES][STREAM_BLOCK];
+char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
 Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte};
 Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block};
 Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr};
@@ -93,7 +94,7 @@ void put(Stream* s, const char* bytes, unsigned count) {
 // byte at a time so that nothing typed ahead is kept from os_read_key.
 bool refill(Stream* s) {
     if (s->at_end) return false;
-    unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_BLOCK);
+    unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_READ_BLOCK);
     int n = os_read(s->handle, s->buffer, want);
     if (n <= 0) {
         if (n < 0) s->failed = true;
@@ -118,6 +119,31 @@ int next_char(Stream* s) {
         }
         return (unsigned char)c;
     }
+}
+
+// Whether a byte read needs a look of its own: a line feed ends a piece,
+// a carriage return is dropped, a Ctrl-Z ends the file.
+inline bool is_text_control(char c) { return c == '\n' || c == '\r' || c == CTRL_Z; }
+
+// Copies the bytes of src up to the first text control byte, at most n,
+// upper-cased when asked, and returns how many. A word at a time: the word
+// that holds the control byte is stored whole too, so dst may change behind
+// the count, but never past n. Every text control byte lies from line feed
+// to Ctrl-Z and a tab does not; a rarer control character in that range
+// sends the rest of the copy the slow way.
+unsigned copy_ordinary(char* dst, const char* src, unsigned n, bool upper) {
+    unsigned i = 0;
+    for (; i + WORD_BYTES <= n; i += WORD_BYTES) {
+        const Word w = word_load(src + i);
+        word_store(dst + i, upper ? word_upcase(w) : w);
+        if (const Word marks = word_bytes_within(w, '\n', CTRL_Z)) {
+            const unsigned at = i + word_first_mark(marks);
+            if (is_text_control(src[at])) return at;
+            break;
+        }
+    }
+    for (; i < n && !is_text_control(src[i]); ++i) dst[i] = upper ? text_upper(src[i]) : src[i];
+    return i;
 }
 
 struct StreamSink {
@@ -151,13 +177,37 @@ Stream* stream_open_append(const char* path) {
     return wrap(handle, true);
 }
 
-unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap) {
+// Ordinary bytes are copied from the block in runs, with the stream's
+// place held in locals: the text read is the same as next_char's.
+unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap, bool upper) {
     unsigned n = 0;
     while (n + 1 < cap) {
-        int c = next_char(s);
-        if (c < 0) break;
-        buffer[n++] = char(c);
-        if (c == '\n') break;
+        if (s->start >= s->fill && !refill(s)) break;
+        const char* from = s->buffer + s->start;
+        unsigned run = s->fill - s->start;
+        if (run > cap - 1 - n) run = cap - 1 - n;
+        const unsigned i = copy_ordinary(buffer + n, from, run, upper);
+        n += i;
+        s->start += i;
+        if (i == run) continue;
+        s->start++;
+        const char c = from[i];
+        if (c == '\r') {
+            // The usual line end, a carriage return and a line feed, in one step.
+            if (s->start < s->fill && s->buffer[s->start] == '\n') {
+                s->start++;
+                buffer[n++] = '\n';
+                break;
+            }
+            continue;
+        }
+        if (c == CTRL_Z) {
+            s->at_end = true;
+            s->start = s->fill = 0;
+            break;
+        }
+        buffer[n++] = c;  // the line feed ends the piece
+        break;
     }
     buffer[n] = 0;
     return n;

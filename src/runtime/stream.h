@@ -9,7 +9,17 @@
 
 #include "runtime/format.h"
 
-enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 3 };
+enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 2 };
+
+// How many bytes one read of a file asks for. DOS reads 512-byte blocks,
+// where every byte of memory counts; the host build asks for more at a
+// time (ONBNAME_READ_BLOCK), as the system call, not the copy, is its cost.
+#ifdef ONBNAME_READ_BLOCK
+enum : unsigned { STREAM_READ_BLOCK = ONBNAME_READ_BLOCK };
+#else
+enum : unsigned { STREAM_READ_BLOCK = STREAM_BLOCK };
+#endif
+static_assert(unsigned(STREAM_READ_BLOCK) >= unsigned(STREAM_BLOCK), "a stream's buffer holds one write block");
 
 struct Stream {
     int handle;        // -1 while closed
@@ -19,7 +29,7 @@ struct Stream {
     bool failed;       // a read failed, or a write failed or was short
     unsigned start;    // reading: next byte in buffer
     unsigned fill;     // bytes in buffer
-    char* buffer;      // STREAM_BLOCK bytes; standard input has one, standard error none
+    char* buffer;      // STREAM_BLOCK bytes (a file's: STREAM_READ_BLOCK); standard input has one, standard error none
 };
 
 extern Stream* const stream_in;
@@ -37,10 +47,16 @@ Stream* stream_open_append(const char* path);
 
 // Reads one piece: at most cap-1 characters, up to and including a line
 // feed; carriage returns are dropped. Returns its length; 0 at the end.
-unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap);
+// With upper set, a..z come out as A..Z, as the names database readers
+// want every piece.
+unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap, bool upper = false);
 template <unsigned N>
 unsigned stream_read_piece(Stream* s, char (&buffer)[N]) {
     return stream_read_piece(s, buffer, N);
+}
+template <unsigned N>
+unsigned stream_read_piece_upper(Stream* s, char (&buffer)[N]) {
+    return stream_read_piece(s, buffer, N, true);
 }
 
 // Reads one typed line: the characters up to the first line feed, which is

@@ -1,0 +1,93 @@
+// The word-at-a-time text loops against byte-at-a-time models: every length, alignment and text control byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+namespace {
+const char* model_find(const char* hay, unsigned n, const char* needle, unsigned m) {
+    for (unsigned p = 0; p + m <= n; ++p)
+        if (std::string(hay + p, m) == std::string(needle, m)) return hay + p;
+    return nullptr;
+}
+
+// Pieces as the text-mode reader must cut them, one byte at a time.
+std::string model_pieces(const std::string& bytes, unsigned cap, bool upper) {
+    std::string out, piece;
+    for (char c : bytes) {
+        if (c == '\r') continue;
+        if (c == '\x1a') break;
+        piece += upper ? text_upper(c) : c;
+        if (c == '\n' || piece.size() == cap - 1) out += "[" + piece + "]", piece.clear();
+    }
+    if (!piece.empty()) out += "[" + piece + "]";
+    return out;
+}
+
+std::string read_pieces(const std::string& path_dos, unsigned cap, bool upper) {
+    Stream* s = stream_open_read(path_dos.c_str());
+    EXPECT_NE(s, nullptr);
+    if (!s) return "";
+    std::string out;
+    static char piece[4096];
+    while (unsigned n = stream_read_piece(s, piece, cap, upper)) {
+        EXPECT_EQ(piece[n], '\0');
+        out += "[" + std::string(piece, n) + "]";
+    }
+    stream_close(s);
+    return out;
+}
+}  // namespace
+
+TEST(WordAtATime, FindMatchesTheModelAtEveryAlignment) {
+    // A three-letter alphabet makes near misses and repeats common; the
+    // needle's first and last bytes are often equal to each other.
+    std::mt19937 rng(7);
+    const char alphabet[] = {'0', 'A', '\x80'};
+    alignas(16) char hay[64 + 16];
+    char needle[24];
+    for (int round = 0; round < 4000; ++round) {
+        const unsigned offset = rng() % 16, n = rng() % 49, m = rng() % 18;
+        for (unsigned i = 0; i < n; ++i) hay[offset + i] = alphabet[rng() % 3];
+        for (unsigned i = 0; i < m; ++i) needle[i] = alphabet[rng() % 3];
+        if (m && n >= m && rng() % 2) {  // plant it, so there is a match to find
+            unsigned at = rng() % (n - m + 1);
+            for (unsigned i = 0; i < m; ++i) hay[offset + at + i] = needle[i];
+        }
+        const char* h = hay + offset;
+        ASSERT_EQ(text_find(h, n, needle, m), model_find(h, n, needle, m))
+            << "n=" << n << " m=" << m << " hay=" << std::string(h, n) << " needle=" << std::string(needle, m);
+    }
+}
+
+TEST(WordAtATime, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
+    char pattern[] = "/tmp/onbname-words-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("ONBNAME_DRIVE_W", pattern, 1);
+    // Lines of every length around the word and piece sizes, with the bytes
+    // the reader must look at (CR alone or before LF, VT, FF and the other
+    // controls from LF to Ctrl-Z, tabs, bytes from 128 up), and a Ctrl-Z
+    // near the end, behind which nothing may come out.
+    std::mt19937 rng(11);
+    const std::string specials = std::string("\r\t\v\f\x0e\x19\x80\xff", 8);
+    std::string bytes;
+    while (bytes.size() < 3 * STREAM_READ_BLOCK + 1000) {
+        const unsigned length = rng() % 140;
+        for (unsigned i = 0; i < length; ++i)
+            bytes += rng() % 16 ? char("abcXYZ0189 #-z"[rng() % 14]) : specials[rng() % specials.size()];
+        bytes += rng() % 4 ? "\r\n" : "\n";
+    }
+    bytes += "tail\x1a" "after the end\r\n";
+    std::ofstream(std::string(pattern) + "/big.txt", std::ios::binary) << bytes;
+    for (unsigned cap : {2u, 3u, 8u, 9u, 17u, 128u, 2048u})
+        for (bool upper : {false, true})
+            ASSERT_EQ(read_pieces("W:\\big.txt", cap, upper), model_pieces(bytes, cap, upper))
+                << "cap=" << cap << " upper=" << upper;
+}
