@@ -1,10 +1,10 @@
-// fuzz_stream.cpp: the DOS text-mode reader: pieces and whole lines of any capacity, CR, Ctrl-Z, NUL bytes.
+// fuzz_stream.cpp: the DOS text-mode reader: pieces and lines of any size, CR, Ctrl-Z, NUL bytes.
 //
 // The input's first byte picks how many of the next bytes steer the reads;
-// each steering byte asks for a piece or a line and its buffer size; the
-// rest is the file. Every read is checked against the plain model (carriage
-// returns dropped, the end at the first Ctrl-Z), in a buffer of exactly its
-// size so a write past it is caught.
+// each steering byte asks for a piece (plain or upper-cased) or a line and
+// its buffer size; the rest is the file. Every read is checked against the
+// plain model (carriage returns dropped, the end at the first Ctrl-Z), in a
+// buffer of exactly its size so a write past it is caught.
 #include <string.h>
 
 #include <memory>
@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Steering runs round until the file has been read to its end twice over.
     for (size_t i = 0, ends = 0; ends < 2 && i < 4096; ++i) {
         const uint8_t b = steer[i % steps];
-        const unsigned cap = (b & 0x7F) < 2 ? 2u + (b & 0x7F) : (b & 0x7F) * ((b & 0x7F) > 100 ? 8u : 1u);
+        // A line: bits 0-6 give the size. A piece: bit 6 asks for upper
+        // case, bits 0-5 give the size (the larger ones past a 2 KiB block).
+        const unsigned size_bits = b & 0x80 ? b & 0x7F : b & 0x3F;
+        const unsigned cap = size_bits < 2 ? 2u + size_bits : size_bits * (size_bits > 50 ? 40u : 1u);
+        const bool upper = !(b & 0x80) && (b & 0x40);
         std::unique_ptr<char[]> buffer(new char[cap]);
         memset(buffer.get(), 'x', cap);
         if (at == text.size()) ++ends;
@@ -52,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (end < text.size() && end - at < cap - 1) {
                 if (text[end++] == '\n') break;
             }
-            const unsigned n = stream_read_piece(s, buffer.get(), cap);
+            const unsigned n = stream_read_piece(s, buffer.get(), cap, upper);
             FUZZ_CHECK(n == end - at);
-            FUZZ_CHECK(memcmp(buffer.get(), text.data() + at, n) == 0 && buffer[n] == 0);
+            std::string expected = text.substr(at, n);
+            if (upper)
+                for (char& c : expected) c = model_upper(c);
+            FUZZ_CHECK(memcmp(buffer.get(), expected.data(), n) == 0 && buffer[n] == 0);
             at = end;
         }
     }
