@@ -7,12 +7,12 @@ each kind a road makes. Every faulted run must end without a crash or a
 sanitizer report, either exactly as the road does without the fault or
 through an ending of the program's own after a message that says what
 failed, and leave the names database with its old bytes, or its old bytes
-and one whole new entry line.
+and one whole new entry line. Each run that ends in the abort is run once
+more with its network logoff failing to start as well.
 """
 import os
 import re
 import sys
-import tempfile
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
@@ -127,7 +127,16 @@ def share_needing_relogin(s, env):
                ONBNAME_NET_SESSION=os.path.join(s.root, "net_session"))
 
 
-def run_road(road, fault=None, count_file=None):
+def read_counts(path):
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            kind, n = line.split()
+            counts[kind] = int(n)
+    return counts
+
+
+def run_road(road, fault=None):
     plan = ROADS[road]
     with Scenario() as s:
         env = dict(plan["env"], ONBNAME_TICK_US="100")
@@ -138,26 +147,14 @@ def run_road(road, fault=None, count_file=None):
         s.net_report(plan["report"])
         if fault:
             env["ONBNAME_FAULT"] = fault
-        if count_file:
-            env["ONBNAME_FAULT_COUNT"] = count_file
+        env["ONBNAME_FAULT_COUNT"] = os.path.join(s.root, "counts")
         r = s.run(plan.get("args", ()), env=env, stdin=plan["stdin"])
         return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
-                    database=s.read(db))
+                    database=s.read(db), counts=read_counts(env["ONBNAME_FAULT_COUNT"]), logged=s.logged())
 
 
 def first_entry(road):
     return ROADS[road]["entries"][0]
-
-
-def counts_of(road, folder):
-    path = os.path.join(folder, road + ".counts")
-    baseline = run_road(road, count_file=path)
-    counts = {}
-    with open(path) as f:
-        for line in f:
-            kind, n = line.split()
-            counts[kind] = int(n)
-    return baseline, counts
 
 
 def faults_for(counts):
@@ -204,9 +201,11 @@ class FaultSweep(unittest.TestCase):
     def test_every_fault_of_every_road(self):
         figures = {}
         damage = {"crashes": 0, "sanitizer reports": 0, "databases damaged": 0}
-        with tempfile.TemporaryDirectory() as folder, ProcessPoolExecutor(os.cpu_count()) as pool:
+        aborts = []
+        with ProcessPoolExecutor(os.cpu_count()) as pool:
             for road in ROADS:
-                baseline, counts = counts_of(road, folder)
+                baseline = run_road(road)
+                counts = baseline["counts"]
                 # Without a fault each road ends as it should.
                 if road == "listed":
                     self.assertEqual(baseline["status"], 0, baseline)
@@ -223,6 +222,18 @@ class FaultSweep(unittest.TestCase):
                     with self.subTest(road=road, fault=r["fault"]):
                         outcome = self.check_run(road, baseline, r)
                         figures.setdefault(road, {}).setdefault(outcome, []).append(r["fault"])
+                        if outcome == "abort_with_logoff":
+                            aborts.append((road, r))
+            # Each abort again with its network logoff failing to start: the
+            # halt follows all the same, and nothing more is said.
+            twice = ["%s,exec:%d" % (r["fault"], r["counts"]["exec"]) for _, r in aborts]
+            for (road, once), r in zip(aborts, pool.map(run_road, [road for road, _ in aborts], twice)):
+                with self.subTest(road=road, fault=r["fault"]):
+                    self.assertEqual(once["logged"][-1], "net: logoff /y")
+                    self.assertNotIn("net: logoff /y", r["logged"])
+                    self.assertTrue(r["halted"])
+                    self.assertEqual((r["stderr"], r["database"]), (once["stderr"], once["database"]))
+                    figures[road].setdefault("abort without its logoff", []).append(r["fault"])
         total = 0
         for road, outcomes in figures.items():
             n = sum(len(v) for v in outcomes.values())
