@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s);
     const std::string text = text_mode(file, file_size);
     size_t at = 0;
-    // Steering runs round until the file has been read to its end twice over.
-    for (size_t i = 0, ends = 0; ends < 2 && i < 4096; ++i) {
+    // Steering runs round until the file has been read to its end twice over;
+    // every read before the end takes at least one character.
+    for (size_t i = 0, ends = 0; ends < 2 && i < text.size() + 4; ++i) {
         const uint8_t b = steer[i % steps];
         // A line: bits 0-6 give the size. A piece: bit 6 asks for upper
         // case, bits 0-5 give the size (the larger ones past a 2 KiB block).
