@@ -54,3 +54,14 @@ int run_command(const char* command_line) {
     stream_flush_all();
     return os_run_interpreter(interpreter, command_line) < 0 ? -1 : 0;
 }
+
+void refuse_redirection(const char* what, const char* value) {
+    for (const char* p = value; *p; ++p) {
+        if (*p != '<' && *p != '>' && *p != '|') continue;
+        stream_printf(stream_err,
+                      "The %s %s holds <, > or |: the batch file would take it as a redirection. "
+                      "Nothing is changed.\n",
+                      what, value);
+        pause_and_exit();
+    }
+}

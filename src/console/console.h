@@ -30,5 +30,10 @@ void upcase_in_place(char* text);
 // or an interpreter that could not start.
 int run_command(const char* command_line);
 
+// Ends the run through pause_and_exit when value holds <, > or |, which the
+// start-up batch file would take as a redirection or a pipe; what names the
+// value in the message ("computer name").
+void refuse_redirection(const char* what, const char* value);
+
 // Writes the bell (code 7) through "%c" to standard error.
 void ring_bell();

@@ -73,6 +73,9 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         pause_and_exit();
     }
     if (!name[0]) {
+        // Such an address would go into the shared file, and on every later
+        // boot into the batch file.
+        refuse_redirection("hardware address", address);
         stream_close_files();
         run_update_process(address, name, path);
         program_halt();  // the PC is restarted to take its new name

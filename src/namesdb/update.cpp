@@ -117,6 +117,14 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     }
     stream_close(db);
     text_format(name, "%s%02d", name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    // A name Windows cannot take whole would be cut to 15 characters there,
+    // and two numbered PCs could end up with one name.
+    if (const char* fault = namesdb_name_fault(name)) {
+        namesdb_guard_drop();
+        stream_printf(stream_err, "The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
+                      fault, path);
+        pause_and_exit();
+    }
     append_database_entry(address, name, path, server_name);
 }
 

@@ -45,16 +45,6 @@ void escape_name() {
     escaped_name[n] = 0;
 }
 
-void refuse_redirection(const char* what, const char* value) {
-    for (const char* p = value; *p; ++p) {
-        if (*p != '<' && *p != '>' && *p != '|') continue;
-        stream_printf(stream_err,
-                      "The %s %s holds <, > or |: the batch file would take it as a redirection. "
-                      "Nothing is changed.\n",
-                      what, value);
-        pause_and_exit();
-    }
-}
 }  // namespace
 
 void check_values_to_apply() {

@@ -132,6 +132,36 @@ class UpdateProcess(unittest.TestCase):
                 self.assertEqual(r.stderr, OPENING + advice(name))
                 self.assertEqual(self.s.read(DB), old + entry(name))
 
+    def test_numbered_names_windows_cannot_take_whole_are_refused(self):
+        # 13 letters and two digits fill a NetBIOS name; a third digit or a
+        # longer prefix would be cut by Windows and could give two PCs one name.
+        cases = [
+            ("ABCDEFGHIJKLM", lines([]), None),
+            ("ABCDEFGHIJKLMN", lines([]), b"A computer name has at most 15 characters"),
+            ("LAB 1", lines([]), b"A computer name cannot hold a blank or a control character"),
+        ]
+        for prefix, data, reason in cases:
+            with self.subTest(prefix=prefix):
+                old = self.database(data)
+                r = self.run_update(CHNPREFIX=prefix)
+                name = prefix.upper() + "01"
+                if reason is None:
+                    self.assertTrue(r.halted, r)
+                    self.assertEqual(self.s.read(DB), old + entry(name))
+                    continue
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stderr, OPENING + b"The numbered name %s cannot be used: %s. Nothing was added "
+                                 b"to C:\\WINDOWS\\NetNames.db.\r\n" % (name.encode(), reason) + PAUSE)
+                self.assertEqual(self.s.read(DB), old)
+
+    def test_an_address_the_batch_file_cannot_carry_is_not_added(self):
+        old = self.database(lines([1]))
+        r = self.run_update(CHNPREFIX="LAB", HWA="00A0|C9")
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stderr, b"The hardware address 00A0|C9 holds <, > or |: the batch file would take it as a "
+                         b"redirection. Nothing is changed.\r\n" + PAUSE)
+        self.assertEqual(self.s.read(DB), old)
+
     def test_operator_naming_x_rings_n_asks_again_y_accepts(self):
         old = self.database(lines([1]))
         r = self.run_update(stdin=b"PC-A\nxnpc-b\ny\n\n")
