@@ -58,7 +58,7 @@ char read_confirmation(const char* path) {
 // SERVER, SHARE and DRIVE go into the connection command line, where the
 // interpreter would take <, > or | as a redirection or a pipe: a share
 // named "NAMES>H:\NETNAMES.DB" would empty the names database.
-void refuse_redirection(const char* variable, const char* value) {
+void refuse_in_command_line(const char* variable, const char* value) {
     for (const char* p = value; *p; ++p) {
         if (*p != '<' && *p != '>' && *p != '|') continue;
         stream_printf(stream_err, "Environment variable %s holds <, > or |: it cannot go into a command line.\n",
@@ -76,9 +76,9 @@ void run_update_process(const char* address, ComputerName& name, const char* pat
     require_env("SHARE", share);
     require_env("WINDIR", windir);  // required here even when the path came from the command line
     require_env("DRIVE", drive);
-    refuse_redirection("SERVER", server);
-    refuse_redirection("SHARE", share);
-    refuse_redirection("DRIVE", drive);
+    refuse_in_command_line("SERVER", server);
+    refuse_in_command_line("SHARE", share);
+    refuse_in_command_line("DRIVE", drive);
     ensure_database_writable(path, server, share, drive);
     optional_env("CHNPREFIX", prefix);
     if (!prefix[0]) ask_computer_name(address, name, path, server);
