@@ -1,13 +1,17 @@
 # DosProgram.cmake: builds real-mode DOS .COM programs with the project's g++ (-m16) and GNU ld, apart from every host flag.
 #
 #   include(cmake/DosProgram.cmake)
-#   onbname_add_dos_program(<target> <FILE.COM> <sources>...)
+#   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] <sources>...)
 #
 # The sources (relative to the calling folder) are compiled together with the
 # DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
-# gives its size and one the memory it keeps while it runs a child.
+# gives its size and one the memory it keeps while it runs a child. With
+# CHECK_STACK, tools/stack_depth.py then sums the frames of the deepest call
+# path (g++'s -fcallgraph-info, written by the link-time optimiser for the
+# code as linked) and fails the build unless the reserve (DOS_STACK_SIZE in
+# com.ld) is at least twice that.
 #
 # The same file run with `cmake -P` (ONBNAME_DOS_COM and ONBNAME_DOS_MAP set)
 # prints those two lines; the link step calls it that way.
@@ -38,6 +42,7 @@ else()
     find_program(ONBNAME_DOS_CXX NAMES g++ REQUIRED)
 endif()
 find_program(ONBNAME_DOS_OBJCOPY NAMES objcopy REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(ONBNAME_DOS_CXX_FLAGS
     -std=c++17 -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pie
@@ -77,7 +82,8 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     set(script "${ONBNAME_DOS_ROOT}/src/platform/dos/com.ld")
 
     set(sources)
-    foreach(source IN LISTS ARGN ONBNAME_DOS_PLATFORM_SOURCES)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK" "" "")
+    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS ONBNAME_DOS_PLATFORM_SOURCES)
         get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         list(APPEND sources "${source}")
     endforeach()
@@ -108,17 +114,29 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     # by com.ld: --gc-sections works for ELF output only, and --oformat wins
     # over the script's OUTPUT_FORMAT. objcopy then takes the flat image.
     set(kept "${work}/program.elf")
+    # The call graph with frame sizes of the code as linked: one partition,
+    # so one file, written where -dumpdir says.
+    set(graph "${work}/ltrans0.ltrans.ci")
+    set(stack_check)
+    if(arg_CHECK_STACK)
+        # Fails the build when the stack reserve is not twice the deepest stack.
+        set(stack_check COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/tools/stack_depth.py"
+            --name "${OUTPUT_FILE_NAME}" --entry dos_start --entry-frame 4 --linker-script "${script}"
+            --symbols "${kept}" "${graph}")
+    endif()
     add_custom_command(
         OUTPUT "${com}"
-        BYPRODUCTS "${kept}" "${map}"
+        BYPRODUCTS "${kept}" "${map}" "${graph}"
         COMMAND "${ONBNAME_DOS_CXX}" ${ONBNAME_DOS_CXX_FLAGS} -static -no-pie
+                -flto-partition=one -fcallgraph-info=su "-dumpdir" "${work}/"
                 -Wl,-m,elf_i386 -Wl,--oformat=elf32-i386 -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections
                 "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
                 -o "${kept}" ${objects}
         COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
-        DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}"
+        ${stack_check}
+        DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/tools/stack_depth.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

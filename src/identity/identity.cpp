@@ -23,6 +23,18 @@ const char* report_line_address(const char* line, unsigned* length) {
     return start;
 }
 
+bool read_report_address(Stream* report, HardwareAddress& address) {
+    // The last line with a pair decides, even when what follows it is empty.
+    bool fits = true;
+    while (stream_read_piece(report, line_buffer)) {
+        unsigned length;
+        const char* taken = report_line_address(line_buffer, &length);
+        if (!taken) continue;
+        fits = text_copy_n(address, taken, length);
+    }
+    return fits;
+}
+
 void get_hardware_address(HardwareAddress& address) {
     if (address[0]) return;
     optional_env("HWA", address);
@@ -47,17 +59,15 @@ void get_hardware_address(HardwareAddress& address) {
     if (!report) {
         fail_and_exit("Can't open %s (read mode)\n", report_path);
     }
-    // The last line with a pair decides, even when what follows it is empty.
-    bool too_long = false;
-    while (stream_read_piece(report, line_buffer)) {
-        unsigned length;
-        const char* taken = report_line_address(line_buffer, &length);
-        if (!taken) continue;
-        too_long = !text_copy_n(address, taken, length);
-    }
+    const bool fits = read_report_address(report, address);
+    // The last line with a pair decides: a report not read to its end decides nothing.
+    const bool read_failed = report->failed;
     stream_close(report);
     os_delete(report_path);  // a file left behind does no harm
-    if (too_long) {
+    if (read_failed) {
+        fail_and_exit("Error while reading %s\n", report_path);
+    }
+    if (!fits) {
         fail_and_exit("The hardware address in the network report is longer than %u characters.\n",
                       HARDWARE_ADDRESS_SIZE - 1);
     }

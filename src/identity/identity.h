@@ -3,6 +3,8 @@
 
 #include "main/buffers.h"
 
+struct Stream;
+
 // Returns with address settled (it may stay empty); every failure ends the
 // run through pause_and_exit. A value that does not fit is refused, never cut.
 void get_hardware_address(HardwareAddress& address);
@@ -11,3 +13,8 @@ void get_hardware_address(HardwareAddress& address);
 // the line's first pair of backslashes, up to white space or the end. Null
 // when the line holds no pair; *length gets the text's length.
 const char* report_line_address(const char* line, unsigned* length);
+
+// Reads the whole report: the last line with a pair decides what address
+// holds, even when what follows its pair is empty. False (and address empty)
+// when that text is longer than the buffer.
+bool read_report_address(Stream* report, HardwareAddress& address);

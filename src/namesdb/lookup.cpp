@@ -21,6 +21,21 @@ const char* namesdb_first_field(const char* piece, unsigned* length) {
     return start;
 }
 
+LookupResult namesdb_lookup(Stream* db, const char* address, ComputerName& name) {
+    const unsigned address_length = text_length(address);
+    while (unsigned n = namesdb_read_piece(db)) {
+        if (namesdb_is_comment(namesdb_line)) continue;
+        if (!text_find(namesdb_line, n, address, address_length)) continue;
+        unsigned length;
+        const char* field = namesdb_first_field(namesdb_line, &length);
+        if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
+        // No first field (white space only, or white space and then a NUL
+        // byte before the address): no name here, read on.
+        if (name[0]) return LOOKUP_FOUND;
+    }
+    return db->failed ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
+}
+
 void find_computer_name(const char* path, ComputerName& name, const char* address) {
     if (name[0]) return;
     optional_env("CHN", name);
@@ -35,7 +50,6 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
                       HARDWARE_ADDRESS_SIZE - 1);
     }
     upcase_in_place(wanted);
-    const unsigned wanted_length = text_length(wanted);
 
     stream_close_files();
     Stream* db = stream_open_read(path);
@@ -43,17 +57,14 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    while (unsigned n = namesdb_read_piece(db)) {
-        if (namesdb_is_comment(namesdb_line)) continue;
-        if (!text_find(namesdb_line, n, wanted, wanted_length)) continue;
-        unsigned length;
-        const char* field = namesdb_first_field(namesdb_line, &length);
-        if (!length) continue;  // white space only (an address of blanks): no name here, read on
-        if (!text_copy_n(name, field, length)) {
-            fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address,
-                          path, COMPUTER_NAME_SIZE - 1);
-        }
-        break;
+    const LookupResult found = namesdb_lookup(db, wanted, name);
+    if (found == LOOKUP_NAME_TOO_LONG) {
+        fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address, path,
+                      COMPUTER_NAME_SIZE - 1);
+    }
+    // A database not read to its end must not send a listed PC to be added again.
+    if (found == LOOKUP_READ_FAILED) {
+        fail_and_exit("Error while reading %s\n", path);
     }
     if (!name[0]) {
         // Such an address would go into the shared file, and on every later

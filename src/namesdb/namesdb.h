@@ -107,3 +107,11 @@ void namesdb_guard_drop();
 bool namesdb_is_comment(const char* piece);
 // The first field of a piece: its start, and its length in *length.
 const char* namesdb_first_field(const char* piece, unsigned* length);
+
+// The lookup's reading: the first piece that is not a comment and holds
+// wanted (upper-cased, as every piece is) gives its first field to name.
+// A read that fails before a match leaves the PC neither found nor known
+// to be unlisted.
+struct Stream;
+enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
+LookupResult namesdb_lookup(Stream* db, const char* wanted, ComputerName& name);

@@ -30,7 +30,11 @@ bool write_entry(Stream* db, const NamesdbDataEnd& end, const char* name, const 
     if (end.at < end.size) os_truncate_here(db->handle);
     if (end.needs_break) stream_print(db, "\n");
     stream_printf(db, "%s\t\t%s\n", name, address);
-    return stream_flush(db);
+    if (stream_flush(db)) return true;
+    // A half line would run into the next PC's entry: cut the file back to
+    // where its data ended (trailing Ctrl-Z characters are not put back).
+    if (os_seek(db->handle, end.at, OS_SEEK_SET) == end.at) os_truncate_here(db->handle);
+    return false;
 }
 
 // Y or N from single keys without echo; every other key rings on standard
@@ -49,6 +53,16 @@ char read_confirmation(const char* path) {
         stream_printf(stream_out, "%c", BELL);
     }
 }
+
+// SERVER, SHARE and DRIVE go into the connection command line, where the
+// interpreter would take <, > or | as a redirection or a pipe: a share
+// named "NAMES>H:\NETNAMES.DB" would empty the names database.
+void refuse_in_command_line(const char* variable, const char* value) {
+    for (const char* p = value; *p; ++p) {
+        if (*p != '<' && *p != '>' && *p != '|') continue;
+        fail_and_exit("Environment variable %s holds <, > or |: it cannot go into a command line.\n", variable);
+    }
+}
 }  // namespace
 
 void run_update_process(const char* address, ComputerName& name, const char* path) {
@@ -58,6 +72,9 @@ void run_update_process(const char* address, ComputerName& name, const char* pat
     require_env("SHARE", share);
     require_env("WINDIR", windir);  // required here even when the path came from the command line
     require_env("DRIVE", drive);
+    refuse_in_command_line("SERVER", server);
+    refuse_in_command_line("SHARE", share);
+    refuse_in_command_line("DRIVE", drive);
     ensure_database_writable(path, server, share, drive);
     optional_env("CHNPREFIX", prefix);
     if (!prefix[0]) ask_computer_name(address, name, path, server);

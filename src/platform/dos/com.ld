@@ -7,8 +7,11 @@ ENTRY(_start)
 /* The PSP DOS builds at offset 0 of the program's segment. */
 dos_psp = 0;
 
-/* Stack kept inside the memory block the program keeps during EXEC. */
-DOS_STACK_SIZE = 4096;
+/* Stack kept inside the memory block the program keeps during EXEC. The
+   build measures the deepest call path (about 540 bytes) and fails below
+   twice that; the rest is room for hardware interrupts and the network
+   redirector's handlers, which run on the program's stack. */
+DOS_STACK_SIZE = 1536;
 
 SECTIONS
 {

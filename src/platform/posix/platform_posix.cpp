@@ -12,11 +12,23 @@
 // - A halt stops the process with SIGSTOP, again each time it is continued.
 // - A clock tick lasts 54925 microseconds, or ONBNAME_TICK_US microseconds
 //   when that is set, so a test can run a long wait fast.
+//
+// Fault injection, for the tests alone (the DOS platform has nothing like it):
+// - ONBNAME_FAULT="kind:N[,kind:N]..." makes the N-th call of that kind fail
+//   as a disk or a dropped share would. Kinds: open (os_open_read and
+//   os_open_write), create, read, write, close, delete, lock (os_lock),
+//   exec (os_run_interpreter), and shortwrite: the N-th write moves half its
+//   bytes and every later write to a file moves none (a full disk). Reads,
+//   writes and closes count file handles only, never the standard ones. A
+//   failed close still releases the handle.
+// - ONBNAME_FAULT_COUNT=file: when the process exits or halts, one line
+//   "kind count" for each kind tells how many such calls the run made.
 #include "platform/platform.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -103,6 +115,51 @@ int open_mapped(const char* path, int flags, bool writes) {
     return fd;
 }
 
+// Fault injection (see the top of the file).
+enum FaultKind { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE, FAULT_DELETE, FAULT_LOCK,
+                 FAULT_EXEC, FAULT_KINDS };
+const char* const fault_names[FAULT_KINDS] = {"open", "create", "read", "write", "close", "delete", "lock", "exec"};
+struct Faults {
+    bool ready;
+    bool disk_full;                  // a short write has happened: no later write moves a byte
+    unsigned calls[FAULT_KINDS];
+    unsigned fail_at[FAULT_KINDS];   // 0: never
+    unsigned short_at;               // the write that is cut short; 0: none
+} faults;
+
+void faults_read_setting() {
+    faults.ready = true;
+    const char* setting = getenv("ONBNAME_FAULT");
+    for (const char* p = setting; p && *p;) {
+        const char* colon = strchr(p, ':');
+        if (!colon) break;
+        size_t length = size_t(colon - p);
+        unsigned n = unsigned(strtoul(colon + 1, nullptr, 10));
+        if (length == 10 && strncmp(p, "shortwrite", 10) == 0) faults.short_at = n;
+        for (int k = 0; k < FAULT_KINDS; ++k)
+            if (strlen(fault_names[k]) == length && strncmp(p, fault_names[k], length) == 0) faults.fail_at[k] = n;
+        const char* comma = strchr(colon, ',');
+        p = comma ? comma + 1 : nullptr;
+    }
+}
+
+// Counts one call of the kind; true when this is the one to fail.
+bool fault_now(FaultKind kind) {
+    if (!faults.ready) faults_read_setting();
+    return ++faults.calls[kind] == faults.fail_at[kind];
+}
+
+void faults_write_counts() {
+    const char* file = getenv("ONBNAME_FAULT_COUNT");
+    if (!file || !file[0]) return;
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    for (int k = 0; k < FAULT_KINDS; ++k) dprintf(fd, "%s %u\n", fault_names[k], faults.calls[k]);
+    close(fd);
+}
+
+bool is_file_handle(int handle) { return handle > OS_STDERR; }
+
 int lock_region(int handle, short type) {
     struct flock region = {};
     region.l_type = type;
@@ -116,11 +173,21 @@ int lock_region(int handle, short type) {
 }
 }  // namespace
 
-int os_open_read(const char* path) { return open_mapped(path, O_RDONLY, false); }
-int os_open_write(const char* path) { return open_mapped(path, O_RDWR, true); }
-int os_create(const char* path) { return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true); }
+int os_open_read(const char* path) {
+    if (fault_now(FAULT_OPEN)) return -OS_ERR_ACCESS_DENIED;
+    return open_mapped(path, O_RDONLY, false);
+}
+int os_open_write(const char* path) {
+    if (fault_now(FAULT_OPEN)) return -OS_ERR_ACCESS_DENIED;
+    return open_mapped(path, O_RDWR, true);
+}
+int os_create(const char* path) {
+    if (fault_now(FAULT_CREATE)) return -OS_ERR_ACCESS_DENIED;
+    return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true);
+}
 
 int os_read(int handle, void* buffer, unsigned count) {
+    if (is_file_handle(handle) && fault_now(FAULT_READ)) return -OS_ERR_ACCESS_DENIED;
     ssize_t n;
     do n = read(handle, buffer, count);
     while (n < 0 && errno == EINTR);
@@ -128,6 +195,14 @@ int os_read(int handle, void* buffer, unsigned count) {
 }
 
 int os_write(int handle, const void* buffer, unsigned count) {
+    if (is_file_handle(handle)) {
+        if (fault_now(FAULT_WRITE)) return -OS_ERR_ACCESS_DENIED;
+        if (faults.disk_full) return 0;
+        if (faults.calls[FAULT_WRITE] == faults.short_at) {
+            faults.disk_full = true;
+            count /= 2;
+        }
+    }
     ssize_t n;
     do n = write(handle, buffer, count);
     while (n < 0 && errno == EINTR);
@@ -148,13 +223,17 @@ int os_truncate_here(int handle) {
     return 0;
 }
 
-int os_close(int handle) { return close(handle) == 0 ? 0 : fail(); }
+int os_close(int handle) {
+    bool injected = is_file_handle(handle) && fault_now(FAULT_CLOSE);
+    if (close(handle) != 0) return fail();
+    return injected ? -OS_ERR_ACCESS_DENIED : 0;
+}
 
 int os_delete(const char* path) {
     char host[HOST_PATH_MAX];
     char drive;
     if (int e = map_path(path, host, &drive)) return e;
-    if (drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
+    if (fault_now(FAULT_DELETE) || drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
     return unlink(host) == 0 ? 0 : fail();
 }
 
@@ -169,7 +248,10 @@ int os_get_attributes(const char* path) {
 
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 
-int os_lock(int handle) { return lock_region(handle, F_WRLCK); }
+int os_lock(int handle) {
+    if (fault_now(FAULT_LOCK)) return -OS_ERR_LOCK_VIOLATION;
+    return lock_region(handle, F_WRLCK);
+}
 int os_unlock(int handle) { return lock_region(handle, F_UNLCK); }
 
 void os_sleep_ticks(unsigned ticks) {
@@ -187,6 +269,7 @@ bool os_setenv(const char* name, const char* value) { return setenv(name, value,
 char os_switch_char() { return '/'; }
 
 int os_run_interpreter(const char* interpreter, const char* command_line) {
+    if (fault_now(FAULT_EXEC)) return -OS_ERR_NO_MEMORY;
     char host[HOST_PATH_MAX];
     char drive;
     if (int e = map_path(interpreter, host, &drive)) return e;
@@ -236,8 +319,12 @@ int os_read_key() {
 
 void os_install_critical_error_handler() {}
 
-void os_exit(int status) { _exit(status); }
+void os_exit(int status) {
+    faults_write_counts();
+    _exit(status);
+}
 
 void os_halt() {
+    faults_write_counts();
     for (;;) raise(SIGSTOP);
 }

@@ -1,0 +1,71 @@
+// fuzz_support.h: what the fuzz targets share: the input as a file, a plain model of DOS text-mode reading, checks.
+#pragma once
+
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+// Fails the run loudly: libFuzzer saves the input that got here.
+#define FUZZ_CHECK(condition)                                                      \
+    do {                                                                           \
+        if (!(condition)) {                                                        \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            abort();                                                               \
+        }                                                                          \
+    } while (0)
+
+// The input as the content of one file of this process (in memory when
+// /dev/shm exists), so the program's own streams can read it. The path has
+// no drive letter: the host platform takes it as a host path.
+inline const char* fuzz_file(const uint8_t* data, size_t size) {
+    static std::string path;
+    static int fd = -1;
+    if (fd < 0) {
+        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        path = std::string(folder) + "/onbname-fuzz-" + std::to_string(getpid());
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        FUZZ_CHECK(fd >= 0);
+        atexit([] { unlink(path.c_str()); });
+    }
+    FUZZ_CHECK(ftruncate(fd, 0) == 0);
+    FUZZ_CHECK(pwrite(fd, data, size, 0) == ssize_t(size));
+    return path.c_str();
+}
+
+// What a DOS text-mode reader yields from raw bytes: every carriage return
+// dropped, nothing from the first Ctrl-Z on.
+inline std::string text_mode(const uint8_t* data, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size && data[i] != 26; ++i)
+        if (data[i] != '\r') text += char(data[i]);
+    return text;
+}
+
+// The pieces a reader with a buffer of cap bytes gets: at most cap-1
+// characters each, a piece ending after its line feed.
+inline std::vector<std::string> text_pieces(const std::string& text, size_t cap) {
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && end - at < cap - 1) {
+            if (text[end++] == '\n') break;
+        }
+        pieces.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return pieces;
+}
+
+inline bool model_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline char model_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// A piece as the program's texts see it: up to its first NUL byte.
+inline std::string c_text(const std::string& piece) { return piece.substr(0, piece.find('\0')); }

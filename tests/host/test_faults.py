@@ -1,0 +1,250 @@
+"""Fault injection: each main road run once for every N-th failing call of every kind.
+
+The host platform fails the N-th open, create, read, write, close, delete,
+lock or command start (ONBNAME_FAULT), or cuts the N-th write short and
+fills the disk. A counting run (ONBNAME_FAULT_COUNT) tells how many calls of
+each kind a road makes. Every faulted run must end without a crash or a
+sanitizer report, either exactly as the road does without the fault or
+through an ending of the program's own after a message that says what
+failed, and leave the names database with its old bytes, or its old bytes
+and one whole new entry line. Each run that ends in the abort is run once
+more with its network logoff failing to start as well.
+"""
+import os
+import re
+import sys
+import unittest
+from concurrent.futures import ProcessPoolExecutor
+
+from scenario import PAUSE, STANDINS, Scenario
+
+DB = "C:\\WINDOWS\\NetNames.db"
+DATABASE = (b"# names of lab 3\r\n"
+            b"PC01\t\t00A0C9123456\r\n"
+            b"LAB01\t\t00A0C9000001\r\n")
+LISTED_REPORT = b"Network card address      \\\\00A0C9123456\r\n"
+ABORT = b"\x07\x07\x07"
+NEW_HWA = b"00A0C9999999"
+UPDATE_ENV = {"SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": NEW_HWA.decode()}
+SHARE_DB = "H:\\NETNAMES.DB"
+SHARE_NO_READ = b"Couldn't open H:\\NETNAMES.DB (read mode)\r\n"
+SHARE_NO_APPEND = b"Couldn't open H:\\NETNAMES.DB (append mode)\r\n"
+STILL = b"\x07\r\nStill couldn't open H:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n" + PAUSE
+ADDED = b"successfully added to "
+WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
+NO_READ = b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"
+NO_APPEND = b"Couldn't open C:\\WINDOWS\\NetNames.db (append mode)\r\n"
+# The opens of an unlisted PC's road up to the guard: the read check, the
+# lookup, the write test (which hands over to the re-login) and the guard's.
+UPDATE_OPENS = {
+    "open:1": NO_READ + b"usage: ",
+    "open:2": NO_READ + PAUSE,
+    "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nYou may not have enough rigths.\r\n",
+    "open:4": NO_APPEND + ABORT,
+    "read:1": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+    "read:2": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+}
+KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
+
+# The roads: environment, typed input, and what a new entry may be.
+# "expected": the faults that end the road early, each with what standard
+# error must say; every other fault must leave the road as it is (the
+# errors the program ignores: writes, closes and deletes of its own files,
+# the Registry Editor not starting).
+ROADS = {
+    "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), expected={
+        "open:1": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\nusage: ",
+        "open:2": b"Can't open C:\\TEMP\\$onetn$.$$$ (read mode)\r\n" + PAUSE,
+        "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n" + PAUSE,
+        "create:1": b"Can't open C:\\TEMP\\$onetn$.$$$ (write mode)\r\n" + PAUSE,
+        "create:2": b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE,
+        "create:3": b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE,
+        "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
+        "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
+        "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # No report at all: no address, and the lookup says so.
+        "exec:1": b"Hardware address is \r\nNo hardware address was found for this PC",
+    }),
+    # Unlisted PCs: the entry is the one line the run may add.
+    "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
+                      entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                          UPDATE_OPENS, **{"open:5": NO_READ + ABORT, "open:6": NO_APPEND + ABORT,
+                                           "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                                           "read:5": NO_READ + ABORT, "read:6": NO_READ + ABORT,
+                                           "write:1": WRITE_ERROR, "shortwrite:1": WRITE_ERROR})),
+    "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
+                   entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                       UPDATE_OPENS, **{"open:5": NO_APPEND + ABORT,
+                                        "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                                        "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
+    # The share is not writable until the re-login; then the PC is numbered.
+    "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",
+                    relogin=True, db=SHARE_DB, args=(SHARE_DB,), entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",),
+                    expected={
+                        "open:1": SHARE_NO_READ + b"usage: ",
+                        "open:2": SHARE_NO_READ + PAUSE,
+                        # open:3, the write test, fails anyway: the re-login follows as always.
+                        "open:4": STILL,
+                        "open:5": SHARE_NO_APPEND + ABORT,
+                        "open:6": SHARE_NO_READ + ABORT,
+                        "open:7": SHARE_NO_APPEND + ABORT,
+                        "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
+                        "read:5": SHARE_NO_READ + ABORT, "read:6": SHARE_NO_READ + ABORT,
+                        "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
+                        "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
+                        # The logon or the connection not run: the last open tells.
+                        "exec:1": STILL, "exec:2": STILL,
+                    }),
+}
+
+# What the program says before an ending caused by a failed call: each
+# faulted run that does not end as its road does must show one of these.
+FAILURE_MESSAGES = [re.compile(p) for p in (
+    rb"Couldn't open \S+ \((read|write|append) mode\)",
+    rb"Can't open \S+ \((read|write) mode\)",
+    rb"Error while (writing to|reading) \S+",
+    rb"No hardware address was found for this PC",
+    rb"Still couldn't open \S+ \(write mode\)",
+)]
+
+
+def share_needing_relogin(s, env):
+    """The database on H:, a share the PC's login may not write until the
+    stand-in network client logs on as admin; A: is the boot floppy."""
+    s.add_drive("H")
+    s.add_drive("A")
+    flag = os.path.join(s.root, "h_read_only")
+    open(flag, "w").close()
+    users = os.path.join(s.root, "net_users")
+    with open(users, "w") as f:
+        f.write("admin:Pw7kq\n")
+    s.mkdir("A:\\WINBOOT")
+    os.symlink(os.path.join(STANDINS, "net.py"), s.host("A:\\WINBOOT\\net.exe"))
+    os.symlink(os.path.join(STANDINS, "command.py"), s.host("A:\\COMMAND.COM"))
+    env.update(ONBNAME_READONLY_H=flag, ONBNAME_NET_USERS=users,
+               ONBNAME_NET_SESSION=os.path.join(s.root, "net_session"))
+
+
+def read_counts(path):
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            kind, n = line.split()
+            counts[kind] = int(n)
+    return counts
+
+
+def run_road(road, fault=None):
+    plan = ROADS[road]
+    with Scenario() as s:
+        env = dict(plan["env"], ONBNAME_TICK_US="100")
+        db = plan.get("db", DB)
+        if plan.get("relogin"):
+            share_needing_relogin(s, env)
+        s.write(db, DATABASE)
+        s.net_report(plan["report"])
+        if fault:
+            env["ONBNAME_FAULT"] = fault
+        env["ONBNAME_FAULT_COUNT"] = os.path.join(s.root, "counts")
+        r = s.run(plan.get("args", ()), env=env, stdin=plan["stdin"])
+        return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
+                    database=s.read(db), counts=read_counts(env["ONBNAME_FAULT_COUNT"]), logged=s.logged())
+
+
+def first_entry(road):
+    return ROADS[road]["entries"][0]
+
+
+def faults_for(counts):
+    for kind in KINDS:
+        for n in range(1, counts.get(kind, 0) + 1):
+            yield "%s:%d" % (kind, n)
+    for n in range(1, counts.get("write", 0) + 1):
+        yield "shortwrite:%d" % n
+
+
+class FaultSweep(unittest.TestCase):
+    def check_run(self, road, baseline, r):
+        plan = ROADS[road]
+        stderr = r["stderr"]
+        self.assertNotIn(r["status"], (98, 99), "sanitizer report")
+        self.assertFalse(r["status"] is not None and r["status"] < 0, "killed by a signal")
+        for marker in (b"AddressSanitizer", b"runtime error", b"LeakSanitizer"):
+            self.assertNotIn(marker, stderr)
+        # The database: its old bytes, or its old bytes and one whole entry.
+        grown = r["database"][len(DATABASE):]
+        self.assertEqual(r["database"][:len(DATABASE)], DATABASE)
+        self.assertIn(grown, (b"",) + tuple(plan["entries"]), "database damaged")
+        # The operator is told the entry is in exactly when it is.
+        self.assertEqual(bool(grown), ADDED in stderr, "the console and the database disagree")
+        same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
+        expected = plan.get("expected", {}).get(r["fault"])
+        if expected is None:
+            self.assertTrue(same, "the road changed")
+        else:
+            self.assertIn(expected, stderr)
+        if same:
+            return "as without the fault"
+        if r["status"] == 255 and stderr.endswith(PAUSE):
+            ending = "pause_and_exit"
+        elif r["halted"] and stderr.endswith(ABORT):
+            ending = "abort_with_logoff"
+        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n$", stderr):
+            ending = "halt after a write error"
+        else:
+            self.fail("no ending of the program's own")
+        self.assertTrue(any(p.search(stderr) for p in FAILURE_MESSAGES), "no message says what failed")
+        return ending
+
+    def test_every_fault_of_every_road(self):
+        figures = {}
+        damage = {"crashes": 0, "sanitizer reports": 0, "databases damaged": 0}
+        aborts = []
+        with ProcessPoolExecutor(os.cpu_count()) as pool:
+            for road in ROADS:
+                baseline = run_road(road)
+                counts = baseline["counts"]
+                # Without a fault each road ends as it should.
+                if road == "listed":
+                    self.assertEqual(baseline["status"], 0, baseline)
+                else:
+                    self.assertEqual(baseline["database"], DATABASE + first_entry(road), baseline)
+                faults = list(faults_for(counts))
+                results = pool.map(run_road, [road] * len(faults), faults)
+                for r in results:
+                    damage["crashes"] += r["status"] is not None and r["status"] < 0
+                    damage["sanitizer reports"] += r["status"] in (98, 99) or b"Sanitizer" in r["stderr"] \
+                        or b"runtime error" in r["stderr"]
+                    damage["databases damaged"] += r["database"] not in (
+                        (DATABASE,) + tuple(DATABASE + e for e in ROADS[road]["entries"]))
+                    with self.subTest(road=road, fault=r["fault"]):
+                        outcome = self.check_run(road, baseline, r)
+                        figures.setdefault(road, {}).setdefault(outcome, []).append(r["fault"])
+                        if outcome == "abort_with_logoff":
+                            aborts.append((road, r))
+            # Each abort again with its network logoff failing to start: the
+            # halt follows all the same, and nothing more is said.
+            twice = ["%s,exec:%d" % (r["fault"], r["counts"]["exec"]) for _, r in aborts]
+            for (road, once), r in zip(aborts, pool.map(run_road, [road for road, _ in aborts], twice)):
+                with self.subTest(road=road, fault=r["fault"]):
+                    self.assertEqual(once["logged"][-1], "net: logoff /y")
+                    self.assertNotIn("net: logoff /y", r["logged"])
+                    self.assertTrue(r["halted"])
+                    self.assertEqual((r["stderr"], r["database"]), (once["stderr"], once["database"]))
+                    figures[road].setdefault("abort without its logoff", []).append(r["fault"])
+        total = 0
+        for road, outcomes in figures.items():
+            n = sum(len(v) for v in outcomes.values())
+            total += n
+            sys.stderr.write("faults: %s: %d injected; %s\n" % (
+                road, n, ", ".join("%s %d" % (k, len(v)) for k, v in sorted(outcomes.items()))))
+            for k, v in sorted(outcomes.items()):
+                sys.stderr.write("    %s: %s\n" % (k, " ".join(v)))
+        sys.stderr.write("faults: %d injected in all; %s\n" % (
+            total, ", ".join("%s %d" % item for item in damage.items())))
+
+
+if __name__ == "__main__":
+    unittest.main()
