@@ -10,8 +10,7 @@ enum : char { BELL = 7 };
 void ring_bell() { stream_printf(stream_err, "%c", BELL); }
 
 void pause_and_exit() {
-    ring_bell();
-    stream_print(stream_err, "Press Enter to exit\n");
+    error_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
     char line[32];
     stream_read_line(stream_in, line);  // however long, the whole line goes
     program_exit(255);

@@ -9,9 +9,9 @@
 #include "sysconfig/sysconfig.h"
 
 [[noreturn]] static void print_usage(char** argv) {
-    error_printf("usage: %s [Path to NetNames Database]\n", argv[0]);
-    stream_print(stream_err,
-                 "If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\n");
+    error_printf("usage: %s [Path to NetNames Database]\n"
+                 "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n",
+                 argv[0]);
     char default_dir[WINDIR_SIZE];
     require_env("WINDIR", default_dir);
     fail_and_exit("In your case, %s\\netnames.db will be used by default\n", default_dir);

@@ -24,7 +24,9 @@ void namesdb_guard_take(const char* path) {
     }
     unsigned waited = 0;
     bool told = false;
-    for (int result = os_lock(handle); result != 0; result = os_lock(handle)) {
+    for (;;) {
+        const int result = os_lock(handle);
+        if (result == 0) break;
         if (result == -OS_ERR_INVALID_FUNCTION) {  // no locking here (no SHARE): unguarded
             os_close(handle);
             return;

@@ -70,8 +70,7 @@ void find_computer_name(const char* path, ComputerName& name, const char* addres
         // Such an address would go into the shared file, and on every later
         // boot into the batch file.
         refuse_redirection("hardware address", address);
-        stream_close_files();
-        run_update_process(address, name, path);
+        run_update_process(address, name, path);  // which closes the files first
         program_halt();  // the PC is restarted to take its new name
     }
     stream_printf(stream_out, "ComputerName is %s\n", name);

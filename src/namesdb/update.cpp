@@ -28,8 +28,7 @@ UsedNumbers used_numbers;
 bool write_entry(Stream* db, const NamesdbDataEnd& end, const char* name, const char* address) {
     if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
     if (end.at < end.size) os_truncate_here(db->handle);
-    if (end.needs_break) stream_print(db, "\n");
-    stream_printf(db, "%s\t\t%s\n", name, address);
+    stream_printf(db, "%s%s\t\t%s\n", end.needs_break ? "\n" : "", name, address);
     if (stream_flush(db)) return true;
     // A half line would run into the next PC's entry: cut the file back to
     // where its data ended (trailing Ctrl-Z characters are not put back).
