@@ -57,10 +57,11 @@ set(ONBNAME_DOS_CXX_FLAGS
     # sequences are longer than the branch on i386); no loop header copies,
     # no shrink-wrapping, no inlining of small functions called more than
     # once, no switch lookup tables, no jump threading (which copies blocks),
-    # no dominator passes, no dead-store pass (whose rewrites came out longer).
+    # no dominator passes, no dead-store pass (whose rewrites came out longer),
+    # no saving of registers around calls in place of callee-saved ones.
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
-    -fno-thread-jumps -fno-tree-dse
+    -fno-thread-jumps -fno-tree-dse -fno-caller-saves
     # The whole program is optimised at link time: calls across files inline
     # and unused arguments go.
     -flto
