@@ -41,6 +41,10 @@ class MainSequenceInDosBox(unittest.TestCase):
         cases.append(Case(PROGRAM, c_files=files(), name="normal", stdin=b"",
                           env=[("WINDIR", "C:\\WINDOWS"), ("TEMP", "C:\\TEMP\\\\"), ("CHN", "PC01"),
                                ("HWA", "00A0C9123456")]))
+        # abort_with_logoff on its own: NET.COM, the stand-in, logs what it is asked.
+        cases.append(Case("C:\\ABORTRUN.COM", c_files={"ABORTRUN.COM": BUILD / "ABORTRUN.COM",
+                                                       "NET.COM": BUILD / "NET.COM"},
+                          halts=True, name="abort"))
         cls.results = {r.case.name: r for r in DosBox(BUILD / "ERRCAP.COM").run(cases)}
 
     def test_usage_endings(self):
@@ -54,6 +58,11 @@ class MainSequenceInDosBox(unittest.TestCase):
         self.assertEqual(r.status, 0, r)
         self.assertTrue(r.stdout.startswith(TITLE), r.stdout)
         self.assertEqual(r.stderr, b"")
+
+    def test_abort_with_logoff_rings_three_times_logs_off_and_halts(self):
+        r = self.results["abort"]
+        self.assertEqual((r.status, r.stdout, r.stderr), ("halted", b"", b"\x07\x07\x07"), r)
+        self.assertEqual(r.read("C", "STANDIN.LOG"), b"net: logoff /y\r\n")
 
 
 if __name__ == "__main__":
