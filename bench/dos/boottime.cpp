@@ -18,23 +18,6 @@ namespace {
 char child_tail[128];
 char line[64];
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The part of our own tail after its first three words.
-void take_child_tail() {
-    unsigned length = dos_psp.tail_length > 127 ? 127 : dos_psp.tail_length;
-    const char* tail = dos_psp.tail;
-    unsigned i = 0;
-    for (int word = 0; word < 3; ++word) {
-        while (i < length && is_blank(tail[i])) ++i;
-        while (i < length && !is_blank(tail[i]) && tail[i] != '\r') ++i;
-    }
-    unsigned n = 0;
-    while (i < length && tail[i] != '\r') child_tail[1 + n++] = tail[i++];
-    child_tail[0] = char(n);
-    child_tail[1 + n] = '\r';
-}
-
 uint16_t bios_ticks() {
     uint16_t now;
     asm volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(now) : : "ax");
@@ -98,7 +81,7 @@ int program_main(int argc, char** argv) {
         dos_write_text(OS_STDERR, "BOOTTIME: cannot create the output file\r\n");
         return 255;
     }
-    take_child_tail();
+    dos_tail_after_words(3, child_tail);
     wait_for_edge();
     turns_to_edge();  // the first count may meet a tick already under way
     say(file, "per_tick", turns_to_edge());

@@ -10,23 +10,6 @@ namespace {
 
 char child_tail[128];
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The part of our own tail after its first two words.
-void take_child_tail() {
-    unsigned length = dos_psp.tail_length > 127 ? 127 : dos_psp.tail_length;
-    const char* tail = dos_psp.tail;
-    unsigned i = 0;
-    for (int word = 0; word < 2; ++word) {
-        while (i < length && is_blank(tail[i])) ++i;
-        while (i < length && !is_blank(tail[i]) && tail[i] != '\r') ++i;
-    }
-    unsigned n = 0;
-    while (i < length && tail[i] != '\r') child_tail[1 + n++] = tail[i++];
-    child_tail[0] = char(n);
-    child_tail[1 + n] = '\r';
-}
-
 void say(int handle, const char* a, const char* b = "", const char* c = "", const char* d = "") {
     const char* parts[] = {a, b, c, d, "\r\n"};
     for (const char* part : parts) dos_write_text(handle, part);
@@ -44,7 +27,7 @@ int program_main(int argc, char** argv) {
         say(OS_STDERR, "ERRCAP: cannot create ", argv[1]);
         return 255;
     }
-    take_child_tail();
+    dos_tail_after_words(2, child_tail);
     int saved = dos_dup(OS_STDERR);
     if (saved < 0 || dos_dup2(file, OS_STDERR) < 0) {
         say(OS_STDERR, "ERRCAP: cannot redirect standard error");

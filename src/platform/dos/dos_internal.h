@@ -47,6 +47,10 @@ uint16_t dos_segment_of(const void* aligned);
 // ending in CR, env_segment 0 gives the child a copy of the parent's block.
 // Shrinks the program's memory block first (once). 0, or a negated error.
 int dos_exec(const char* program, const char* tail, uint16_t env_segment);
+
+// A command tail for a child (count, text, CR) made of our own tail after
+// its first `words` words: how the DOS test helpers pass a command on.
+void dos_tail_after_words(unsigned words, char (&child_tail)[128]);
 // The exit code of the last child (AH=4Dh); only valid after a dos_exec that returned 0.
 int dos_child_exit_code();
 
