@@ -87,17 +87,24 @@ uint16_t dos_segment_of(const void* aligned) {
     return uint16_t(ds + (offset_of(aligned) >> 4));
 }
 
-int os_open_read(const char* path) { return int21_ax(0x3D00, 0, 0, offset_of(path)); }
+// Files are opened "deny none" (sharing bits 40h): the names database is
+// held open by every PC that boots, and under SHARE or a network redirector
+// a compatibility-mode open by one machine would refuse the others; the
+// PCs that write guard themselves with the byte-range lock instead. DOS
+// without SHARE ignores the sharing bits.
+enum : uint16_t { OPEN_DENY_NONE = 0x40 };
+
+int os_open_read(const char* path) { return int21_ax(0x3D00 | OPEN_DENY_NONE, 0, 0, offset_of(path)); }
 // A drive that refuses writes may still grant a read/write open as a
 // read-only one and fail only the first write (DOSBox's read-only drives
 // do); a write-only open it refuses at once. So the write right is asked
 // for first, and a handle that cannot write is never handed out as one
 // that can: the names database's write test relies on that.
 int os_open_write(const char* path) {
-    int probe = int21_ax(0x3D01, 0, 0, offset_of(path));
+    int probe = int21_ax(0x3D01 | OPEN_DENY_NONE, 0, 0, offset_of(path));
     if (probe < 0) return probe;
     os_close(probe);
-    return int21_ax(0x3D02, 0, 0, offset_of(path));
+    return int21_ax(0x3D02 | OPEN_DENY_NONE, 0, 0, offset_of(path));
 }
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
 
