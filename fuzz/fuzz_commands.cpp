@@ -17,17 +17,6 @@
 #include "runtime/format.h"
 
 namespace {
-std::vector<std::string> split(const uint8_t* data, size_t size) {
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0xFF)
-            parts.emplace_back();
-        else
-            parts.back() += char(data[i]);
-    }
-    return parts;
-}
-
 // A setting as the program admits it: no NUL inside, at most max characters.
 std::string admitted(const std::string& s, size_t max) { return c_text(s).substr(0, max); }
 
@@ -40,7 +29,7 @@ void check_build(char (&dst)[N], const std::string& expected, bool always_fits, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> v = split(data, size);
+    std::vector<std::string> v = fuzz_split(data, size);
     while (v.size() < 9) v.emplace_back();
     const std::string win = admitted(v[0], WINDIR_SIZE - 1), temp = admitted(v[1], TEMP_DIR_SIZE - 1);
     const std::string user = admitted(v[2], 31), password = admitted(v[3], 31);

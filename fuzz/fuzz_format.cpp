@@ -14,17 +14,6 @@
 #include "runtime/format.h"
 
 namespace {
-std::vector<std::string> split(const uint8_t* data, size_t size) {
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0xFF)
-            parts.emplace_back();
-        else
-            parts.back() += char(data[i]);
-    }
-    return parts;
-}
-
 int number(const std::string& s, size_t i) {
     unsigned v = 0;
     for (size_t k = 0; k < 4; ++k) v = v << 8 | (i + k < s.size() ? uint8_t(s[i + k]) : 0);
@@ -33,7 +22,7 @@ int number(const std::string& s, size_t i) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> parts = split(data, size);
+    std::vector<std::string> parts = fuzz_split(data, size);
     while (parts.size() < 7) parts.emplace_back();
     const std::string& control = parts[0];
     const unsigned cap = 1 + (control.size() >= 2 ? (uint8_t(control[0]) << 8 | uint8_t(control[1])) % 700 : 0);

@@ -62,6 +62,18 @@ inline std::vector<std::string> text_pieces(const std::string& text, size_t cap)
     return pieces;
 }
 
+// The input cut at every 0xFF byte: the values a target takes from one input.
+inline std::vector<std::string> fuzz_split(const uint8_t* data, size_t size) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xFF)
+            parts.emplace_back();
+        else
+            parts.back() += char(data[i]);
+    }
+    return parts;
+}
+
 inline bool model_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
