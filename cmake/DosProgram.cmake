@@ -8,7 +8,7 @@
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
 # gives its size and one the memory it keeps while it runs a child. With
-# CHECK_STACK, tools/stack_depth.py then sums the frames of the deepest call
+# CHECK_STACK, cmake/stack_depth.py then sums the frames of the deepest call
 # path (g++'s -fcallgraph-info, written by the link-time optimiser for the
 # code as linked) and fails the build unless the reserve (DOS_STACK_SIZE in
 # com.ld) is at least twice that.
@@ -102,7 +102,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         endif()
         add_custom_command(
             OUTPUT "${object}"
-            COMMAND "${ONBNAME_DOS_CXX}" ${flags} "-I${ONBNAME_DOS_ROOT}/src"
+            COMMAND "${ONBNAME_DOS_CXX}" ${flags} "-I${ONBNAME_DOS_ROOT}/src" "-I${ONBNAME_DOS_ROOT}"
                     -MD -MF "${object}.d" -c "${source}" -o "${object}"
             DEPENDS "${source}"
             DEPFILE "${object}.d"
@@ -121,7 +121,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     set(stack_check)
     if(arg_CHECK_STACK)
         # Fails the build when the stack reserve is not twice the deepest stack.
-        set(stack_check COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/tools/stack_depth.py"
+        set(stack_check COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
             --name "${OUTPUT_FILE_NAME}" --entry dos_start --entry-frame 4 --linker-script "${script}"
             --symbols "${kept}" "${graph}")
     endif()
@@ -137,7 +137,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
         ${stack_check}
-        DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/tools/stack_depth.py"
+        DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

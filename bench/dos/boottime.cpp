@@ -11,7 +11,7 @@
 // outfile gets "per_tick L" once, then per run "run T W S": T whole ticks
 // from the start to the last edge before the end, W loop turns from the end
 // to the next edge, S the exit status. A run took (T + 1 - W / L) ticks.
-#include "platform/dos/dos_internal.h"
+#include "tests/dos/programs/dos_child.h"
 
 namespace {
 

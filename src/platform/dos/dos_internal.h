@@ -48,16 +48,6 @@ uint16_t dos_segment_of(const void* aligned);
 // Shrinks the program's memory block first (once). 0, or a negated error.
 int dos_exec(const char* program, const char* tail, uint16_t env_segment);
 
-// A command tail for a child (count, text, CR) made of our own tail after
-// its first `words` words: how the DOS test helpers pass a command on.
-void dos_tail_after_words(unsigned words, char (&child_tail)[128]);
-// The exit code of the last child (AH=4Dh); only valid after a dos_exec that returned 0.
-int dos_child_exit_code();
-
-// Handle duplication (AH=45h, AH=46h): a new handle or 0, else a negated error.
-int dos_dup(int handle);
-int dos_dup2(int handle, int target);
-
 // A text (and its length) for start-up messages and tools, with no runtime stream.
 void dos_write_text(int handle, const char* text);
 unsigned dos_length(const char* text);

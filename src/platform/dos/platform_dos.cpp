@@ -231,19 +231,6 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
     return failed ? -int(ax) : 0;
 }
 
-// AH=4Dh and AH=07h leave CF as it was: only AL is read.
-int dos_child_exit_code() {
-    uint16_t ax = 0x4D00, bx = 0, cx = 0, dx = 0;
-    int21(ax, bx, cx, dx);
-    return uint8_t(ax);
-}
-
-int dos_dup(int handle) { return int21_ax(0x4500, uint16_t(handle), 0, 0); }
-
-int dos_dup2(int handle, int target) {
-    return status_of(int21_ax(0x4600, uint16_t(handle), uint16_t(target), 0));
-}
-
 // The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
 int os_run_interpreter(const char* interpreter, const char* command_line) {
     static_assert(OS_COMMAND_MAX + 5 == sizeof interpreter_tail, "count, /c and blank, line, CR");

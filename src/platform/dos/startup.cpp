@@ -87,18 +87,3 @@ extern "C" [[noreturn]] void dos_start() {
     int argc = split_tail();
     os_exit(program_main(argc, arguments));
 }
-
-void dos_tail_after_words(unsigned words, char (&child_tail)[128]) {
-    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
-    unsigned length = dos_psp.tail_length > 127 ? 127 : dos_psp.tail_length;
-    const char* tail = dos_psp.tail;
-    unsigned i = 0;
-    for (unsigned word = 0; word < words; ++word) {
-        while (i < length && is_blank(tail[i])) ++i;
-        while (i < length && !is_blank(tail[i]) && tail[i] != '\r') ++i;
-    }
-    unsigned n = 0;
-    while (i < length && tail[i] != '\r' && n < 126) child_tail[1 + n++] = tail[i++];
-    child_tail[0] = char(n);
-    child_tail[1 + n] = '\r';
-}

@@ -13,17 +13,11 @@
 // - A clock tick lasts 54925 microseconds, or ONBNAME_TICK_US microseconds
 //   when that is set, so a test can run a long wait fast.
 //
-// Fault injection, for the tests alone (the DOS platform has nothing like it):
-// - ONBNAME_FAULT="kind:N[,kind:N]..." makes the N-th call of that kind fail
-//   as a disk or a dropped share would. Kinds: open (os_open_read and
-//   os_open_write), create, read, write, close, delete, lock (os_lock),
-//   exec (os_run_interpreter), and shortwrite: the N-th write moves half its
-//   bytes and every later write to a file moves none (a full disk). Reads,
-//   writes and closes count file handles only, never the standard ones. A
-//   failed close still releases the handle.
-// - ONBNAME_FAULT_COUNT=file: when the process exits or halts, one line
-//   "kind count" for each kind tells how many such calls the run made.
+// Fault injection for the tests is a file of its own (faults.h); the DOS
+// platform has nothing like it.
 #include "platform/platform.h"
+
+#include "platform/posix/faults.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -115,49 +109,6 @@ int open_mapped(const char* path, int flags, bool writes) {
     return fd;
 }
 
-// Fault injection (see the top of the file).
-enum FaultKind { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE, FAULT_DELETE, FAULT_LOCK,
-                 FAULT_EXEC, FAULT_KINDS };
-const char* const fault_names[FAULT_KINDS] = {"open", "create", "read", "write", "close", "delete", "lock", "exec"};
-struct Faults {
-    bool ready;
-    bool disk_full;                  // a short write has happened: no later write moves a byte
-    unsigned calls[FAULT_KINDS];
-    unsigned fail_at[FAULT_KINDS];   // 0: never
-    unsigned short_at;               // the write that is cut short; 0: none
-} faults;
-
-void faults_read_setting() {
-    faults.ready = true;
-    const char* setting = getenv("ONBNAME_FAULT");
-    for (const char* p = setting; p && *p;) {
-        const char* colon = strchr(p, ':');
-        if (!colon) break;
-        size_t length = size_t(colon - p);
-        unsigned n = unsigned(strtoul(colon + 1, nullptr, 10));
-        if (length == 10 && strncmp(p, "shortwrite", 10) == 0) faults.short_at = n;
-        for (int k = 0; k < FAULT_KINDS; ++k)
-            if (strlen(fault_names[k]) == length && strncmp(p, fault_names[k], length) == 0) faults.fail_at[k] = n;
-        const char* comma = strchr(colon, ',');
-        p = comma ? comma + 1 : nullptr;
-    }
-}
-
-// Counts one call of the kind; true when this is the one to fail.
-bool fault_now(FaultKind kind) {
-    if (!faults.ready) faults_read_setting();
-    return ++faults.calls[kind] == faults.fail_at[kind];
-}
-
-void faults_write_counts() {
-    const char* file = getenv("ONBNAME_FAULT_COUNT");
-    if (!file || !file[0]) return;
-    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    for (int k = 0; k < FAULT_KINDS; ++k) dprintf(fd, "%s %u\n", fault_names[k], faults.calls[k]);
-    close(fd);
-}
-
 bool is_file_handle(int handle) { return handle > OS_STDERR; }
 
 int lock_region(int handle, short type) {
@@ -196,12 +147,8 @@ int os_read(int handle, void* buffer, unsigned count) {
 
 int os_write(int handle, const void* buffer, unsigned count) {
     if (is_file_handle(handle)) {
-        if (fault_now(FAULT_WRITE)) return -OS_ERR_ACCESS_DENIED;
-        if (faults.disk_full) return 0;
-        if (faults.calls[FAULT_WRITE] == faults.short_at) {
-            faults.disk_full = true;
-            count /= 2;
-        }
+        if (fault_now(FAULT_WRITE, &count)) return -OS_ERR_ACCESS_DENIED;
+        if (count == 0) return 0;
     }
     ssize_t n;
     do n = write(handle, buffer, count);

@@ -4,7 +4,7 @@
 // its tail is this program's tail after the program's name, spacing kept.
 // The exit status is the child's; 255 when it could not be run, with the
 // reason written into outfile.
-#include "platform/dos/dos_internal.h"
+#include "tests/dos/programs/dos_child.h"
 
 namespace {
 

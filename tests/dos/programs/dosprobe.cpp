@@ -27,7 +27,7 @@
 //   err TEXT              TEXT on standard error
 //   exit N                ends with status N
 //   halt                  prints "halting" and halts
-#include "platform/dos/dos_internal.h"
+#include "tests/dos/programs/dos_child.h"
 
 namespace {
 
