@@ -18,8 +18,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "main/buffers.h"
 #include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
+#include "state/state.h"
 #include "runtime/stream.h"
 #include "../tests/support/plain_numbering.h"
 
@@ -32,9 +33,17 @@ const char* prefix;
     exit(2);
 }
 
-void lookup(const char* address) {
+// The address looked up, in the type the lookup takes.
+HardwareAddress wanted;
+
+void lookup() {
     computer_name[0] = 0;
-    find_computer_name(file_path, computer_name, address);
+    find_computer_name(file_path, computer_name, wanted);
+}
+
+void want_address(const char* address) {
+    if (strlen(address) >= sizeof wanted) die("the address is too long");
+    strcpy(wanted, address);
 }
 
 Stream* open_database() {
@@ -49,8 +58,8 @@ Stream* open_database() {
 void program_scan(UsedNumbers& used) {
     for (bool& u : used) u = false;
     Stream* db = open_database();
-    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
-        scan_used_numbers(prefix, namesdb_line, n, used);
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(prefix, namesfile_line, n, used);
     stream_close(db);
 }
 
@@ -59,7 +68,7 @@ void program_scan(UsedNumbers& used) {
 void plain_scan(PlainNumbering& plain) {
     if (!plain.start(prefix)) die("prefix too long");
     Stream* db = open_database();
-    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE)) plain.scan(namesdb_line, n);
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) plain.scan(namesfile_line, n);
     stream_close(db);
 }
 
@@ -90,20 +99,20 @@ FILE* quiet_stdout() {
     return out;
 }
 
-int time_all(const char* address, int rounds) {
+int time_all(int rounds) {
     FILE* out = quiet_stdout();
     static UsedNumbers by_program;
     static PlainNumbering by_plain;
     program_scan(by_program);
     plain_scan(by_plain);
     if (first_difference(by_plain, by_program) >= 0) die("the numbering scan and the plain definition disagree");
-    lookup(address);
+    lookup();
     if (!computer_name[0]) die("the address is not in the database");
 
     std::vector<long long> read, scan, plain;
     const int plain_rounds = std::max(3, rounds / 5);  // the plain scan is slow; fewer rounds suffice
     for (int r = 0; r < rounds; ++r) {
-        read.push_back(timed([&] { lookup(address); }));
+        read.push_back(timed([&] { lookup(); }));
         scan.push_back(timed([&] { program_scan(by_program); }));
         if (r < plain_rounds) plain.push_back(timed([&] { plain_scan(by_plain); }));
     }
@@ -121,17 +130,19 @@ int main(int argc, char** argv) {
     if (argc == 6 && strcmp(argv[1], "time") == 0) {
         file_path = argv[2];
         prefix = argv[4];
-        return time_all(argv[3], atoi(argv[5]));
+        want_address(argv[3]);
+        return time_all(atoi(argv[5]));
     }
     if (argc == 4) {
         file_path = argv[2];
         static UsedNumbers used;
         static PlainNumbering plain;
         if (strcmp(argv[1], "lookup") == 0) {
+            want_address(argv[3]);
             quiet_stdout();
             const char* repeat = getenv("BENCH_REPEAT");  // for a profiler: the same lookup again and again
-            for (int i = repeat ? atoi(repeat) : 1; i > 1; --i) lookup(argv[3]);
-            lookup(argv[3]);
+            for (int i = repeat ? atoi(repeat) : 1; i > 1; --i) lookup();
+            lookup();
             return computer_name[0] ? 0 : 1;
         }
         prefix = argv[3];

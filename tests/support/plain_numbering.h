@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 
 // The model is not what a fuzzer explores, and 511 searches a piece would
 // slow the target tenfold under instrumentation: it runs uninstrumented.
