@@ -8,7 +8,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
-#include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "tests/support/plain_numbering.h"
@@ -40,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned lowest = lowest_free_number(used);
     FUZZ_CHECK(lowest == plain.lowest_free());
     ComputerName name;
-    FUZZ_CHECK(text_format(name, "%s%02d", prefix, int(lowest)));
-    char expected[64];
-    snprintf(expected, sizeof expected, "%s%02u", prefix, lowest);
-    FUZZ_CHECK(strcmp(name, expected) == 0);
+    FUZZ_CHECK(form_numbered_name(name, prefix, lowest));
+    FUZZ_CHECK(is_numbered_name(name, prefix, lowest));
     return 0;
 }
