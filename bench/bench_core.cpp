@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "state/state.h"
+#include "namesdb/namesdb.h"
 #include "namesfile/namesfile.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 #include "tests/support/plain_numbering.h"
 
 namespace {
@@ -34,7 +36,9 @@ const char* prefix;
 
 void lookup(const char* address) {
     computer_name[0] = 0;
-    find_computer_name(file_path, computer_name, address);
+    HardwareAddress wanted;
+    if (!text_copy(wanted, address)) die("address too long");
+    find_computer_name(file_path, computer_name, wanted);
 }
 
 Stream* open_database() {
