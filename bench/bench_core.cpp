@@ -18,11 +18,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "state/state.h"
 #include "namesdb/namesdb.h"
 #include "namesfile/namesfile.h"
-#include "state/state.h"
 #include "runtime/stream.h"
-#include "../tests/support/plain_numbering.h"
+#include "runtime/text.h"
+#include "tests/support/plain_numbering.h"
 
 namespace {
 const char* file_path;
@@ -33,17 +34,11 @@ const char* prefix;
     exit(2);
 }
 
-// The address looked up, in the type the lookup takes.
-HardwareAddress wanted;
-
-void lookup() {
+void lookup(const char* address) {
     computer_name[0] = 0;
+    HardwareAddress wanted;
+    if (!text_copy(wanted, address)) die("address too long");
     find_computer_name(file_path, computer_name, wanted);
-}
-
-void want_address(const char* address) {
-    if (strlen(address) >= sizeof wanted) die("the address is too long");
-    strcpy(wanted, address);
 }
 
 Stream* open_database() {
@@ -99,20 +94,20 @@ FILE* quiet_stdout() {
     return out;
 }
 
-int time_all(int rounds) {
+int time_all(const char* address, int rounds) {
     FILE* out = quiet_stdout();
     static UsedNumbers by_program;
     static PlainNumbering by_plain;
     program_scan(by_program);
     plain_scan(by_plain);
     if (first_difference(by_plain, by_program) >= 0) die("the numbering scan and the plain definition disagree");
-    lookup();
+    lookup(address);
     if (!computer_name[0]) die("the address is not in the database");
 
     std::vector<long long> read, scan, plain;
     const int plain_rounds = std::max(3, rounds / 5);  // the plain scan is slow; fewer rounds suffice
     for (int r = 0; r < rounds; ++r) {
-        read.push_back(timed([&] { lookup(); }));
+        read.push_back(timed([&] { lookup(address); }));
         scan.push_back(timed([&] { program_scan(by_program); }));
         if (r < plain_rounds) plain.push_back(timed([&] { plain_scan(by_plain); }));
     }
@@ -130,19 +125,17 @@ int main(int argc, char** argv) {
     if (argc == 6 && strcmp(argv[1], "time") == 0) {
         file_path = argv[2];
         prefix = argv[4];
-        want_address(argv[3]);
-        return time_all(atoi(argv[5]));
+        return time_all(argv[3], atoi(argv[5]));
     }
     if (argc == 4) {
         file_path = argv[2];
         static UsedNumbers used;
         static PlainNumbering plain;
         if (strcmp(argv[1], "lookup") == 0) {
-            want_address(argv[3]);
             quiet_stdout();
             const char* repeat = getenv("BENCH_REPEAT");  // for a profiler: the same lookup again and again
-            for (int i = repeat ? atoi(repeat) : 1; i > 1; --i) lookup();
-            lookup();
+            for (int i = repeat ? atoi(repeat) : 1; i > 1; --i) lookup(argv[3]);
+            lookup(argv[3]);
             return computer_name[0] ? 0 : 1;
         }
         prefix = argv[3];

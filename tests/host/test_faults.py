@@ -75,8 +75,11 @@ ROADS = {
                                            "write:1": WRITE_ERROR, "shortwrite:1": WRITE_ERROR})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
                    entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
-                       UPDATE_OPENS, **{"open:5": NO_APPEND + ABORT,
-                                        "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                       # The typed name is looked for before the question and again under
+                       # the guard (opens 4 and 6, reads 3 to 6); then the append.
+                       UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
+                                        "open:6": NO_READ + ABORT, "open:7": NO_APPEND + ABORT,
+                                        **{"read:%d" % n: NO_READ + ABORT for n in range(3, 9)},
                                         "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     # The share is not writable until the re-login; then the PC is numbered.
     "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",

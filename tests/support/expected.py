@@ -121,6 +121,28 @@ def confirm(address, name):
     return b"Confirm that Hardware address %s is assigned the name %s (Y/N):" % (_b(address), _b(name))
 
 
+# Why a typed or numbered name cannot be a computer name, as the prompt tells it.
+NAME_TOO_LONG = b"A computer name has at most 15 characters"
+NAME_BLANK = b"A computer name cannot hold a blank or a control character"
+NAME_CHARACTER = b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]'
+NAME_HASH = b"A computer name cannot begin with #, which makes its line a comment"
+
+
+def taken(name, line, db, address):
+    """A typed name that an entry of the database has already."""
+    return b"The name %s is taken: line %d of %s gives it to %s.\r\n" % (_b(name), line, _b(db), _b(address))
+
+
+def prefix_refused(prefix, reason):
+    return b"CHNPREFIX=%s: %s.\r\n" % (_b(prefix), _b(reason))
+
+
+def name_warning(name, reason, kept=None):
+    """A database name applied although Windows cannot take it whole."""
+    tail = b", Windows keeps " + _b(kept) if kept is not None else b""
+    return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
+
+
 def hidden_ctrl_z(db):
     return (b"%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\r\n"
             b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
