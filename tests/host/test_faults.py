@@ -63,6 +63,8 @@ ROADS = {
         "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # The lookup reads the line that holds the address once more, as pieces.
+        "read:4": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
         # No report at all: no address, and the lookup says so.
         "exec:1": expected.hardware_address("") + b"No hardware address was found for this PC",
     }),
