@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "main/buffers.h"
-#include "namesdb/namesdb.h"
+#include "state/state.h"
+#include "namesfile/namesfile.h"
 #include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -50,8 +50,8 @@ Stream* open_database() {
 void program_scan(UsedNumbers& used) {
     for (bool& u : used) u = false;
     Stream* db = open_database();
-    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
-        scan_used_numbers(prefix, namesdb_line, n, used);
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(prefix, namesfile_line, n, used);
     stream_close(db);
 }
 
@@ -62,12 +62,12 @@ void plain_scan(UsedNumbers& used) {
     for (bool& u : used) u = false;
     Stream* db = open_database();
     char candidate[32];
-    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE)) {
-        if (namesdb_line[0] == '#' || namesdb_line[0] == '\n' || namesdb_line[0] == '\r') continue;
-        text_upcase(namesdb_line, n);
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) {
+        if (namesfile_line[0] == '#' || namesfile_line[0] == '\n' || namesfile_line[0] == '\r') continue;
+        text_upcase(namesfile_line, n);
         for (unsigned number = 1; number < NUMBER_TABLE_SIZE; ++number) {
             if (!text_format(candidate, "%s%02d", prefix, int(number))) die("prefix too long");
-            if (text_find(namesdb_line, n, candidate, text_length(candidate))) used[number] = true;
+            if (text_find(namesfile_line, n, candidate, text_length(candidate))) used[number] = true;
         }
     }
     stream_close(db);

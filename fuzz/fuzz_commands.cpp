@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "fuzz/fuzz_support.h"
-#include "main/buffers.h"
+#include "state/state.h"
 #include "platform/platform.h"
 #include "runtime/format.h"
 

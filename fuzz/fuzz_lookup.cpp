@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 #include "runtime/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream* db = stream_open_read(fuzz_file(db_bytes, db_size));
     FUZZ_CHECK(db);
     ComputerName name = {};
-    const LookupResult result = namesdb_lookup(db, wanted.c_str(), name);
+    HardwareAddress address = {};
+    memcpy(address, wanted.data(), wanted.size());
+    const LookupResult result = namesfile_lookup(db, address, name);
     stream_close(db);
 
     LookupResult expected = LOOKUP_NOT_LISTED;

@@ -6,9 +6,9 @@
 // Inputs stay far below its table limits, so it never refuses one.
 #include <string.h>
 
-#include "console/console.h"
 #include "fuzz/fuzz_support.h"
 #include "nncheck/nncheck.h"
+#include "runtime/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line_end = static_cast<const uint8_t*>(memchr(data, '\n', size));
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prefix_length > 15 || memchr(data, 0, prefix_length)) return 0;
     char prefix[16] = {};
     memcpy(prefix, data, prefix_length);
-    upcase_in_place(prefix);
+    text_upcase(prefix, text_length(prefix));
     const uint8_t* db = line_end + 1;
     const int status = nncheck_database(fuzz_file(db, size - size_t(db - data)), prefix);
     FUZZ_CHECK(status == 0 || status == 1);

@@ -7,10 +7,10 @@
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
-#include "namesdb/namesdb.h"
-#include "console/console.h"
+#include "namesfile/namesfile.h"
 #include "runtime/format.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 
 namespace {
 // The definition itself: for each number from 1 to 511, does the candidate
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prefix_length < 1 || prefix_length > 15 || memchr(data, 0, prefix_length)) return 0;
     char prefix[16] = {};
     memcpy(prefix, data, prefix_length);
-    upcase_in_place(prefix);
+    text_upcase(prefix, text_length(prefix));
     const uint8_t* db_bytes = line_end + 1;
     const size_t db_size = size - size_t(db_bytes - data);
 

@@ -7,8 +7,6 @@
 
 enum : char { BELL = 7 };
 
-void ring_bell() { stream_printf(stream_err, "%c", BELL); }
-
 void pause_and_exit() {
     error_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
     char line[32];
@@ -75,10 +73,7 @@ int run_command(const char* command_line) {
 }
 
 void refuse_redirection(const char* what, const char* value) {
-    for (const char* p = value; *p; ++p) {
-        if (*p != '<' && *p != '>' && *p != '|') continue;
-        fail_and_exit(
-            "The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\n",
-            what, value);
-    }
+    if (!text_has_redirection(value, text_length(value))) return;
+    fail_and_exit("The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\n",
+                  what, value);
 }

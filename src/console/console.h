@@ -41,6 +41,3 @@ int run_command(const char* command_line);
 // start-up batch file would take as a redirection or a pipe; what names the
 // value in the message ("computer name").
 void refuse_redirection(const char* what, const char* value);
-
-// Writes the bell (code 7) through "%c" to standard error.
-void ring_bell();

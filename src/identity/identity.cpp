@@ -3,15 +3,20 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "runtime/line.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
 char report_path[OS_PATH_MAX];
-// Always fits: the report path holds at most OS_PATH_MAX - 1 characters.
-char report_command[sizeof "net config /yes > " + OS_PATH_MAX];
+char report_command[REPORT_COMMAND_SIZE];
 }  // namespace
+
+bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]) {
+    command[0] = 0;
+    if (!text_format(path, "%s\\$onetn$.$$$", temp)) return false;
+    // Always fits: the path holds at most OS_PATH_MAX - 1 characters.
+    return text_format(command, "net config /yes > %s", path);
+}
 
 const char* report_line_address(const char* line, unsigned* length) {
     const char* pair = text_find(line, "\\\\");
@@ -40,9 +45,12 @@ void get_hardware_address(HardwareAddress& address) {
     optional_env("HWA", address);
     if (address[0]) return;
 
-    char temp[128];
+    // TEMP is read again, as set: temp_dir has lost its trailing
+    // backslashes, and the report's path and command line show the value
+    // exactly as the boot set it (C:\TEMP\ gives C:\TEMP\\$onetn$.$$$).
+    char temp[TEMP_DIR_SIZE];
     require_env("TEMP", temp);
-    if (!text_format(report_path, "%s\\$onetn$.$$$", temp)) {
+    if (!form_report_command(temp, report_path, report_command)) {
         fail_and_exit("TEMP is too long for the report file %s\\$onetn$.$$$ (at most 127 characters).\n",
                       temp);
     }
@@ -52,7 +60,6 @@ void get_hardware_address(HardwareAddress& address) {
     }
     stream_close(report);
 
-    text_format(report_command, "net config /yes > %s", report_path);
     run_command(report_command);
 
     report = stream_open_read(report_path);

@@ -1,13 +1,20 @@
 // identity.h: settles the network adapter's hardware address, from HWA or the network client's report.
 #pragma once
 
-#include "main/buffers.h"
+#include "platform/platform.h"
+#include "state/state.h"
 
 struct Stream;
 
 // Returns with address settled (it may stay empty); every failure ends the
 // run through pause_and_exit. A value that does not fit is refused, never cut.
 void get_hardware_address(HardwareAddress& address);
+
+// The report file's path, formed from TEMP as set, and the command line
+// that has the network client write its report there. False (both left
+// empty) when the path does not fit.
+enum : unsigned { REPORT_COMMAND_SIZE = sizeof "net config /yes > " + OS_PATH_MAX };
+bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]);
 
 // The address that one line of the network report carries: the text behind
 // the line's first pair of backslashes, up to white space or the end. Null

@@ -1,11 +1,11 @@
 // main.cpp: the main sequence: title, names database path and its read check, TEMP, then every stage once in order.
 #include "console/console.h"
 #include "identity/identity.h"
-#include "main/buffers.h"
 #include "namesdb/namesdb.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
+#include "state/state.h"
 #include "sysconfig/sysconfig.h"
 
 [[noreturn]] static void print_usage(char** argv) {
@@ -49,8 +49,8 @@ int program_main(int argc, char** argv) {
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
     if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
-    check_values_to_apply();
-    write_registry_script();
-    write_env_batch();
+    check_values_to_apply(computer_name, hardware_address);
+    write_registry_script(computer_name, temp_dir);
+    write_env_batch(computer_name, hardware_address, temp_dir);
     program_exit(0);  // closes the names database and writes out standard output
 }

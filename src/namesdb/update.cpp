@@ -1,6 +1,7 @@
 // update.cpp: adding a PC that the names database does not list, numbered or named by the operator.
 #include "console/console.h"
 #include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 #include "platform/platform.h"
 #include "relogin/relogin.h"
 #include "runtime/stream.h"
@@ -15,7 +16,7 @@ enum : unsigned {
     PREFIX_SIZE = 16,  // so a numbered name (at most 18 characters) fits computer_name
     WAIT_LINE_SIZE = 128,
 };
-static_assert(unsigned(WAIT_LINE_SIZE) <= unsigned(LOOKUP_PIECE_SIZE), "namesdb_line holds it");
+static_assert(unsigned(WAIT_LINE_SIZE) <= unsigned(LINE_BUFFER_SIZE), "the line buffer holds it");
 
 char server[SERVER_SIZE];
 char share[SHARE_SIZE];
@@ -25,7 +26,7 @@ UsedNumbers used_numbers;
 
 // Writes the entry at the end of the data, in place of trailing Ctrl-Z
 // characters. True when every byte reached the file.
-bool write_entry(Stream* db, const NamesdbDataEnd& end, const char* name, const char* address) {
+bool write_entry(Stream* db, const NamesfileDataEnd& end, const char* name, const char* address) {
     if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
     if (end.at < end.size) os_truncate_here(db->handle);
     stream_printf(db, "%s%s\t\t%s\n", end.needs_break ? "\n" : "", name, address);
@@ -57,19 +58,19 @@ char read_confirmation(const char* path) {
 // interpreter would take <, > or | as a redirection or a pipe: a share
 // named "NAMES>H:\NETNAMES.DB" would empty the names database.
 void refuse_in_command_line(const char* variable, const char* value) {
-    for (const char* p = value; *p; ++p) {
-        if (*p != '<' && *p != '>' && *p != '|') continue;
-        fail_and_exit("Environment variable %s holds <, > or |: it cannot go into a command line.\n", variable);
-    }
+    if (!text_has_redirection(value, text_length(value))) return;
+    fail_and_exit("Environment variable %s holds <, > or |: it cannot go into a command line.\n", variable);
 }
 }  // namespace
 
-void run_update_process(const char* address, ComputerName& name, const char* path) {
+void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
     error_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     require_env("SERVER", server);
     require_env("SHARE", share);
-    require_env("WINDIR", windir);  // required here even when the path came from the command line
+    // Required here even when the path came from the command line; its value
+    // is not used, so the line buffer, free once the lookup is done, holds it.
+    require_env_raw("WINDIR", line_buffer, WINDIR_SIZE);
     require_env("DRIVE", drive);
     refuse_in_command_line("SERVER", server);
     refuse_in_command_line("SHARE", share);
@@ -89,7 +90,7 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 
 // The guard is held from before the scan until the entry is written, so no
 // other PC can take the same number in between.
-void assign_numbered_name(char* name_prefix, const char* address, ComputerName& name, const char* path,
+void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
                           const char* server_name) {
     namesdb_guard_take(path);
     Stream* db = stream_open_read(path);
@@ -99,20 +100,17 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     }
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
-    for (bool& used : used_numbers) used = false;
-    while (unsigned n = stream_read_piece(db, namesdb_line, NUMBERING_PIECE_SIZE))
-        scan_used_numbers(name_prefix, namesdb_line, n, used_numbers);
     // A read that failed half-way would make a used number look free.
-    if (db->failed) {
+    if (!namesfile_scan_numbers(db, name_prefix, used_numbers)) {
         stream_close(db);
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (read mode)\n", path);
     }
     stream_close(db);
-    text_format(name, "%s%02d", name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    form_numbered_name(name, name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
     // A name Windows cannot take whole would be cut to 15 characters there,
     // and two numbered PCs could end up with one name.
-    if (const char* fault = namesdb_name_fault(name)) {
+    if (const char* fault = namesfile_name_fault(name)) {
         namesdb_guard_drop();
         fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
                       fault, path);
@@ -120,14 +118,14 @@ void assign_numbered_name(char* name_prefix, const char* address, ComputerName& 
     append_database_entry(address, name, path, server_name);
 }
 
-void ask_computer_name(const char* address, ComputerName& name, const char* path, const char* server_name) {
+void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
     for (;;) {
         error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
         if (got == LINE_END) {
             fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
         }
-        const char* fault = got == LINE_TOO_LONG ? namesdb_name_too_long : namesdb_name_fault(name);
+        const char* fault = got == LINE_TOO_LONG ? namesfile_name_too_long : namesfile_name_fault(name);
         if (fault) {
             error_printf("%s.\n", fault);
             continue;
@@ -141,14 +139,14 @@ void ask_computer_name(const char* address, ComputerName& name, const char* path
     pause_and_exit();
 }
 
-void append_database_entry(const char* address, const char* name, const char* path, const char* server_name) {
+void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
     // The end is found under the guard, where no other PC can move it.
-    const NamesdbDataEnd end = namesdb_find_data_end(db->handle);
+    const NamesfileDataEnd end = namesfile_data_end(db->handle);
     if (end.read_failed || end.hidden_data) {
         stream_close(db);
         namesdb_guard_drop();
@@ -174,5 +172,5 @@ void append_database_entry(const char* address, const char* name, const char* pa
                      "You MUST reboot this computer now.\n",
                      name, path, name, server_name, name, server_name);
     }
-    stream_read_line(stream_in, namesdb_line, WAIT_LINE_SIZE);
+    stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
 }

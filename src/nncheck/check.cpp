@@ -5,7 +5,7 @@
 // for the Ctrl-Z and the last line break, a first text pass that fills the
 // tables with every entry's address and name, and a second that prints the
 // findings in the order of the lines.
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
@@ -23,7 +23,7 @@ unsigned findings;
 unsigned entries;
 UsedNumbers marked;
 
-// One lookup piece: the text in namesdb_line, its line and where in that
+// One lookup piece: the text in namesfile_line, its line and where in that
 // line it starts.
 struct Piece {
     unsigned length;
@@ -42,11 +42,11 @@ struct Reader {
 };
 
 bool next_piece(Reader& r, Piece& p) {
-    p.length = namesdb_read_piece(r.db);
+    p.length = namesfile_read_piece(r.db);
     if (p.length == 0) return false;
     p.line = r.line;
     p.offset = r.offset;
-    p.ends_line = namesdb_line[p.length - 1] == '\n';
+    p.ends_line = namesfile_line[p.length - 1] == '\n';
     p.pieces = ++r.pieces;
     if (p.ends_line) {
         ++r.line;
@@ -72,8 +72,8 @@ struct Fields {
 
 Fields split(const char* piece) {
     Fields f;
-    f.name = namesdb_first_field(piece, &f.name_length);
-    f.address = namesdb_first_field(f.name + f.name_length, &f.address_length);
+    f.name = namesfile_first_field(piece, &f.name_length);
+    f.address = namesfile_first_field(f.name + f.name_length, &f.address_length);
     f.nameless = false;
     if (!f.address_length && f.name_length == NNCHECK_ADDRESS_LENGTH && nncheck_is_address(f.name)) {
         f.address = f.name;
@@ -128,8 +128,8 @@ void collect() {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesdb_is_comment(namesdb_line)) continue;
-        const Fields f = split(namesdb_line);
+        if (namesfile_is_comment(namesfile_line)) continue;
+        const Fields f = split(namesfile_line);
         if (!f.name_length) continue;
         uint16_t address = NNCHECK_NONE;
         if (is_address_field(f)) {
@@ -149,10 +149,10 @@ void collect() {
 void note_addresses_found(const Piece& p, const Fields& f) {
     unsigned run = 0;  // hexadecimal digits in a row up to here
     for (unsigned i = 0; i < p.length; ++i) {
-        const char c = namesdb_line[i];
+        const char c = namesfile_line[i];
         run = ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) ? run + 1 : 0;
         if (run < NNCHECK_ADDRESS_LENGTH) continue;
-        const uint16_t slot = nncheck_find_address(namesdb_line + i + 1 - NNCHECK_ADDRESS_LENGTH);
+        const uint16_t slot = nncheck_find_address(namesfile_line + i + 1 - NNCHECK_ADDRESS_LENGTH);
         if (slot == NNCHECK_NONE) continue;
         NncheckAddress& a = nncheck_address(slot);
         if (a.found_line) continue;
@@ -162,20 +162,17 @@ void note_addresses_found(const Piece& p, const Fields& f) {
 }
 
 void check_name(const Piece& p, const Fields& f) {
-    for (unsigned i = 0; i < f.name_length; ++i) {
-        const char c = f.name[i];
-        if (c == '<' || c == '>' || c == '|') {
-            finding(p.line);
-            put("the name ", 9);
-            put(f.name, f.name_length);
-            stream_print(stream_out, " holds <, > or |: onbname refuses it, as the batch file would take it as a "
-                                     "redirection\n");
-            return;
-        }
+    if (text_has_redirection(f.name, f.name_length)) {
+        finding(p.line);
+        put("the name ", 9);
+        put(f.name, f.name_length);
+        stream_print(stream_out, " holds <, > or |: onbname refuses it, as the batch file would take it as a "
+                                 "redirection\n");
+        return;
     }
-    const char* fault = namesdb_name_too_long;
+    const char* fault = namesfile_name_too_long;
     char name[NNCHECK_NAME_KEY_SIZE];
-    if (text_copy_n(name, f.name, f.name_length)) fault = namesdb_name_fault(name);
+    if (text_copy_n(name, f.name, f.name_length)) fault = namesfile_name_fault(name);
     if (!fault) return;
     finding(p.line);
     put("the name ", 9);
@@ -297,12 +294,12 @@ void each_scan_piece(const Piece& p, Each each) {
 }
 
 void check_comment(const Piece& p) {
-    const char* kind = text_is_space(namesdb_line[0]) ? "a comment with white space before its '#'"
+    const char* kind = text_is_space(namesfile_line[0]) ? "a comment with white space before its '#'"
                                                       : "a comment longer than a numbering read (127 characters)";
     if (numbering_prefix[0]) {
         for (bool& m : marked) m = false;
         each_scan_piece(p, [&](unsigned start, unsigned length) {
-            scan_used_numbers(numbering_prefix, namesdb_line + start, length, marked);
+            scan_used_numbers(numbering_prefix, namesfile_line + start, length, marked);
         });
         bool any = false;
         for (bool m : marked) any = any || m;
@@ -316,15 +313,15 @@ void check_comment(const Piece& p) {
     }
     unsigned words = 0;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!namesdb_scan_skips(namesdb_line + start, length))
-            words += numbered_words(namesdb_line + start, length, nullptr);
+        if (!namesfile_scan_skips(namesfile_line + start, length))
+            words += numbered_words(namesfile_line + start, length, nullptr);
     });
     if (!words) return;
     finding(p.line);
     stream_printf(stream_out, "%s: the numbering still counts numbered names in it as taken (", kind);
     bool first = true;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!namesdb_scan_skips(namesdb_line + start, length)) numbered_words(namesdb_line + start, length, &first);
+        if (!namesfile_scan_skips(namesfile_line + start, length)) numbered_words(namesfile_line + start, length, &first);
     });
     stream_print(stream_out, "; set CHNPREFIX to check one prefix)\n");
 }
@@ -341,10 +338,10 @@ Reader report() {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesdb_is_comment(namesdb_line)) {
+        if (namesfile_is_comment(namesfile_line)) {
             check_comment(p);
         } else {
-            const Fields f = split(namesdb_line);
+            const Fields f = split(namesfile_line);
             if (f.name_length) {
                 ++entries;
                 note_addresses_found(p, f);
@@ -368,7 +365,7 @@ int nncheck_database(const char* path, const char* prefix) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         return 255;
     }
-    const NamesdbDataEnd end = namesdb_find_data_end(handle);
+    const NamesfileDataEnd end = namesfile_data_end(handle);
     os_close(handle);
     if (end.read_failed) {
         stream_printf(stream_err, "Error while reading %s\n", path);

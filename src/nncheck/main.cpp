@@ -3,11 +3,12 @@
 #include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
+#include "state/state.h"
 
 namespace {
-enum : unsigned { PATH_SIZE = 256, PREFIX_SIZE = 16 };
+enum : unsigned { PREFIX_SIZE = 16 };  // as the boot takes CHNPREFIX: 15 characters
 
-char path[PATH_SIZE];
+DatabasePath path;
 char prefix[PREFIX_SIZE];
 
 void print_usage(Stream* s, const char* program) {
@@ -44,14 +45,14 @@ int program_main(int argc, char** argv) {
             print_usage(stream_out, program);
             program_exit(0);
         }
-        if (!text_copy(path, argv[1])) too_long("Path to NetNames Database", PATH_SIZE - 1, program);
+        if (!text_copy(path, argv[1])) too_long("Path to NetNames Database", DATABASE_PATH_SIZE - 1, program);
     } else {
-        const char* windir = os_getenv("WINDIR");
-        if (!windir || !windir[0]) {
+        const char* windows = os_getenv("WINDIR");
+        if (!windows || !windows[0]) {
             stream_print(stream_err, "Environment variable WINDIR not set.\n");
             usage_error(program);
         }
-        if (!text_format(path, "%s\\NetNames.db", windir)) too_long("WINDIR", PATH_SIZE - 13, program);
+        if (!text_format(path, "%s\\NetNames.db", windows)) too_long("WINDIR", DATABASE_PATH_SIZE - 13, program);
     }
     const char* chnprefix = os_getenv("CHNPREFIX");
     if (chnprefix && !text_copy(prefix, chnprefix)) too_long("CHNPREFIX", PREFIX_SIZE - 1, program);

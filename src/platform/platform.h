@@ -21,9 +21,8 @@ enum : int {
     OS_ERR_ACCESS_DENIED = 5,
     OS_ERR_INVALID_HANDLE = 6,
     OS_ERR_NO_MEMORY = 8,
-    OS_ERR_DISK_FULL = 39,        // reported by the runtime for a short write
     OS_ERR_LOCK_VIOLATION = 33,
-    OS_ERR_SHARING_BUFFER = 36,
+    OS_ERR_DISK_FULL = 39,        // the host's "no space left"; its text is the operator's to read
 };
 
 // The standard handles DOS opens for every program.

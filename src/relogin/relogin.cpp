@@ -14,7 +14,7 @@ enum : char { BELL = 7, BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 // line that carried it are in known places that can be wiped.
 Credential user_name;
 Credential password;
-char command_line[128];  // 108 at most for the logon, 95 for the connection
+ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
 
 const char FLOPPY_MISSING[] = "Unable to perform user re-login (A: must hold Vandrel PC floppy).\n";
 
@@ -57,22 +57,29 @@ void ask_credentials() {
 
 void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
-    text_format(command_line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user_name, password);
+    form_logon_command(command_line, user_name, password);
     run_command(command_line);
     text_clear(password);
     text_clear(command_line);
 }
 }  // namespace
 
+bool form_logon_command(ReloginCommand& line, const char* user, const char* secret) {
+    return text_format(line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user, secret);
+}
+
+bool form_use_command(ReloginCommand& line, const char* drive, const char* server, const char* share) {
+    return text_format(line, "A:\\winboot\\net.exe use %s \\\\%s\\%s /Y", drive, server, share);
+}
+
 const char* credential_fault(const char* text, unsigned typed) {
     if (typed > CREDENTIAL_MAX) return "is longer than 31 characters";
-    for (unsigned i = 0; i < typed; ++i) {
-        unsigned char c = (unsigned char)text[i];
-        if (c < 32 || c == 127) return "holds a control character";
-        if (c == ' ') return "holds a blank";
-        if (c == '<' || c == '>' || c == '|') return "holds <, > or |";
-    }
-    return nullptr;
+    unsigned i = 0;  // up to the first blank or control character
+    while (i < typed && (unsigned char)text[i] > ' ' && text[i] != 127) ++i;
+    // The first fault in the text is the one told.
+    if (text_has_redirection(text, i)) return "holds <, > or |";
+    if (i == typed) return nullptr;
+    return text[i] == ' ' ? "holds a blank" : "holds a control character";
 }
 
 int read_user_name(Credential& user) {
@@ -121,7 +128,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     }
     log_on();
     // A connection line that does not fit is not run; the open below tells.
-    bool fits = text_format(command_line, "A:\\winboot\\net.exe use %s \\\\%s\\%s /Y", drive, server, share);
+    bool fits = form_use_command(command_line, drive, server, share);
     error_printf("Connecting %s to \\\\%s\\%s\n", drive, server, share);
     if (fits) run_command(command_line);
     Stream* database = stream_open_append(path);

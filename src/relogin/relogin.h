@@ -10,6 +10,15 @@ enum : unsigned {
 
 using Credential = char[CREDENTIAL_SIZE];
 
+// The two network client commands of the re-login, in a buffer of their own
+// size. False (the line left empty) when the texts do not fit; with texts
+// within their limits (31 characters each, DRIVE 3) both always fit and
+// stay within the interpreter's 123 characters.
+enum : unsigned { RELOGIN_COMMAND_SIZE = 128 };
+using ReloginCommand = char[RELOGIN_COMMAND_SIZE];
+bool form_logon_command(ReloginCommand& line, const char* user, const char* password);
+bool form_use_command(ReloginCommand& line, const char* drive, const char* server, const char* share);
+
 // Logs the PC on again with a typed user name and password through the boot
 // floppy's network client, reconnects the share and opens the database for
 // appending; returns that stream. Every failure ends the run through

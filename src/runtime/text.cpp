@@ -50,6 +50,12 @@ const char* text_find(const char* hay, unsigned n, const char* needle, unsigned 
     return nullptr;
 }
 
+bool text_has_redirection(const char* s, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+        if (s[i] == '<' || s[i] == '>' || s[i] == '|') return true;
+    return false;
+}
+
 void text_upcase(char* s, unsigned n) {
     for (unsigned i = 0; i < n; ++i) s[i] = text_upper(s[i]);
 }

@@ -19,6 +19,9 @@ const char* text_find(const char* hay, unsigned n, const char* needle, unsigned 
 inline const char* text_find(const char* hay, const char* needle) {
     return text_find(hay, text_length(hay), needle, text_length(needle));
 }
+// Whether the first n bytes hold <, > or |, which the command interpreter
+// takes as a redirection or a pipe.
+bool text_has_redirection(const char* s, unsigned n);
 // a..z become A..Z over the first n bytes; nothing else changes.
 void text_upcase(char* s, unsigned n);
 // The first byte of s that is not white space.

@@ -2,27 +2,20 @@
 #include "sysconfig/sysconfig.h"
 
 #include "console/console.h"
-#include "main/buffers.h"
-#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
 char output_path[OS_PATH_MAX];
-// Room for every temp_dir: a line too long to run is run_command's to refuse.
-char regedit_command[TEMP_DIR_SIZE + 32];
+char regedit_command[REGEDIT_COMMAND_SIZE];
 // Each byte of the name at most doubled by its escape.
 char escaped_name[2 * COMPUTER_NAME_SIZE];
 
-// output_path := temp_dir\file; a path that does not fit is refused.
-void form_output_path(const char* what, const char* file) {
-    if (text_format(output_path, "%s\\%s", temp_dir, file)) return;
-    fail_and_exit("TEMP is too long for %s %s\\%s (at most %u characters).\n", what, temp_dir, file,
-                  OS_PATH_MAX - 1);
-}
-
-Stream* create_output(const char* what, const char* file) {
-    form_output_path(what, file);
+Stream* create_output(const char* what, const TempDir& temp, const char* file) {
+    if (!form_output_path(output_path, temp, file)) {
+        fail_and_exit("TEMP is too long for %s %s\\%s (at most %u characters).\n", what, temp, file,
+                      OS_PATH_MAX - 1);
+    }
     Stream* s = stream_create(output_path);
     if (!s) {
         fail_and_exit("Can't open %s (write mode)\n", output_path);
@@ -33,10 +26,10 @@ Stream* create_output(const char* what, const char* file) {
 // The Registry Editor reads a REGEDIT4 string with escapes: a bare backslash
 // starts one and a bare double quote spoils the whole value line, so both
 // get a backslash in front. Every other byte goes as it is.
-void escape_name() {
+void escape_name(const ComputerName& name) {
     unsigned n = 0;
-    for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && computer_name[i]; ++i) {
-        char c = computer_name[i];
+    for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && name[i]; ++i) {
+        char c = name[i];
         if (c == '\\' || c == '"') escaped_name[n++] = '\\';
         escaped_name[n++] = c;
     }
@@ -45,19 +38,27 @@ void escape_name() {
 
 }  // namespace
 
-void check_values_to_apply() {
-    if (!computer_name[0]) {
+bool form_output_path(char (&path)[OS_PATH_MAX], const TempDir& temp, const char* file) {
+    return text_format(path, "%s\\%s", temp, file);
+}
+
+bool form_regedit_command(char (&command)[REGEDIT_COMMAND_SIZE], const TempDir& temp) {
+    return text_format(command, "regedit %s\\onbname.reg > NUL", temp);
+}
+
+void check_values_to_apply(const ComputerName& name, const HardwareAddress& address) {
+    if (!name[0]) {
         // Reached when HWCHN asks for the hardware address and none was found.
         fail_and_exit("The computer name is empty (HWCHN=1 and no hardware address was found). "
                       "Nothing is changed.\n");
     }
-    refuse_redirection("computer name", computer_name);
-    refuse_redirection("hardware address", hardware_address);
+    refuse_redirection("computer name", name);
+    refuse_redirection("hardware address", address);
 }
 
-void write_registry_script() {
-    Stream* script = create_output("the registry script", "onbname.reg");
-    escape_name();
+void write_registry_script(const ComputerName& name, const TempDir& temp) {
+    Stream* script = create_output("the registry script", temp, "onbname.reg");
+    escape_name(name);
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
                   "\"ComputerName\"=\"%s\"\n"
@@ -66,14 +67,14 @@ void write_registry_script() {
                   escaped_name, escaped_name);
     stream_close(script);  // complete before the Registry Editor sees it
 
-    text_format(regedit_command, "regedit %s\\onbname.reg > NUL", temp_dir);
-    stream_printf(stream_out, "Changing computername to %s\n", computer_name);
+    form_regedit_command(regedit_command, temp);
+    stream_printf(stream_out, "Changing computername to %s\n", name);
     run_command(regedit_command);
     os_delete(output_path);
 }
 
-void write_env_batch() {
-    Stream* batch = create_output("the batch file", "onbname.bat");
-    stream_printf(batch, "SET CHN=%s\nSET HWA=%s\n", computer_name, hardware_address);
+void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
+    Stream* batch = create_output("the batch file", temp, "onbname.bat");
+    stream_printf(batch, "SET CHN=%s\nSET HWA=%s\n", name, address);
     stream_close(batch);
 }

@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 
 // For each number from 1 to 511: does prefix+"%02d", upper-cased, occur in
 // the upper-cased piece? A piece starting with '#', a line feed or a

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../support/plain_numbering.h"
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
 
 namespace {
 std::string upper(std::string s) {
@@ -120,9 +120,9 @@ TEST(TypedName, FaultsOfAComputerName) {
         {"", empty},        {"ABCDEFGHIJKLMNOP", too_long},
         {"PC A", blank},    {"PC\tA", blank}, {"PC\x1a", blank},
     };
-    for (const Case& c : cases) EXPECT_STREQ(namesdb_name_fault(c.name), c.fault) << c.name;
+    for (const Case& c : cases) EXPECT_STREQ(namesfile_name_fault(c.name), c.fault) << c.name;
     for (const char* p = "\\/:*?\"<>|;,=+[]"; *p; ++p) {
         const char name[] = {'P', *p, 'C', 0};
-        EXPECT_STREQ(namesdb_name_fault(name), refused) << name;
+        EXPECT_STREQ(namesfile_name_fault(name), refused) << name;
     }
 }

@@ -1,7 +1,8 @@
 // standin.h: what the DOS stand-ins for net and regedit share: the log of their calls and byte-exact copies.
 //
-// They are written against the platform and the runtime only, so they build
-// for DOS (NET.COM, REGEDIT.COM) as well as for the host.
+// They are written against the platform and the runtime only and build as
+// DOS programs (NET.COM, REGEDIT.COM); the host scenarios have stand-ins of
+// their own in tests/standins.
 #pragma once
 
 // Every call of a stand-in appends one line here, "who: arguments".

@@ -1,5 +1,7 @@
 // numbering.cpp: which numbers a database line already uses, and the lowest free one.
-#include "namesdb/namesdb.h"
+#include "namesfile/namesfile.h"
+#include "runtime/format.h"
+#include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
@@ -7,7 +9,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 unsigned digit(char c) { return unsigned(c - '0'); }
 }  // namespace
 
-bool namesdb_scan_skips(const char* piece, unsigned length) {
+bool namesfile_scan_skips(const char* piece, unsigned length) {
     return length == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r';
 }
 
@@ -17,7 +19,7 @@ bool namesdb_scan_skips(const char* piece, unsigned length) {
 // and a third digit after a non-zero first one names a second: LAB100 marks
 // 10 and 100, LAB005 nothing. Occurrences may overlap (prefix AA in AAA01).
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used) {
-    if (namesdb_scan_skips(piece, length)) return;
+    if (namesfile_scan_skips(piece, length)) return;
     const unsigned prefix_length = text_length(prefix);
     for (unsigned at = 0; at + prefix_length + 2 <= length; ++at) {
         unsigned i = 0;
@@ -34,8 +36,19 @@ void scan_used_numbers(const char* prefix, const char* piece, unsigned length, U
     }
 }
 
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used) {
+    for (bool& u : used) u = false;
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
+        scan_used_numbers(prefix, namesfile_line, n, used);
+    return !db->failed;
+}
+
 unsigned lowest_free_number(const UsedNumbers& used) {
     unsigned n = 1;
     while (n < NUMBER_TABLE_SIZE && used[n]) ++n;
     return n;
+}
+
+bool form_numbered_name(ComputerName& name, const char* prefix, unsigned number) {
+    return text_format(name, "%s%02d", prefix, number);
 }

@@ -1,15 +1,15 @@
-// names.cpp: what a typed computer name may hold.
-#include "namesdb/namesdb.h"
+// names.cpp: what a computer name may hold to be a NetBIOS name.
+#include "namesfile/namesfile.h"
 #include "runtime/text.h"
 
 // A NetBIOS computer name: 1 to 15 characters, no blank or control
 // character, none of the characters Windows refuses in a computer name.
-const char namesdb_name_too_long[] = "A computer name has at most 15 characters";
+const char namesfile_name_too_long[] = "A computer name has at most 15 characters";
 
-const char* namesdb_name_fault(const char* name) {
+const char* namesfile_name_fault(const char* name) {
     enum : unsigned { NETBIOS_NAME_MAX = 15 };
     if (!name[0]) return "A computer name cannot be empty";
-    if (text_length(name) > NETBIOS_NAME_MAX) return namesdb_name_too_long;
+    if (text_length(name) > NETBIOS_NAME_MAX) return namesfile_name_too_long;
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c <= ' ' || c == 127) return "A computer name cannot hold a blank or a control character";

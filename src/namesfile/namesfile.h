@@ -1,0 +1,90 @@
+// namesfile.h: the names database's format and its readers: pieces, comments, the first field, the lookup's search, the numbering scan, the name check and the end of the data.
+//
+// The file is DOS text, one PC a line, read in text mode (carriage returns
+// dropped, a Ctrl-Z ends it). A line whose first character other than white
+// space is '#' is a comment; any other non-blank line is an entry whose first
+// field is the computer name and which stands for the PC whose hardware
+// address occurs anywhere in it. Nothing here talks to the operator or ends
+// the run: the stages (namesdb) and the checker (nncheck) decide that.
+#pragma once
+
+#include <stdint.h>
+
+#include "state/state.h"
+
+struct Stream;
+
+// ---- the lookup's reading ----------------------------------------------
+
+enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characters and the terminator
+
+// The readers read through the run's line buffer.
+static_assert(unsigned(LOOKUP_PIECE_SIZE) == unsigned(LINE_BUFFER_SIZE), "a lookup piece fills the line buffer");
+inline char (&namesfile_line)[LOOKUP_PIECE_SIZE] = line_buffer;
+
+// Reads one lookup piece into namesfile_line, upper-cased (a..z): at most
+// 2047 characters, up to and including a line feed. Returns its length; 0
+// at the end of the data.
+unsigned namesfile_read_piece(Stream* db);
+
+// Of one piece: whether the lookup passes it over as a comment.
+bool namesfile_is_comment(const char* piece);
+// The first field of a piece: its start, and its length in *length.
+const char* namesfile_first_field(const char* piece, unsigned* length);
+
+// The first piece that is not a comment and holds the address (upper case,
+// as every piece is) gives its first field to name. A read that fails
+// before a match leaves the PC neither found nor known to be unlisted.
+enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
+LookupResult namesfile_lookup(Stream* db, const HardwareAddress& address, ComputerName& name);
+
+// ---- the numbering scan --------------------------------------------------
+
+// The automatic numbering: the prefix and the lowest number from 1 to 511
+// that no database line uses yet, "%s%02d" (LAB07, LAB100); 512 when all are.
+enum : unsigned {
+    NUMBERING_PIECE_SIZE = 128,  // one scan read: 127 characters and the terminator
+    NUMBER_TABLE_SIZE = 512,     // flags for 1..511; entry 0 is never set
+};
+using UsedNumbers = bool[NUMBER_TABLE_SIZE];
+
+// Whether the scan passes over a piece: an empty one, or one whose very
+// first character is '#', a line feed or a carriage return.
+bool namesfile_scan_skips(const char* piece, unsigned length);
+// Marks the numbers that one piece of a database line uses: every n from 1
+// to 511 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
+// compared as A..Z. A piece the scan skips marks nothing.
+void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
+// Clears used, then marks what every scan piece of the file uses, read
+// through namesfile_line. False when a read failed: a used number could
+// look free.
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used);
+// The lowest number from 1 to 511 whose flag is clear, or 512.
+unsigned lowest_free_number(const UsedNumbers& used);
+// name := prefix and number, "%s%02d". False (name empty) when it does not
+// fit; a prefix of at most 15 characters always does.
+bool form_numbered_name(ComputerName& name, const char* prefix, unsigned number);
+
+// ---- names -----------------------------------------------------------------
+
+// Why a name cannot be a NetBIOS computer name (a sentence without its full
+// stop), or null when it can be one.
+const char* namesfile_name_fault(const char* name);
+// The reason for a name too long for a NetBIOS name, also when it is too
+// long for the buffer that would hold it.
+extern const char namesfile_name_too_long[];
+
+// ---- the end of the data ---------------------------------------------------
+
+// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
+// must stand before any Ctrl-Z, and on a line of its own.
+struct NamesfileDataEnd {
+    bool read_failed;
+    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
+    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;      // the size of the file (not set with hidden_data)
+};
+// One raw pass over the whole file from its start through this handle,
+// read in blocks through namesfile_line.
+NamesfileDataEnd namesfile_data_end(int handle);

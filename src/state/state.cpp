@@ -1,0 +1,10 @@
+// state.cpp: storage of the global texts and the line buffer.
+#include "state/state.h"
+
+HardwareAddress hardware_address;
+ComputerName computer_name;
+DatabasePath database_path;
+char windir[WINDIR_SIZE];
+TempDir temp_dir;
+
+char line_buffer[LINE_BUFFER_SIZE];

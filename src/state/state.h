@@ -1,0 +1,29 @@
+// state.h: the run's global texts, zero at the start, and the one long line buffer that the stages borrow in turn.
+//
+// Only the main sequence names the texts: it hands each stage the ones it
+// reads or fills as arguments, with their sizes in their types. The line
+// buffer is scratch: a stage that reads long text uses it and keeps nothing
+// in it across another's turn, so on DOS 2 KiB stay free for the children.
+#pragma once
+
+enum : unsigned {
+    HARDWARE_ADDRESS_SIZE = 16,  // 15 characters and the terminator
+    COMPUTER_NAME_SIZE = 32,
+    DATABASE_PATH_SIZE = 256,
+    WINDIR_SIZE = 128,
+    TEMP_DIR_SIZE = 128,
+    LINE_BUFFER_SIZE = 2048,     // one read of 2047 characters and the terminator
+};
+
+using HardwareAddress = char[HARDWARE_ADDRESS_SIZE];
+using ComputerName = char[COMPUTER_NAME_SIZE];
+using DatabasePath = char[DATABASE_PATH_SIZE];
+using TempDir = char[TEMP_DIR_SIZE];
+
+extern HardwareAddress hardware_address;
+extern ComputerName computer_name;
+extern DatabasePath database_path;
+extern char windir[WINDIR_SIZE];
+extern TempDir temp_dir;
+
+extern char line_buffer[LINE_BUFFER_SIZE];
