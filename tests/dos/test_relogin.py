@@ -102,7 +102,8 @@ class ReloginInDosBox(unittest.TestCase):
                          + b"Please be sure that LAB01 user exists on SRV\r\n"
                          + b"Please be sure that LAB01 has a home directory in SRV with the correct permissions "
                          + b"(Full Control)\r\n"
-                         + b"You MUST reboot this computer now.\r\n")
+                         + b"You MUST reboot this computer now.\r\n"
+                         + b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n")
         self.assertEqual(r.read("C", "\\STANDIN.LOG"),
                          b"net: logon admin Pw7kq /SAVEPW:NO /Y\r\nnet: use D: \\\\SRV\\NAMES /Y\r\n")
         self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + b"LAB01\t\t00A0C9AABBCC\r\n")

@@ -41,6 +41,10 @@ def advice(name):
             b"You MUST reboot this computer now.\r\n") % (n, n, n)
 
 
+# After a numbering, once Enter is pressed, before the halt.
+RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
+
+
 def adding(name):
     return b"Adding %s name for %s hardware address to C:\\WINDOWS\\NetNames.db...\r\n" % (
         name.encode(), HWA.encode())
@@ -110,7 +114,7 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING + b"Computer names prefix=LAB\r\n" + adding(name))
-                self.assertEqual(r.stderr, OPENING + advice(name))
+                self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                 self.assertEqual(self.database(r), old + entry(name))
 
     def test_operator_naming_x_n_y(self):

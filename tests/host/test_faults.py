@@ -31,6 +31,8 @@ SHARE_NO_READ = b"Couldn't open H:\\NETNAMES.DB (read mode)\r\n"
 SHARE_NO_APPEND = b"Couldn't open H:\\NETNAMES.DB (append mode)\r\n"
 STILL = b"\x07\r\nStill couldn't open H:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n" + PAUSE
 ADDED = b"successfully added to "
+# After a numbering, once Enter is pressed, before the halt.
+RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
 WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
 NO_READ = b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"
 NO_APPEND = b"Couldn't open C:\\WINDOWS\\NetNames.db (append mode)\r\n"
@@ -191,7 +193,7 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
-        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n$", stderr):
+        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n" + re.escape(RESTART) + rb"$", stderr):
             ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")

@@ -34,7 +34,9 @@ NUMBERED = (b"Computer names prefix=LAB\r\n"
 ADVICE = (b"\r\nLAB01 successfully added to H:\\NETNAMES.DB.\r\n"
           b"Please be sure that LAB01 user exists on SRV\r\n"
           b"Please be sure that LAB01 has a home directory in SRV with the correct permissions (Full Control)\r\n"
-          b"You MUST reboot this computer now.\r\n")
+          b"You MUST reboot this computer now.\r\n"
+          # once Enter is pressed, before the halt
+          b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n")
 USE_LOG = ["A:\\COMMAND.COM: A:\\winboot\\net.exe use H: \\\\SRV\\NAMES /Y", "net: use H: \\\\SRV\\NAMES /Y"]
 
 

@@ -35,6 +35,10 @@ def advice(name):
             b"You MUST reboot this computer now.\r\n") % (n, n, n)
 
 
+# After a numbering, once Enter is pressed, before the halt.
+RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
+
+
 def numbered_stdout(name, address=HWA):
     return TITLE + READING + b"Computer names prefix=LAB\r\n" + adding(name, address)
 
@@ -129,7 +133,7 @@ class UpdateProcess(unittest.TestCase):
                 r = self.run_update(CHNPREFIX=prefix)
                 self.assertTrue(r.halted, r)
                 self.assertEqual(r.stdout, numbered_stdout(name), r)
-                self.assertEqual(r.stderr, OPENING + advice(name))
+                self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                 self.assertEqual(self.s.read(DB), old + entry(name))
 
     def test_numbered_names_windows_cannot_take_whole_are_refused(self):
@@ -260,7 +264,7 @@ class UpdateProcess(unittest.TestCase):
         r = pc.finish()
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, numbered_stdout("LAB02"))
-        self.assertEqual(r.stderr, OPENING + NOTICE + advice("LAB02"))
+        self.assertEqual(r.stderr, OPENING + NOTICE + advice("LAB02") + RESTART)
         self.assertEqual(self.s.read(DB), old + entry("LAB02"))
 
     def test_database_gone_when_the_guard_comes_ends_through_logoff(self):
@@ -318,7 +322,7 @@ class UpdateProcess(unittest.TestCase):
                 else:
                     self.assertTrue(r.halted, r)
                     self.assertEqual(r.stdout, numbered_stdout(name))
-                    self.assertEqual(r.stderr, OPENING + advice(name))
+                    self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                     self.assertEqual(self.s.read(DB), after)
 
     def test_thirty_pcs_at_once_take_thirty_different_numbers(self):
@@ -344,7 +348,7 @@ class UpdateProcess(unittest.TestCase):
                     self.assertTrue(r.halted, r)
                     name = by_address[address.encode()].decode()
                     self.assertEqual(r.stdout, numbered_stdout(name, address))
-                    self.assertTrue(r.stderr.endswith(advice(name)), r)
+                    self.assertTrue(r.stderr.endswith(advice(name) + RESTART), r)
 
 
 if __name__ == "__main__":
