@@ -15,13 +15,19 @@ const char* namesfile_first_field(const char* piece, unsigned* length) {
     return start;
 }
 
-LookupResult namesfile_lookup(Stream* db, const HardwareAddress& address, ComputerName& name) {
-    const unsigned address_length = text_length(address);
+unsigned namesfile_entry_line;
+
+LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
+    unsigned line = 1;
     while (unsigned n = namesfile_read_piece(db)) {
+        namesfile_entry_line = line;
+        if (namesfile_line[n - 1] == '\n') ++line;
         if (namesfile_is_comment(namesfile_line)) continue;
-        if (!text_find(namesfile_line, n, address, address_length)) continue;
         unsigned length;
         const char* field = namesfile_first_field(namesfile_line, &length);
+        if (key.kind == EntryKey::NAME ? length != key.length || !text_find(field, length, key.text, length)
+                                       : !namesfile_find_address(namesfile_line, n, key))
+            continue;
         if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
         // No first field (white space only, or white space and then a NUL
         // byte before the address): no name here, read on.

@@ -13,10 +13,10 @@ the files it leaves tell what happened). The stand-in's "net use" mounts the sha
 folder holding the release's sample NETNAMES.DB, as H:. A line added after
 the excerpt shows what CHN and HWA hold for the batch steps that follow.
 DOSBox does not read CONFIG.SYS: its SHELL line is checked for room for
-the excerpt's variables instead. Takes the programs from $ONBNAME_BUILD.
+the excerpt's variables instead. Takes the programs from the build folder
+(dosbox.BUILD).
 """
 
-import hashlib
 import os
 import re
 import subprocess
@@ -25,13 +25,13 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from dosbox import HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, DosBox
+from expected import CONFIG_WORDS, entry, script_with, summary, use_words
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "cmake"))
 import dos_text  # noqa: E402
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
 README = ROOT / "README.md"
 
 SEEN = "echo %CHN% %HWA%> C:\\SEEN.TXT"
@@ -107,20 +107,20 @@ class ReadmeExcerptOnAFloppy(unittest.TestCase):
     def test_a_listed_pc_gets_its_name_and_the_batch_sees_chn_and_hwa(self):
         r = RESULTS["listed"]
         self.assertEqual(r.read("C", "\\SEEN.TXT"), b"LAB02 " + LISTED_HWA + b"\r\n", r)
-        self.assertIn(b'"ComputerName"="LAB02"\r\n', r.read("C", "\\IMPORTED.REG") or b"")
-        self.assertEqual(self.log(r), ["net: use H: \\\\LABSRV\\NETNAMES /Y", "net: config /yes",
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with("LAB02"))
+        self.assertEqual(self.log(r), ["net: " + use_words("H:", "LABSRV", "NETNAMES"), "net: " + CONFIG_WORDS,
                                        "regedit: C:\\WINDOWS\\TEMP\\onbname.reg"])
         self.assertEqual((RESULTS["share_listed"] / "NETNAMES.DB").read_bytes(),
                          (BUILD / "NETNAMES.DB").read_bytes())
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertEqual(r.stdout, b"H:\\NetNames.db: 7 lines, 3 entries, no findings\r\n")
+        self.assertEqual(r.stdout, summary("H:\\NetNames.db", 7, 3, 0).encode() + b"\r\n")
 
     def test_an_unlisted_pc_is_numbered_and_halts(self):
         # Its console is DOSBox's screen; test_console_keys sees the lines after the numbering.
         r = RESULTS["numbered"]
         self.assertEqual(r.status, HALTED, r)
         self.assertEqual((RESULTS["share_numbered"] / "NETNAMES.DB").read_bytes(),
-                         (BUILD / "NETNAMES.DB").read_bytes() + b"LAB04\t\t" + NEW_HWA + b"\r\n")
+                         (BUILD / "NETNAMES.DB").read_bytes() + entry("LAB04", NEW_HWA))
         self.assertIsNone(r.read("C", "\\SEEN.TXT"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
 

@@ -1,7 +1,8 @@
 """The hardware address: from HWA, or picked out of the network client's report."""
 import unittest
 
-from scenario import TITLE, Scenario
+from scenario import Scenario
+from expected import TITLE, batch_file, changing, hardware_address
 
 
 class HardwareAddress(unittest.TestCase):
@@ -38,8 +39,8 @@ class HardwareAddress(unittest.TestCase):
                 # CHN names the PC, so an empty address still ends in a batch file that shows it.
                 r = self.s.run(env={"CHN": "PC01"})
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stderr, b"Hardware address is " + address + b"\r\n")
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=PC01\r\nSET HWA=" + address + b"\r\n")
+                self.assertEqual(r.stderr, hardware_address(address))
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", address))
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
     def test_hwa_is_taken_as_set(self):
@@ -47,15 +48,14 @@ class HardwareAddress(unittest.TestCase):
             with self.subTest(hwa=hwa):
                 r = self.s.run(env={"HWA": hwa, "CHN": "PC01"})
                 self.assertEqual((r.status, r.stdout, r.stderr),
-                                 (0, TITLE + b"Changing computername to PC01\r\n", b""))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                 b"SET CHN=PC01\r\nSET HWA=" + hwa.encode() + b"\r\n")
+                                 (0, TITLE + changing("PC01"), b""))
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", hwa))
                 self.assertFalse(any(line.startswith("net:") for line in self.s.logged()))
 
     def test_no_report_when_net_cannot_run(self):
         # Without an interpreter the report file stays empty: the address is empty too.
         r = self.s.run(env={"COMSPEC": None, "CHN": "PC01"})
-        self.assertEqual((r.status, r.stderr), (0, b"Hardware address is \r\n"))
+        self.assertEqual((r.status, r.stderr), (0, hardware_address("")))
         self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """test_floppy.py: scripts/floppy.sh, the 1.44 MB floppy image with the DOS programs, read back with mtools.
 
-Takes ONBNAME.COM, NNCHECK.COM and AUTOEXEC.TXT from $ONBNAME_BUILD.
+Takes ONBNAME.COM, NNCHECK.COM and AUTOEXEC.TXT from $ONBNAME_BUILD, or else
+build/ in this checkout.
 """
 
 import hashlib
@@ -12,7 +13,7 @@ import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
+BUILD = Path(os.environ.get("ONBNAME_BUILD", ROOT / "build"))
 SCRIPT = ROOT / "scripts" / "floppy.sh"
 FLOPPY_BYTES = 1474560
 ADDED = ("ONBNAME.COM", "NNCHECK.COM", "AUTOEXEC.TXT")
