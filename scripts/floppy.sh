@@ -70,10 +70,11 @@ if [ -n "$boot" ]; then
 fi
 
 [ ! -d "$out" ] || die "$out is a folder"
+[ -d "$(dirname -- "$out")" ] || die "$(dirname -- "$out"): no such folder for OUT.IMG"
 temp="$out.tmp$$"
 trap 'rm -f -- "$temp"' EXIT
 if [ -n "$boot" ]; then
-    cp -- "$boot" "$temp"
+    cat -- "$boot" >"$temp"  # the bytes alone: a read-only BOOT.IMG gives a writable copy
 else
     mformat -i "$temp" -C -f 1440 -v ONBNAME :: >/dev/null || die "mformat could not write $temp"
 fi

@@ -78,11 +78,13 @@ class FloppyImage(unittest.TestCase):
         own = {"COMMAND.COM": b"\xe9" + b"shell" * 500, "AUTOEXEC.BAT": b"@echo off\r\n",
                "WINBOOT/NET.EXE": b"MZ" + b"n" * 3000}
         boot = image(self.dir / "BOOT.IMG", list(own.items()) + [("ONBNAME.COM", b"an older version")])
+        boot.chmod(0o444)  # an admin's image kept read-only
         before = digest(boot)
         out = self.dir / "LAB.IMG"
         r = floppy("--boot", boot, out)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(digest(boot), before)
+        self.assertTrue(out.stat().st_mode & 0o200, "the copy is writable")
         self.assertEqual(files_on(out), dict(own, **self.built))  # the older ONBNAME.COM replaced
         # The boot sector, which starts the PC, is the boot floppy's own.
         self.assertEqual(out.read_bytes()[:512], boot.read_bytes()[:512])
@@ -137,7 +139,7 @@ class FloppyImage(unittest.TestCase):
                 self.assertEqual(digest(boot) if boot.exists() else None, before)
                 self.assertEqual([p.name for p in self.dir.glob("OUT.IMG.*")], [])
 
-    def test_out_may_not_be_boot_and_the_build_must_hold_the_files(self):
+    def test_out_may_not_be_boot_and_needs_a_folder_and_the_build_must_hold_the_files(self):
         boot = image(self.dir / "BOOT.IMG")
         before = digest(boot)
         r = floppy("--boot", boot, self.dir / "." / "BOOT.IMG")
@@ -151,6 +153,9 @@ class FloppyImage(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"/ONBNAME.COM is missing: build the DOS programs first", r.stderr)
         self.assertFalse((self.dir / "LAB.IMG").exists())
+        r = floppy(self.dir / "nowhere" / "LAB.IMG")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"nowhere: no such folder for OUT.IMG", r.stderr)
 
     def test_usage(self):
         r = subprocess.run(["bash", str(SCRIPT), "--help"], capture_output=True)
