@@ -54,7 +54,7 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         run_update_process(address, name, path);  // which closes the files first
         // Numbered, and the operator has pressed Enter: without a word the
         // halted PC would look frozen.
-        stream_print(stream_err, "Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
+        error_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
     stream_printf(stream_out, "ComputerName is %s\n", name);
