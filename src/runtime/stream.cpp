@@ -108,12 +108,27 @@ bool refill(Stream* s) {
     return true;
 }
 
-// The next byte of text, or -1 at the end. Carriage returns never come out.
+// Enter at a console: a one-byte read gets a carriage return alone in
+// DOSBox, a carriage return and then a line feed on a DOS that sends both.
+// Either way the carriage return ends the typed line, and a line feed right
+// after it is the same Enter, not the start of the next answer. Redirected
+// input stays a file: its carriage returns are dropped.
+bool enter_ended_line = false;
+
+// The next byte of text, or -1 at the end. Carriage returns never come out,
+// but one typed at the console comes out as the line feed.
 int next_char(Stream* s) {
     for (;;) {
         if (s->start >= s->fill && !refill(s)) return -1;
         char c = s->buffer[s->start++];
-        if (c == '\r') continue;
+        const bool after_enter = enter_ended_line;
+        enter_ended_line = false;
+        if (c == '\n' && after_enter) continue;
+        if (c == '\r') {
+            if (!os_is_console(s->handle)) continue;
+            enter_ended_line = true;
+            c = '\n';
+        }
         if (c == CTRL_Z) {
             s->at_end = true;
             s->start = s->fill = 0;
