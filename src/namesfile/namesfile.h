@@ -74,6 +74,21 @@ enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKU
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
 extern unsigned namesfile_entry_line;
 
+// ---- the end of the data ---------------------------------------------------
+
+// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
+// must stand before any Ctrl-Z, and on a line of its own.
+struct NamesfileDataEnd {
+    bool read_failed;
+    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
+    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;      // the size of the file (not set with hidden_data)
+};
+// One raw pass over the whole file from its start through this handle,
+// read in blocks through namesfile_line.
+NamesfileDataEnd namesfile_data_end(int handle);
+
 // ---- the numbering scan --------------------------------------------------
 
 // The automatic numbering: the prefix and the lowest number from 1 to 511
@@ -91,10 +106,11 @@ bool namesfile_scan_skips(const char* piece, unsigned length);
 // to 511 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
 // compared as A..Z. A piece the scan skips marks nothing.
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
-// Clears used, then marks what every scan piece of the file uses, read
-// through namesfile_line. False when a read failed: a used number could
-// look free.
-bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used);
+// Clears used, then marks what every scan piece of the file uses (the
+// prefix upper case). When end is given, it gets where the data ends, found
+// in the same reading (see namesfile_data_end). False when a read failed: a
+// used number could look free.
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end = nullptr);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
 unsigned lowest_free_number(const UsedNumbers& used);
 // name := prefix and number, "%s%02d". False (name empty) when it does not
@@ -110,17 +126,3 @@ const char* namesfile_name_fault(const char* name);
 // long for the buffer that would hold it.
 extern const char namesfile_name_too_long[];
 
-// ---- the end of the data ---------------------------------------------------
-
-// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
-// must stand before any Ctrl-Z, and on a line of its own.
-struct NamesfileDataEnd {
-    bool read_failed;
-    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
-    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
-    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
-    int32_t size;      // the size of the file (not set with hidden_data)
-};
-// One raw pass over the whole file from its start through this handle,
-// read in blocks through namesfile_line.
-NamesfileDataEnd namesfile_data_end(int handle);
