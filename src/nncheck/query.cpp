@@ -1,0 +1,85 @@
+// query.cpp: what one PC would get at its next boot: the lookup and the automatic numbering, run as the boot runs them.
+#include "nncheck/nncheck.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+UsedNumbers nncheck_numbers;
+
+namespace {
+[[noreturn]] void unreadable(const char* path) {
+    stream_printf(stream_err, "Error while reading %s\n", path);
+    program_exit(255);
+}
+
+Stream* open_database(const char* path) {
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+        program_exit(255);
+    }
+    return db;
+}
+}  // namespace
+
+const char* nncheck_windows_keeps(const char* name) {
+    static char kept[NNCHECK_NAME_KEY_SIZE];
+    text_copy_n(kept, name, NNCHECK_NAME_KEY_SIZE - 1);
+    return kept;
+}
+
+bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
+                       const char** fault) {
+    Stream* db = open_database(path);
+    const bool read = namesfile_scan_numbers(db, prefix, nncheck_numbers);
+    stream_close(db);
+    if (!read) return false;
+    *used = 0;
+    for (bool u : nncheck_numbers) *used += u;
+    form_numbered_name(name, prefix, lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
+    // The boot refuses a numbered name that Windows could not take whole.
+    *fault = namesfile_name_fault(name);
+    return true;
+}
+
+int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix) {
+    EntryKey key;
+    namesfile_address_key(address, key);
+    ComputerName name;
+    Stream* db = open_database(path);
+    const LookupResult found = namesfile_lookup(db, key, name);
+    stream_close(db);
+    switch (found) {
+    case LOOKUP_READ_FAILED:
+        unreadable(path);
+    case LOOKUP_NAME_TOO_LONG:
+        nncheck_printf("a name longer than 31 characters (line %u): onbname stops with an error for this PC\n",
+                       namesfile_entry_line);
+        return 0;
+    case LOOKUP_FOUND: {
+        nncheck_printf("%s (line %u)\n", name, namesfile_entry_line);
+        // What the boot says of a name it will not apply, or not whole.
+        const char* fault = namesfile_name_fault(name);
+        if (text_has_redirection(name, text_length(name)))
+            nncheck_printf("onbname refuses it: the batch file would take <, > or | as a redirection\n");
+        else if (fault == namesfile_name_too_long)
+            nncheck_printf("onbname warns: %s, and Windows keeps %s\n", fault, nncheck_windows_keeps(name));
+        else if (fault)
+            nncheck_printf("onbname warns: %s\n", fault);
+        return 0;
+    }
+    case LOOKUP_NOT_LISTED:
+        break;
+    }
+    if (!prefix[0]) {
+        nncheck_printf("not listed\n");
+        return 1;
+    }
+    unsigned used;
+    const char* fault;
+    if (!nncheck_numbering(path, prefix, name, &used, &fault)) unreadable(path);
+    if (fault)
+        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
+    else
+        nncheck_printf("not listed: the automatic numbering would name it %s now\n", name);
+    return 1;
+}
