@@ -8,9 +8,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
-#include "console/console.h"
-#include "runtime/format.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 #include "tests/support/plain_numbering.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prefix_length < 1 || prefix_length > 15 || memchr(data, 0, prefix_length)) return 0;
     char prefix[16] = {};
     memcpy(prefix, data, prefix_length);
-    upcase_in_place(prefix);
+    text_upcase(prefix, text_length(prefix));
     const uint8_t* db_bytes = line_end + 1;
     const size_t db_size = size - size_t(db_bytes - data);
 
@@ -40,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned lowest = lowest_free_number(used);
     FUZZ_CHECK(lowest == plain.lowest_free());
     ComputerName name;
-    FUZZ_CHECK(text_format(name, "%s%02d", prefix, int(lowest)));
-    char expected[64];
-    snprintf(expected, sizeof expected, "%s%02u", prefix, lowest);
-    FUZZ_CHECK(strcmp(name, expected) == 0);
+    FUZZ_CHECK(form_numbered_name(name, prefix, lowest));
+    FUZZ_CHECK(is_numbered_name(name, prefix, lowest));
     return 0;
 }

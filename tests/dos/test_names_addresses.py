@@ -70,8 +70,7 @@ class NamesAndAddressesInDosBox(unittest.TestCase):
             with self.subTest(case):
                 r = RESULTS[case]
                 self.assertEqual(r.status, 0, (r.stdout, r.stderr))
-                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=" + written + b"\r\nSET HWA="
-                                 + r.case.env["HWA"].encode() + b"\r\n")
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(written, r.case.env["HWA"]))
                 echo = RESULTS[case + "_echo"]
                 self.assertEqual(echo.stdout, name + b"\r\n" + r.case.env["HWA"].encode() + b"\r\n")
 

@@ -23,8 +23,7 @@ OLD = b"PC01\t\t00A0C9123456\r\n"
 READING = expected.reading(DB)
 OPENING = expected.opening(DB)
 RIGHTS = expected.rights(DB)
-ASKED = (expected.ask(DB) + b"User Name: Password: *****\r\n" + LOGGING
-         + expected.connecting("D:", "SRV", "NAMES"))
+ASKED = expected.ask(DB) + expected.credentials("*****") + LOGGING + expected.connecting("D:", "SRV", "NAMES")
 STILL = expected.still(DB)
 USE_LOG = b"net: %s\r\n" % expected.use_words("D:", "SRV", "NAMES").encode()
 

@@ -123,10 +123,10 @@ ROWS += [
     ("input ended at the wait after numbering", None, dict(UPDATE, CHNPREFIX="LAB"), b"", None,
      b"You MUST reboot this computer now.\r\n", b"LAB02\t\t00A0C9999999\r\n"),
     ("input ended at the user name", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"", 255,
-     b"User Name: \r\nNo user name given: re-login cancelled.\r\n" + PAUSE, None),
+     expected.USER_NAME + b"\r\nNo user name given: re-login cancelled.\r\n" + PAUSE, None),
     ("input ended at the password", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"admin\n", 255,
-     b"Password: \r\n" + expected.LOGGING + expected.connecting("H:", "LABSRV", "NETNAMES") + expected.still(DB)
-     + PAUSE, None),
+     expected.credentials("") + expected.LOGGING + expected.connecting("H:", "LABSRV", "NETNAMES")
+     + expected.still(DB) + PAUSE, None),
     # Command lines at the interpreter's limit: 123 characters run, 124 do not.
     ("net config line of 123 characters", long_temp(93), {"TEMP": folder_of(93)}, b"", 0,
      expected.hardware_address(LISTED), None),

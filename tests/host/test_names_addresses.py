@@ -164,8 +164,7 @@ class Names(unittest.TestCase):
                 self.assertTrue(r.stdout.endswith(expected.changing(name)), r)
                 with open(self.s.regedit_copy, "rb") as f:
                     self.assertEqual(f.read(), expected.script_with(name))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                 b"SET CHN=" + batch_name + b"\r\nSET HWA=" + batch_address + b"\r\n")
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), expected.batch_file(batch_name, batch_address))
 
     def test_a_database_name_windows_cannot_take_whole_is_applied_with_a_warning(self):
         cases = [

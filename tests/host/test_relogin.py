@@ -10,7 +10,7 @@ import unittest
 
 from scenario import BUILD, Scenario
 import expected
-from expected import CONNECTED, DENIED, FLOPPY, LOGGING, PAUSE, TITLE
+from expected import CONNECTED, DENIED, FLOPPY, LOGGING, PAUSE, TITLE, USER_NAME, credentials
 
 DB = "H:\\NETNAMES.DB"
 HWA = "00A0C9AABBCC"
@@ -80,7 +80,7 @@ class Recovery(unittest.TestCase):
         r = self.recover(b"admin\nPw7kq\n\n")
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, TITLE + READING + CONNECTED + NUMBERED)
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
                          + ADVICE)
         self.assertEqual(self.s.read(DB), OLD + expected.entry("LAB01", HWA))
         self.assertFalse(os.path.exists(self.flag))
@@ -109,7 +109,7 @@ class Recovery(unittest.TestCase):
                 self.fresh()
                 r = self.recover(keys + b"\n")
                 self.assertTrue(r.halted, r)
-                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: " + echo + b"\r\n"
+                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials(echo)
                                  + LOGGING + CONNECT + ADVICE)
                 self.assertEqual(self.s.logged()[:2], logon_log(*words))
 
@@ -117,7 +117,7 @@ class Recovery(unittest.TestCase):
         r = self.recover(b"admin\nguess\n\n")
         self.assertEqual(r.status, 255)
         self.assertEqual(r.stdout, TITLE + READING + DENIED)
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
                          + STILL + PAUSE)
         self.assertEqual(self.s.read(DB), OLD)
         self.assertEqual(self.s.logged(), logon_log("admin", "guess") + USE_LOG)
@@ -146,24 +146,23 @@ class Recovery(unittest.TestCase):
         again = b": enter the user name and password again.\r\n"
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASK
-                         + b"User Name: The user name holds a blank" + again
-                         + b"User Name: The user name is empty" + again
-                         + b"User Name: The user name is longer than 31 characters" + again
-                         + b"User Name: Password: " + b"*" * 11 + b"\r\nThe password holds a blank" + again
-                         + b"User Name: Password: " + b"*" * 32 + b"\r\nThe password is longer than 31 characters"
-                         + again
-                         + b"User Name: Password: ****\r\nThe password holds <, > or |" + again
-                         + b"User Name: Password: *****\r\n" + LOGGING + CONNECT + ADVICE)
+                         + USER_NAME + b"The user name holds a blank" + again
+                         + USER_NAME + b"The user name is empty" + again
+                         + USER_NAME + b"The user name is longer than 31 characters" + again
+                         + credentials("*" * 11) + b"The password holds a blank" + again
+                         + credentials("*" * 32) + b"The password is longer than 31 characters" + again
+                         + credentials("****") + b"The password holds <, > or |" + again
+                         + credentials("*****") + LOGGING + CONNECT + ADVICE)
         self.assertEqual(self.s.logged()[:2], logon_log("admin", "Pw7kq"))
         self.assertFalse(self.s.exists("C:\\X"))
 
     def test_end_of_input_at_the_user_name_cancels(self):
         for typed, refusal in ((b"", b""), (b"two words\n", b"The user name holds a blank: enter the user name "
-                                                            b"and password again.\r\nUser Name: ")):
+                                                            b"and password again.\r\n" + USER_NAME)):
             with self.subTest(typed=typed):
                 r = self.recover(typed)
                 self.assertEqual(r.status, 255)
-                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: " + refusal
+                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + USER_NAME + refusal
                                  + b"\r\nNo user name given: re-login cancelled.\r\n" + PAUSE)
                 self.assertEqual(self.s.logged(), [])
 
@@ -177,7 +176,7 @@ class Recovery(unittest.TestCase):
         pc.type(b"PC7\ny")
         r = pc.finish()
         self.assertTrue(r.halted, r)
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
                          + expected.prompt(HWA) + expected.confirm(HWA, "PC7")
                          + expected.couldnt_open(DB, "append") + expected.ABORT)
         self.assertEqual(self.s.logged(), logon_log("admin", "Pw7kq") + USE_LOG

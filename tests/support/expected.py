@@ -162,6 +162,15 @@ def ask(db):
     return b"Please enter a user name and password that have\r\nenough rights to modify %s.\r\n" % _b(db)
 
 
+USER_NAME = b"User Name: "
+PASSWORD = b"Password: "
+
+
+def credentials(echo):
+    """Both prompts and what the password's keys echoed (a star for each), up to the line break."""
+    return USER_NAME + PASSWORD + _b(echo) + b"\r\n"
+
+
 LOGGING = b"Logging with new user identification...\r\n"
 
 

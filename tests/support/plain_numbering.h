@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "namesfile/namesfile.h"
 
 // The model is not what a fuzzer explores, and 511 searches a piece would
@@ -51,12 +53,15 @@ struct PlainNumbering {
 
     PLAIN_NUMBERING_UNINSTRUMENTED void scan(const char* piece, unsigned length) {
         if (length == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') return;
+        std::string text(piece, length);
+        for (char& ch : text) ch = upper(ch);
+        const char* upper_piece = text.data();
         for (unsigned k = 1; k < NUMBER_TABLE_SIZE; ++k) {
             const char* c = candidates[k];
             const unsigned m = lengths[k];
             for (unsigned at = 0; !used[k] && at + m <= length; ++at) {
                 unsigned i = 0;
-                while (i < m && upper(piece[at + i]) == c[i]) ++i;
+                while (i < m && upper_piece[at + i] == c[i]) ++i;
                 if (i == m) used[k] = true;
             }
         }
