@@ -26,7 +26,7 @@ bool nncheck_address_fault(const char* text, unsigned length, AddressFault& reas
         }
         if (first < length && namesfile_address_digits(fixed, length, digits)) {
             const char letter = text[first] == 'L' ? 'l' : text[first];
-            text_format(reason, "has the letter %c at position %u where the digit %c belongs", letter, first + 1,
+            text_format(reason, "has the letter %c at position\t%u where the digit %c belongs", letter, first + 1,
                         fixed[first]);
             return true;
         }
@@ -37,7 +37,7 @@ bool nncheck_address_fault(const char* text, unsigned length, AddressFault& reas
         if (is_hex(c)) {
             ++count;
         } else if (c != '-' && c != ':' && c != '.') {
-            text_format(reason, "has %c at position %u, which is no hexadecimal digit", c, i + 1);
+            text_format(reason, "has %c at position\t%u, which is no hexadecimal digit", c, i + 1);
             return true;
         }
     }

@@ -277,18 +277,18 @@ void check_entry(const Piece& p, const Fields& f) {
         const NncheckAddress& a = nncheck_address(address);
         if (a.own_line < p.line) {
             entry_finding(p, f);
-            nncheck_printf("the address is listed already in line %u", a.own_line);
+            nncheck_printf("the address is listed already in line\t%u", a.own_line);
             other_entry(a.own_name, nncheck_written(address, nncheck_own_notation(address)));
             nncheck_printf(": only the first line holding it counts\n");
         } else if (a.found_line && a.found_line < p.line) {
             entry_finding(p, f);
-            nncheck_printf("the lookup finds the address first in line %u", a.found_line);
+            nncheck_printf("the lookup finds the address first in line\t%u", a.found_line);
             other_entry(a.found_name, nncheck_own_address_of(a.found_line));
             nncheck_printf(", inside another address, a name or a remark: ");
             if (a.found_name != NNCHECK_NONE)
                 nncheck_printf("its PC is named %s\n", nncheck_name(a.found_name).text);
             else
-                nncheck_printf("its PC takes the name of line %u\n", a.found_line);
+                nncheck_printf("its PC takes the name of line\t%u\n", a.found_line);
         }
     }
     const uint16_t name = nncheck_find_name(f.name, f.name_length);
@@ -296,7 +296,7 @@ void check_entry(const Piece& p, const Fields& f) {
     const NncheckName& n = nncheck_name(name);
     if (n.line < p.line && (nncheck_written_slot(n.address) != address || address == NNCHECK_NONE)) {
         entry_finding(p, f);
-        nncheck_printf("the name is given already in line %u", n.line);
+        nncheck_printf("the name is given already in line\t%u", n.line);
         other_entry(name, n.address);
         nncheck_printf(", to another address: two PCs would share one name\n");
     }
@@ -469,7 +469,7 @@ int nncheck_database(const char* path, const char* prefix) {
         if (!nncheck_numbering(path, prefix, next, &used, &fault)) unreadable();
         nncheck_printf("; numbering: %s next", next);
         if (fault) nncheck_printf(", which onbname refuses (%s)", fault);
-        nncheck_printf(", %u of 511 used", used);
+        nncheck_printf(", %u\tof\t511\tused", used);
     }
     nncheck_printf("\n");
     return findings ? 1 : 0;

@@ -60,6 +60,9 @@ void take_address(const char* text) {
             text_copy(address, text);  // an address in a notation always fits
             return;
         }
+        // Its tabs keep words together on the wrapped output; here, blanks.
+        for (char& c : reason)
+            if (c == '\t') c = ' ';
     }
     stream_printf(stream_err, "The address %s %s.\n", text, why);
     program_exit(255);

@@ -69,7 +69,8 @@ NncheckWritten nncheck_own_address_of(uint16_t line);
 // Why an upper-case text is no hardware address in any notation, as words
 // that follow "the address": "has 11 hexadecimal digits, not 12", the
 // letter that stands for a digit (O for 0, I or l for 1) and where. False
-// (reason empty) when it is an address.
+// (reason empty) when it is an address. Tabs stand for blanks that the
+// wrapped output must not break at.
 using AddressFault = char[64];
 bool nncheck_address_fault(const char* text, unsigned length, AddressFault& reason);
 

@@ -52,11 +52,11 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     case LOOKUP_READ_FAILED:
         unreadable(path);
     case LOOKUP_NAME_TOO_LONG:
-        nncheck_printf("a name longer than 31 characters (line %u): onbname stops with an error for this PC\n",
+        nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
                        namesfile_entry_line);
         return 0;
     case LOOKUP_FOUND: {
-        nncheck_printf("%s (line %u)\n", name, namesfile_entry_line);
+        nncheck_printf("%s (line\t%u)\n", name, namesfile_entry_line);
         // What the boot says of a name it will not apply, or not whole.
         const char* fault = namesfile_name_fault(name);
         if (text_has_redirection(name, text_length(name)))

@@ -239,7 +239,7 @@ def summary(db, lines, entries, findings, numbering=None):
         text += "; numbering: %s next" % numbering[0]
         if len(numbering) > 2:
             text += ", which onbname refuses (%s)" % numbering[2]
-        text += ", %d of 511 used" % numbering[1]
+        text += ", %d\tof\t511\tused" % numbering[1]
     return wrapped(text)
 
 
@@ -258,17 +258,17 @@ def counted_in_comment(comment, names, prefix=None):
 # Each finding about an entry: the entry (fields()), then what is wrong; an earlier entry it names comes in
 # parentheses after its line.
 def listed_already(entry, line, other):
-    return "%s: the address is listed already in line %d (%s): only the first line holding it counts" % (
+    return "%s: the address is listed already in line\t%d (%s): only the first line holding it counts" % (
         entry, line, other)
 
 
 def found_first(entry, line, other, name):
-    return ("%s: the lookup finds the address first in line %d (%s), inside another address, a name or a remark: "
+    return ("%s: the lookup finds the address first in line\t%d (%s), inside another address, a name or a remark: "
             "its PC is named %s" % (entry, line, other, name))
 
 
 def name_given_already(entry, line, other):
-    return ("%s: the name is given already in line %d (%s), to another address: two PCs would share one name"
+    return ("%s: the name is given already in line\t%d (%s), to another address: two PCs would share one name"
             % (entry, line, other))
 
 
@@ -306,7 +306,7 @@ def not_an_address(entry, reason):
 
 
 def looks_like_digit(letter, position, digit):
-    return "has the letter %s at position %d where the digit %s belongs" % (letter, position, digit)
+    return "has the letter %s at position\t%d where the digit %s belongs" % (letter, position, digit)
 
 
 def digit_count(count):
@@ -314,7 +314,7 @@ def digit_count(count):
 
 
 def not_hex(char, position):
-    return "has %s at position %d, which is no hexadecimal digit" % (char, position)
+    return "has %s at position\t%d, which is no hexadecimal digit" % (char, position)
 
 
 NO_NOTATION = "has its 12 hexadecimal digits in none of the notations"
@@ -337,7 +337,7 @@ CTRL_Z_BEFORE_TEXT = ("a Ctrl-Z ends the data here, before more text: nothing be
 
 # The query, nncheck /A:address: what the PC gets at its next boot.
 def listed(name, line):
-    return wrapped("%s (line %d)" % (name, line))
+    return wrapped("%s (line\t%d)" % (name, line))
 
 
 def not_listed(numbered=None, refused=None):
@@ -350,4 +350,5 @@ def not_listed(numbered=None, refused=None):
 
 
 def address_refused(text, reason):
-    return b"The address %s %s.\r\n" % (_b(text), _b(reason))
+    """The query's one line for an address it cannot take; reason from the functions above."""
+    return b"The address %s %s.\r\n" % (_b(text), _b(reason).replace(b"\t", b" "))
