@@ -149,26 +149,14 @@ void other_entry(uint16_t name, NncheckWritten address) {
     program_exit(255);
 }
 
-Reader open_reader() {
-    Reader r = {stream_open_read(db_path), 1, 0, 0};
-    if (!r.db) {
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", db_path);
-        program_exit(255);
-    }
-    return r;
-}
+Reader open_reader() { return {nncheck_open(db_path), 1, 0, 0}; }
 
 void check_line_limit(const Piece& p) {
     if (p.line > NNCHECK_LINE_LIMIT) refuse("has more than 65535 lines: nncheck checks no more.");
 }
 
-[[noreturn]] void unreadable() {
-    stream_printf(stream_err, "Error while reading %s\n", db_path);
-    program_exit(255);
-}
-
 void end_reader(Reader& r) {
-    if (r.db->failed) unreadable();
+    if (r.db->failed) nncheck_unreadable(db_path);
     stream_close(r.db);
 }
 
@@ -466,7 +454,7 @@ int nncheck_database(const char* path, const char* prefix) {
         ComputerName next;
         unsigned used;
         const char* fault;
-        if (!nncheck_numbering(path, prefix, next, &used, &fault)) unreadable();
+        if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);
         nncheck_printf("; numbering: %s next", next);
         if (fault) nncheck_printf(", which onbname refuses (%s)", fault);
         nncheck_printf(", %u\tof\t511\tused", used);

@@ -85,6 +85,12 @@ void nncheck_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void nncheck_put(const char* text, unsigned length);
 void nncheck_wrap_reset();
 
+struct Stream;
+// The database opened for reading as the lookup reads it; a file that
+// cannot be opened, or read to its end, ends the run with status 255.
+Stream* nncheck_open(const char* path);
+[[noreturn]] void nncheck_unreadable(const char* path);
+
 // Checks the database at path, reading it only, and prints one finding per
 // problem and a summary on standard output. prefix (upper case, may be
 // empty) is the numbering prefix: comments are judged for it, and the

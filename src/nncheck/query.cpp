@@ -5,13 +5,12 @@
 
 UsedNumbers nncheck_numbers;
 
-namespace {
-[[noreturn]] void unreadable(const char* path) {
+void nncheck_unreadable(const char* path) {
     stream_printf(stream_err, "Error while reading %s\n", path);
     program_exit(255);
 }
 
-Stream* open_database(const char* path) {
+Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
@@ -19,7 +18,6 @@ Stream* open_database(const char* path) {
     }
     return db;
 }
-}  // namespace
 
 const char* nncheck_windows_keeps(const char* name) {
     static char kept[NNCHECK_NAME_KEY_SIZE];
@@ -29,7 +27,7 @@ const char* nncheck_windows_keeps(const char* name) {
 
 bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
                        const char** fault) {
-    Stream* db = open_database(path);
+    Stream* db = nncheck_open(path);
     const bool read = namesfile_scan_numbers(db, prefix, nncheck_numbers);
     stream_close(db);
     if (!read) return false;
@@ -45,12 +43,12 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     EntryKey key;
     namesfile_address_key(address, key);
     ComputerName name;
-    Stream* db = open_database(path);
+    Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
     stream_close(db);
     switch (found) {
     case LOOKUP_READ_FAILED:
-        unreadable(path);
+        nncheck_unreadable(path);
     case LOOKUP_NAME_TOO_LONG:
         nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
                        namesfile_entry_line);
@@ -76,7 +74,7 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     }
     unsigned used;
     const char* fault;
-    if (!nncheck_numbering(path, prefix, name, &used, &fault)) unreadable(path);
+    if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
     if (fault)
         nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
     else
