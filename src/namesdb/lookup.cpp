@@ -52,7 +52,10 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         // boot into the batch file.
         refuse_redirection("hardware address", address);
         run_update_process(address, name, path);  // which closes the files first
-        program_halt();  // the PC is restarted to take its new name
+        // Numbered, and the operator has pressed Enter: without a word the
+        // halted PC would look frozen.
+        error_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
+        program_halt();
     }
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);

@@ -56,9 +56,10 @@ bool namesfile_name_key(const char* name, EntryKey& key) {
 
 const char* namesfile_find_address(const char* piece, unsigned n, const EntryKey& key) {
     if (key.kind == EntryKey::TEXT) return text_find(piece, n, key.text, key.length);
+    // Every notation starts with the first two digits: the word-at-a-time
+    // search finds those places, and only there is a notation read.
     const char* const end = piece + n;
-    for (const char* p = piece; p < end; ++p) {
-        if (*p != key.text[0]) continue;
+    for (const char* p = piece; (p = text_find(p, unsigned(end - p), key.text, 2)); ++p) {
         AddressDigits digits;
         const unsigned length = namesfile_address_at(p, unsigned(end - p), digits);
         if (!length || !text_equal(digits, key.text)) continue;

@@ -96,7 +96,7 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB") + adding(name))
-                self.assertEqual(r.stderr, OPENING + advice(name))
+                self.assertEqual(r.stderr, OPENING + advice(name) + expected.RESTART)
                 self.assertEqual(self.database(r), old + entry(name))
 
     def test_operator_naming_x_n_y(self):

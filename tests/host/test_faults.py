@@ -18,7 +18,7 @@ from concurrent.futures import ProcessPoolExecutor
 
 from scenario import Scenario
 import expected
-from expected import ABORT, PAUSE, couldnt_open
+from expected import ABORT, PAUSE, RESTART, couldnt_open
 
 DB = "C:\\WINDOWS\\NetNames.db"
 DATABASE = (b"# names of lab 3\r\n"
@@ -63,6 +63,8 @@ ROADS = {
         "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # The lookup reads the line that holds the address once more, as pieces.
+        "read:4": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
         # No report at all: no address, and the lookup says so.
         "exec:1": expected.hardware_address("") + b"No hardware address was found for this PC",
     }),
@@ -192,7 +194,7 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
-        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n$", stderr):
+        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n" + re.escape(RESTART) + rb"$", stderr):
             ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")

@@ -23,7 +23,7 @@ ASK = expected.ask(DB)
 CONNECT = expected.connecting("H:", "SRV", "NAMES")
 STILL = expected.still(DB)
 NUMBERED = expected.prefix_line("LAB") + expected.adding("LAB01", HWA, DB)
-ADVICE = expected.advice("LAB01", DB, "SRV")
+ADVICE = expected.advice("LAB01", DB, "SRV") + expected.RESTART  # always a numbering here
 USE_WORDS = expected.use_words("H:", "SRV", "NAMES")
 USE_LOG = ["A:\\COMMAND.COM: A:\\winboot\\net.exe " + USE_WORDS, "net: " + USE_WORDS]
 

@@ -7,7 +7,7 @@ import unittest
 
 from scenario import Scenario
 import expected
-from expected import ABORT, FLOPPY, PAUSE, TITLE, lab_entries, not_set, too_long
+from expected import ABORT, FLOPPY, PAUSE, RESTART, TITLE, lab_entries, not_set, too_long
 
 DB = "C:\\WINDOWS\\NetNames.db"
 HWA = "00A0C9AABBCC"
@@ -80,7 +80,7 @@ class UpdateProcess(unittest.TestCase):
                 r = self.run_update(CHNPREFIX=prefix)
                 self.assertTrue(r.halted, r)
                 self.assertEqual(r.stdout, numbered_stdout(name), r)
-                self.assertEqual(r.stderr, OPENING + advice(name))
+                self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                 self.assertEqual(self.s.read(DB), old + entry(name))
 
     def test_numbered_names_windows_cannot_take_whole_are_refused(self):
@@ -207,7 +207,7 @@ class UpdateProcess(unittest.TestCase):
         r = pc.finish()
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, numbered_stdout("LAB02"))
-        self.assertEqual(r.stderr, OPENING + NOTICE + advice("LAB02"))
+        self.assertEqual(r.stderr, OPENING + NOTICE + advice("LAB02") + RESTART)
         self.assertEqual(self.s.read(DB), old + entry("LAB02"))
 
     def test_database_gone_when_the_guard_comes_ends_through_logoff(self):
@@ -261,7 +261,7 @@ class UpdateProcess(unittest.TestCase):
                 else:
                     self.assertTrue(r.halted, r)
                     self.assertEqual(r.stdout, numbered_stdout(name))
-                    self.assertEqual(r.stderr, OPENING + advice(name))
+                    self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                     self.assertEqual(self.s.read(DB), after)
 
     def test_thirty_pcs_at_once_take_thirty_different_numbers(self):
@@ -287,7 +287,7 @@ class UpdateProcess(unittest.TestCase):
                     self.assertTrue(r.halted, r)
                     name = by_address[address.encode()].decode()
                     self.assertEqual(r.stdout, numbered_stdout(name, address))
-                    self.assertTrue(r.stderr.endswith(advice(name)), r)
+                    self.assertTrue(r.stderr.endswith(advice(name) + RESTART), r)
 
 
 if __name__ == "__main__":

@@ -113,6 +113,10 @@ def advice(name, db, server):
             b"You MUST reboot this computer now.\r\n") % (n, _b(db), n, s, n, s)
 
 
+# After an automatic numbering, once Enter is pressed, before the halt.
+RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
+
+
 def prompt(address):
     return b"\r\nEnter the name for this computer (Hardware Address: %s):\r\n" % _b(address)
 
