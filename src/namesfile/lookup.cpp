@@ -36,10 +36,9 @@ LookupResult judge_piece(unsigned n, const EntryKey& key, ComputerName& name) {
     return name[0] ? LOOKUP_FOUND : LOOKUP_NOT_LISTED;
 }
 
-// The pieces from the stream's place on, to the end of one line (lines
-// > 0) or of the data (lines 0).
-LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bool one_line) {
-    unsigned line = 1;
+// The pieces from the stream's place on (the start of this line), to the
+// end of one line or of the data.
+LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bool one_line, unsigned line = 1) {
     while (unsigned n = namesfile_read_piece(db)) {
         namesfile_entry_line = line;
         const bool line_ends = namesfile_line[n - 1] == '\n';
@@ -89,7 +88,16 @@ bool choose_anchor(const char* digits, Anchor& a) {
     return found;
 }
 
+// The line feeds in n bytes: the lines the search passes over, so that
+// namesfile_entry_line is the entry's line on this road too.
+unsigned line_feeds(const char* p, unsigned n) {
+    unsigned count = 0;
+    for (const char* const end = p + n; (p = os_find_byte(p, unsigned(end - p), '\n')); ++p) ++count;
+    return count;
+}
+
 LookupResult lookup_in_place(Stream* db, const EntryKey& key, const Anchor& a, ComputerName& name) {
+    unsigned line = 1;           // the line of the stream's place
     int32_t line_start = 0;      // where the line of the window's first byte starts
     int32_t checked = 0;         // the bytes before this offset are looked at for a Ctrl-Z
     int32_t stop = 0x7FFFFFFF;   // the data ends at the first Ctrl-Z, once one is seen
@@ -113,12 +121,15 @@ LookupResult lookup_in_place(Stream* db, const EntryKey& key, const Anchor& a, C
             const char* from = h;
             while (from > w && from[-1] != '\n') --from;
             if (from == w && base != line_start) {
+                // Back to the start of this line: no line feed lies between.
                 if (!stream_seek(db, line_start)) return LOOKUP_READ_FAILED;
             } else {
+                line += line_feeds(w, unsigned(from - w));
                 stream_take(db, unsigned(from - w));
             }
-            const LookupResult result = read_pieces(db, key, name, true);
+            const LookupResult result = read_pieces(db, key, name, true, line);
             if (result != LOOKUP_NOT_LISTED) return result;
+            ++line;
             line_start = stream_tell(db);
             goto read_on;
         }
@@ -128,6 +139,7 @@ LookupResult lookup_in_place(Stream* db, const EntryKey& key, const Anchor& a, C
                 line_start = base + int32_t(lf - w);
                 break;
             }
+        line += line_feeds(w, n);
         stream_take(db, n);
     read_on:;
     }
