@@ -19,6 +19,8 @@ const char* namesfile_first_field(const char* piece, unsigned* length) {
 unsigned namesfile_entry_line;
 
 namespace {
+int32_t entry_offset = -1;  // where the line of the entry the walk found starts; -1: the pieces tell
+
 enum : char { CTRL_Z = 26 };
 
 // One piece of a line, read as the lookup reads: whether it names the PC.
@@ -199,6 +201,7 @@ bool walk_in_place(Stream* db, Walk& walk) {
             } else {
                 stream_take(db, unsigned(from - w));
             }
+            entry_offset = stream_tell(db);
             if (read_again(walk, db)) return true;
             if (db->failed) return false;
             line_start = stream_tell(db);
@@ -232,6 +235,7 @@ bool walk_in_place(Stream* db, Walk& walk) {
 }  // namespace
 
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
+    entry_offset = -1;
     const int anchor = key.kind == EntryKey::DIGITS ? choose_anchor(key.text) : -1;
     if (anchor < 0) return read_pieces(db, key, name, false);
     Walk walk = {};
@@ -265,4 +269,22 @@ bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, N
     walk.used = &used;
     walk.end = end;
     return walk_in_place(db, walk);
+}
+
+unsigned namesfile_found_line(Stream* db) {
+    if (entry_offset < 0) return namesfile_entry_line;
+    if (!stream_seek(db, 0)) return 0;
+    unsigned line = 1;
+    while (stream_tell(db) < entry_offset) {
+        const char* w;
+        unsigned n = stream_window(db, &w);
+        if (!n) {
+            if (stream_extend(db)) continue;
+            return 0;
+        }
+        if (stream_tell(db) + int32_t(n) > entry_offset) n = unsigned(entry_offset - stream_tell(db));
+        for (const char* p = w; (p = os_find_byte(p, unsigned(w + n - p), '\n')); ++p) ++line;
+        stream_take(db, n);
+    }
+    return line;
 }

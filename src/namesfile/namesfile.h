@@ -67,11 +67,16 @@ bool namesfile_is_comment(const char* piece);
 const char* namesfile_first_field(const char* piece, unsigned* length);
 
 // The first piece that is not a comment and matches the key gives its first
-// field to name; namesfile_line still holds it, and namesfile_entry_line is
-// its line, from 1. A read that fails before a match leaves the PC neither
-// found nor known to be unlisted.
+// field to name; namesfile_line still holds it. A read that fails before a
+// match leaves the PC neither found nor known to be unlisted.
 enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
+// The line, from 1, of the entry the last lookup found (or refused as too
+// long) in db, still open. A lookup by address counts no lines as it goes:
+// they are counted here, reading the file again up to that entry. 0 when a
+// read fails. A lookup by name or by a text that is no address reads every
+// piece: it leaves that line in namesfile_entry_line as well.
+unsigned namesfile_found_line(Stream* db);
 extern unsigned namesfile_entry_line;
 
 // ---- the end of the data ---------------------------------------------------
