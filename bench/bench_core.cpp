@@ -48,13 +48,10 @@ Stream* open_database() {
     return db;
 }
 
-// The numbering scan as assign_numbered_name runs it: 127-character pieces
-// into the shared line buffer, each given to scan_used_numbers.
+// The numbering scan as assign_numbered_name runs it.
 void program_scan(UsedNumbers& used) {
-    for (bool& u : used) u = false;
     Stream* db = open_database();
-    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
-        scan_used_numbers(prefix, namesfile_line, n, used);
+    if (!namesfile_scan_numbers(db, prefix, used)) die("the numbering scan could not read the file");
     stream_close(db);
 }
 

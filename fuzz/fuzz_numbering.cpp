@@ -3,7 +3,10 @@
 // The input's first line is CHNPREFIX (1 to 15 characters); the rest is the
 // database, read in the scan's pieces of 127 characters. After each piece
 // the table of used numbers must equal the one the plain search gives, and
-// so must the lowest free number and the name made from it.
+// so must the lowest free number and the name made from it. The scan the
+// program runs, which searches the read blocks in place and reads again as
+// pieces only the lines that may hold a name, must give the same table, and
+// the end of the data it finds in the same pass must be the plain pass's.
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
@@ -36,6 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(first_difference(plain, used) == -1);
     }
     stream_close(db);
+
+    static UsedNumbers in_place;
+    db = stream_open_read(fuzz_file(db_bytes, db_size));
+    FUZZ_CHECK(db);
+    NamesfileDataEnd end;
+    FUZZ_CHECK(namesfile_scan_numbers(db, prefix, in_place, &end));
+    FUZZ_CHECK(first_difference(plain, in_place) == -1);
+    const NamesfileDataEnd plain_end = namesfile_data_end(db->handle);
+    stream_close(db);
+    FUZZ_CHECK(end.read_failed == plain_end.read_failed && end.hidden_data == plain_end.hidden_data);
+    if (!end.hidden_data)
+        FUZZ_CHECK(end.at == plain_end.at && end.size == plain_end.size && end.needs_break == plain_end.needs_break);
+
     const unsigned lowest = lowest_free_number(used);
     FUZZ_CHECK(lowest == plain.lowest_free());
     ComputerName name;

@@ -111,7 +111,8 @@ bool worth_reading(const Walk& walk, const char* h, const char* lo, const char* 
         // three places. A dropped carriage return between them would stand
         // on one of those places too.
         const char* p = walk.anchor % 2 ? h - 1 : h + 1;
-        if (p >= lo && p < hi && *p != '\r' && text_upper(*p) != walk.key->text[walk.anchor ^ 1]) return false;
+        if (p < lo || p >= hi || *p == '\r') return true;
+        if (text_upper(*p) != walk.key->text[walk.anchor ^ 1]) return false;
         for (int at : walk.beside) {
             if (at < lo - h || at >= hi - h || h[at] == '\r' || text_upper(h[at]) == walk.neighbour) return true;
         }
@@ -258,7 +259,7 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
 }
 
 bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end) {
-    for (bool& u : used) u = false;
+    for (unsigned char& u : used) u = 0;
     Walk walk = {};
     walk.numbering = true;
     const char c = text_upper(prefix[0]);
@@ -268,6 +269,7 @@ bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, N
     walk.prefix_length = text_length(prefix);
     walk.used = &used;
     walk.end = end;
+    if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
     return walk_in_place(db, walk);
 }
 

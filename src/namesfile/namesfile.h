@@ -100,9 +100,12 @@ NamesfileDataEnd namesfile_data_end(int handle);
 // that no database line uses yet, "%s%02d" (LAB07, LAB100); 512 when all are.
 enum : unsigned {
     NUMBERING_PIECE_SIZE = 128,  // one scan read: 127 characters and the terminator
-    NUMBER_TABLE_SIZE = 512,     // flags for 1..511; entry 0 is never set
+    NUMBER_TABLE_SIZE = 512,     // numbers 0..511; 0 is never marked
 };
-using UsedNumbers = bool[NUMBER_TABLE_SIZE];
+// One bit a number, in bytes of eight.
+using UsedNumbers = unsigned char[NUMBER_TABLE_SIZE / 8];
+inline bool number_used(const UsedNumbers& used, unsigned n) { return used[n / 8] >> (n % 8) & 1; }
+inline void mark_number(UsedNumbers& used, unsigned n) { used[n / 8] |= (unsigned char)(1u << (n % 8)); }
 
 // Whether the scan passes over a piece: an empty one, or one whose very
 // first character is '#', a line feed or a carriage return.

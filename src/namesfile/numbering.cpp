@@ -28,17 +28,17 @@ void scan_used_numbers(const char* prefix, const char* piece, unsigned length, U
         const char* digits = piece + at + prefix_length;
         if (!is_digit(digits[0]) || !is_digit(digits[1])) continue;
         const unsigned two = digit(digits[0]) * 10 + digit(digits[1]);
-        if (two != 0) used[two] = true;
+        if (two != 0) mark_number(used, two);
         if (at + prefix_length + 3 <= length && is_digit(digits[2]) && digits[0] != '0') {
             const unsigned three = two * 10 + digit(digits[2]);
-            if (three < NUMBER_TABLE_SIZE) used[three] = true;
+            if (three < NUMBER_TABLE_SIZE) mark_number(used, three);
         }
     }
 }
 
 unsigned lowest_free_number(const UsedNumbers& used) {
     unsigned n = 1;
-    while (n < NUMBER_TABLE_SIZE && used[n]) ++n;
+    while (n < NUMBER_TABLE_SIZE && number_used(used, n)) ++n;
     return n;
 }
 

@@ -354,17 +354,17 @@ void check_comment(const Piece& p) {
     const char* kind = text_is_space(namesfile_line[0]) ? "a comment with white space before its '#'"
                                                       : "a comment longer than a numbering read (127 characters)";
     if (numbering_prefix[0]) {
-        for (bool& m : marked) m = false;
+        for (unsigned char& m : marked) m = 0;
         each_scan_piece(p, [&](unsigned start, unsigned length) {
             scan_used_numbers(numbering_prefix, namesfile_line + start, length, marked);
         });
         bool any = false;
-        for (bool m : marked) any = any || m;
+        for (unsigned char m : marked) any = any || m;
         if (!any) return;
         finding(p.line);
         nncheck_printf("%s: the numbering still counts", kind);
         for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n)
-            if (marked[n]) nncheck_printf(" %s%02d", numbering_prefix, n);
+            if (number_used(marked, n)) nncheck_printf(" %s%02d", numbering_prefix, n);
         nncheck_printf(" in it as taken (CHNPREFIX=%s)\n", numbering_prefix);
         return;
     }

@@ -32,7 +32,7 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
     stream_close(db);
     if (!read) return false;
     *used = 0;
-    for (bool u : nncheck_numbers) *used += u;
+    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n) *used += number_used(nncheck_numbers, n);
     form_numbered_name(name, prefix, lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
     // The boot refuses a numbered name that Windows could not take whole.
     *fault = namesfile_name_fault(name);

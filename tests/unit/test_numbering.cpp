@@ -110,9 +110,9 @@ TEST(NumberingScan, AgreesWithThePlainDefinitionOverGeneratedPieces) {
 TEST(NumberingScan, LowestFreeNumber) {
     UsedNumbers used = {};
     EXPECT_EQ(lowest_free_number(used), 1u);
-    used[1] = used[2] = used[4] = true;
+    mark_number(used, 1), mark_number(used, 2), mark_number(used, 4);
     EXPECT_EQ(lowest_free_number(used), 3u);
-    for (bool& u : used) u = true;
+    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) mark_number(used, n);
     EXPECT_EQ(lowest_free_number(used), 512u);
 }
 
