@@ -83,6 +83,14 @@ char os_switch_char();
 // not be started. The command line is at most OS_COMMAND_MAX characters.
 int os_run_interpreter(const char* interpreter, const char* command_line);
 
+// Wipes what a secret typed at the keyboard and the command line that
+// carried it may have left, once that command has returned: the platform's
+// copy of the command tail, the stack below the caller, keys already taken
+// from the keyboard buffer, and (DOS) every free block of conventional
+// memory, where the interpreter and the programs it ran kept their copies.
+// The host's children leave nothing in this process: a no-op there.
+void os_wipe_traces();
+
 // One key from standard input, without echo and without break checking:
 // 0..255, or -1 at the end of input. An extended key comes as 0, then its
 // scan code.

@@ -18,10 +18,13 @@ ReloginCommand command_line;  // 108 at most for the logon, 95 for the connectio
 
 const char FLOPPY_MISSING[] = "Unable to perform user re-login (A: must hold Vandrel PC floppy).\n";
 
+// The texts, and what the keys and the logon command left elsewhere in
+// memory (the platform's wipe).
 void forget_credentials() {
     text_clear(password);
     text_clear(command_line);
     text_clear(user_name);
+    os_wipe_traces();
 }
 
 // The existence test of one boot floppy file. With the critical-error
@@ -59,8 +62,7 @@ void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
     form_logon_command(command_line, user_name, password);
     run_command(command_line);
-    text_clear(password);
-    text_clear(command_line);
+    forget_credentials();
 }
 }  // namespace
 

@@ -246,6 +246,85 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     return dos_exec(interpreter, interpreter_tail, dos_segment_of(dos_env_table));
 }
 
+extern "C" char __stack_bottom[];  // com.ld
+
+void os_wipe_traces() {
+    memset(interpreter_tail, 0, sizeof interpreter_tail);
+    // The BIOS keyboard buffer (0040:001A head, 001C tail, 0080-0082 its
+    // bounds) keeps every key it handed out: its free slots, from the tail
+    // round to the head, are zeroed; keys typed ahead and not read yet stay.
+    asm volatile("pushw %%ds\n\t"
+                 "pushfw\n\t"
+                 "movw $0x40, %%bx\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "cli\n\t"
+                 "movw 0x1c, %%bx\n"
+                 "1:\n\t"
+                 "movw %%ax, (%%bx)\n\t"
+                 "incw %%bx\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw 0x82, %%bx\n\t"
+                 "jb 2f\n\t"
+                 "movw 0x80, %%bx\n"
+                 "2:\n\t"
+                 "cmpw 0x1a, %%bx\n\t"
+                 "jne 1b\n\t"
+                 "popfw\n\t"
+                 "popw %%ds"
+                 :
+                 : "a"(0)
+                 : "bx", "memory", "cc");
+    // Every free block of the memory control block chain (AH=52h: the first
+    // block's segment is the word before ES:BX): the children that ran are
+    // gone, their PSPs, command tails and buffers are not. A block header
+    // is 'M' (more follow) or 'Z', its owner at 1 (0: free), its size in
+    // paragraphs at 3.
+    asm volatile("pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:-2(%%bx), %%dx\n\t"
+                 "xorw %%ax, %%ax\n"
+                 "1:\n\t"
+                 "movw %%dx, %%es\n\t"
+                 "incw %%dx\n\t"
+                 "movw %%es:3, %%bx\n\t"
+                 "movb %%es:0, %%cl\n\t"
+                 "pushw %%cx\n\t"
+                 "cmpw $0, %%es:1\n\t"
+                 "jne 4f\n\t"
+                 "jmp 3f\n"
+                 "2:\n\t"
+                 "movw %%dx, %%es\n\t"
+                 "xorw %%di, %%di\n\t"
+                 "movw $8, %%cx\n\t"
+                 "rep stosw\n\t"
+                 "incw %%dx\n\t"
+                 "decw %%bx\n"
+                 "3:\n\t"
+                 "testw %%bx, %%bx\n\t"
+                 "jnz 2b\n"
+                 "4:\n\t"
+                 "addw %%bx, %%dx\n\t"
+                 "popw %%cx\n\t"
+                 "cmpb $0x4d, %%cl\n\t"
+                 "je 1b\n\t"
+                 "popw %%es"
+                 :
+                 :
+                 : "ax", "bx", "cx", "dx", "di", "memory", "cc");
+    // Last, the stack below this frame: the frames of the key reader and of
+    // the formatter that built the command are gone, their bytes are not.
+    // An interrupt taken meanwhile is done with the bytes it pushes there
+    // before the stores go on.
+    char* bottom = __stack_bottom;
+    asm volatile("movw %%sp, %%cx\n\t"
+                 "subw %%di, %%cx\n\t"
+                 "rep stosb"
+                 : "+D"(bottom)
+                 : "a"(0)
+                 : "cx", "memory");
+}
+
 // A redirected standard input is read as a file: AH=07h would return 0Ah
 // forever past its end. The console is read with AH=07h (no echo, no ^C check).
 int os_read_key() {

@@ -266,6 +266,8 @@ int os_read_key() {
 
 void os_install_critical_error_handler() {}
 
+void os_wipe_traces() {}
+
 void os_exit(int status) {
     faults_write_counts();
     _exit(status);
