@@ -3,6 +3,9 @@ import unittest
 
 from scenario import TITLE, Scenario
 
+NO_ADDRESS = b"No hardware address in the report of net config /yes, whose first line is: "
+REPORT = b"Network card address      \\\\00A0C9123456\r\n"
+
 
 class HardwareAddress(unittest.TestCase):
     def setUp(self):
@@ -38,7 +41,10 @@ class HardwareAddress(unittest.TestCase):
                 # CHN names the PC, so an empty address still ends in a batch file that shows it.
                 r = self.s.run(env={"CHN": "PC01"})
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stderr, b"Hardware address is " + address + b"\r\n")
+                # Without an address the operator reads why: the report's first line, as text mode reads it.
+                first = report.split(b"\x1a")[0].replace(b"\r", b"").split(b"\n")[0]
+                why = b"" if address else NO_ADDRESS + first + b"\r\n"
+                self.assertEqual(r.stderr, why + b"Hardware address is " + address + b"\r\n")
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=PC01\r\nSET HWA=" + address + b"\r\n")
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
@@ -53,10 +59,22 @@ class HardwareAddress(unittest.TestCase):
                 self.assertFalse(any(line.startswith("net:") for line in self.s.logged()))
 
     def test_no_report_when_net_cannot_run(self):
-        # Without an interpreter the report file stays empty: the address is empty too.
-        r = self.s.run(env={"COMSPEC": None, "CHN": "PC01"})
-        self.assertEqual((r.status, r.stderr), (0, b"Hardware address is \r\n"))
+        # The interpreter fails to start for the report (the first command),
+        # so the address stays empty and the operator reads why; CHN names
+        # the PC, and the Registry Editor (the second command) runs.
+        self.s.net_report(REPORT)
+        r = self.s.run(env={"CHN": "PC01", "ONBNAME_FAULT": "exec:1"})
+        self.assertEqual((r.status, r.stderr), (0, b"Could not run net config /yes > C:\\TEMP\\$onetn$.$$$ through "
+                                                   b"COMSPEC: Not enough memory.\r\nHardware address is \r\n"), r)
+        self.assertEqual(self.s.logged(), ["command: regedit C:\\TEMP\\onbname.reg > NUL",
+                                           "regedit: C:\\TEMP\\onbname.reg"])
         self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
+
+    def test_the_network_client_missing_shows_in_the_message(self):
+        # The interpreter's own line lands in the report when net is not on the PATH.
+        r = self.s.run(env={"CHN": "PC01", "ONBNAME_BIN": self.s.root})
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr, NO_ADDRESS + b"Bad command or file name\r\nHardware address is \r\n")
 
 
 if __name__ == "__main__":

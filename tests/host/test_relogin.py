@@ -120,7 +120,8 @@ class Recovery(unittest.TestCase):
             self.assertTrue(os.WIFSTOPPED(status))
             self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01 Pw7kq"))
             self.assertFalse(scan_stopped(process.pid, b"Pw7kq"))
-            self.assertTrue(scan_stopped(process.pid, b"lab.administrator.01"))  # the search itself works
+            # The search itself works: the connection line is still held.
+            self.assertTrue(scan_stopped(process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
         finally:
             os.kill(process.pid, signal.SIGKILL)
             os.waitpid(process.pid, 0)
