@@ -4,11 +4,13 @@
 DOSBox's own COMMAND.COM runs the commands; NET.COM and REGEDIT.COM, the
 project's stand-ins, sit in C:\\ (the current folder). NET prints
 C:\\FIXTURE\\NETCFG.TXT, REGEDIT copies the script it gets to C:\\IMPORTED.REG,
-both record their calls in C:\\STANDIN.LOG. Takes the programs from
-$ONBNAME_BUILD; all cases run in one DOSBox session, started once.
+both record their calls in C:\\STANDIN.LOG. SQUEEZE.COM runs the program
+with only so much memory free. Takes the programs from $ONBNAME_BUILD; all
+cases run in one DOSBox session, started once.
 """
 
 import os
+import re
 import tempfile
 import unittest
 from pathlib import Path
@@ -37,7 +39,13 @@ def script_with(value):
     return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + NAME_KEY + line + b"\r\n"
 
 
-def pc(name, env, report=REPORT, extra=None):
+def kept_paragraphs():
+    """The block ONBNAME.COM keeps while a child runs, from its link map: the least it can start in."""
+    text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
+    return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
+
+
+def pc(name, env, report=REPORT, extra=None, command="C:\\ONBNAME.COM"):
     files = {
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
         "NET.COM": BUILD / "NET.COM",
@@ -49,9 +57,10 @@ def pc(name, env, report=REPORT, extra=None):
         "TEMP/ONBNAME.BAT": b"SET CHN=OLD\r\n" * 10,
     }
     files.update(extra or {})
+    files = {path: data for path, data in files.items() if data is not None}  # None: no such file
     full_env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}
     full_env.update(env)
-    return Case("C:\\ONBNAME.COM", c_files=files, env=full_env, stdin=b"\r\n", name=name)
+    return Case(command, c_files=files, env=full_env, stdin=b"\r\n", name=name)
 
 
 CASES = [
@@ -60,6 +69,11 @@ CASES = [
     pc("hwchn", {"HWCHN": "1"}),
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
+    # Room for ONBNAME.COM and 16 paragraphs more: DOSBox's COMMAND.COM
+    # cannot start (it wants some 36 more, see the README's measurements).
+    pc("short_memory", {"HWA": "00A0C9123456"}, extra={"SQUEEZE.COM": BUILD / "SQUEEZE.COM"},
+       command="C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % (kept_paragraphs() + 16)),
+    pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
 ]
 RESULTS = {}
 
@@ -124,6 +138,25 @@ class ListedPCInDosBox(unittest.TestCase):
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
         # The left-overs of the earlier boot are untouched.
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_an_import_that_cannot_start_changes_nothing(self):
+        r = RESULTS["short_memory"]
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n" + b"Changing computername to PC01\r\n")
+        self.assertEqual(r.stderr, b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: Not enough "
+                                   b"memory. The computer name was not changed.\r\n" + PAUSE)
+        self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
+        # No batch file of this boot: the earlier one is left as it was, the script is gone.
+        self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_network_client_not_found(self):
+        # No NET.COM to be found: the interpreter's complaint is what the report holds.
+        r = RESULTS["no_net"]
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr, b"No hardware address in the report of net config /yes, whose first line is: "
+                                   b"Illegal command: net.\r\nHardware address is \r\n")
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=PC09\r\nSET HWA=\r\n")
 
 
 if __name__ == "__main__":
