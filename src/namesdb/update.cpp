@@ -37,6 +37,51 @@ bool write_entry(Stream* db, const NamesfileDataEnd& end, const char* name, cons
     return false;
 }
 
+enum : unsigned {
+    ENTRY_TRIES = 8,         // writes of an entry that other PCs' lines keep covering
+    ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
+    // Every unguarded entry takes this many bytes: a line break before it
+    // when needed, the longest name, two tabs, the longest address, and its
+    // own carriage return and line feed, blanks filling the rest.
+    ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
+};
+char entry_line[ENTRY_WIDTH + 1];
+
+// Without the guard another PC may find the same end of the file and write
+// at the same moment. So the entry goes at the end of the file as it is when
+// it is written (the end the data had when it was read is long gone), in one
+// write, and is read back once every PC that found that same end has
+// written too: an entry another PC's covered is written again at the new end.
+// As every PC writes the same number of bytes, at an end the others' writes
+// of that size made, two writes either fall on the same bytes or apart: a
+// line is covered whole or not at all, and no half line or joined lines come
+// of it. Nothing is ever cut from the file, as a line another PC added
+// behind ours would go with it: a write a full disk cut short is blanked
+// instead, when no other PC's covered it. True when the entry is in the file.
+bool write_entry_unguarded(int handle, bool line_break, const char* name, const char* address) {
+    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
+        text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
+        for (unsigned i = text_length(entry_line); i < ENTRY_WIDTH; ++i) entry_line[i] = ' ';
+        entry_line[ENTRY_WIDTH - 2] = '\r';
+        entry_line[ENTRY_WIDTH - 1] = '\n';
+        const int32_t at = os_seek(handle, 0, OS_SEEK_END);
+        const int wrote = at < 0 ? -1 : os_write(handle, entry_line, ENTRY_WIDTH);
+        if (wrote < 0) return false;
+        os_sleep_ticks(ENTRY_SETTLE_TICKS);
+        // A check that cannot be made leaves what was written as it is.
+        if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(wrote)) != wrote)
+            return wrote == int(ENTRY_WIDTH);
+        bool ours = true;
+        for (int i = 0; i < wrote; ++i) ours = ours && line_buffer[i] == entry_line[i];
+        if (!ours) continue;
+        if (wrote == int(ENTRY_WIDTH)) return true;
+        for (char& c : entry_line) c = ' ';
+        if (os_seek(handle, at, OS_SEEK_SET) == at) os_write(handle, entry_line, unsigned(wrote));
+        return false;
+    }
+    return false;
+}
+
 // Y or N from single keys without echo; every other key rings on standard
 // output. The end of the input cancels the naming.
 char read_confirmation(const char* path) {
@@ -92,7 +137,7 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 // other PC can take the same number in between.
 void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
                           const char* server_name) {
-    namesdb_guard_take(path);
+    const bool guarded = namesdb_guard_take(path);
     Stream* db = stream_open_read(path);
     if (!db) {
         namesdb_guard_drop();
@@ -115,7 +160,7 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
         fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
                       fault, path);
     }
-    append_database_entry(address, name, path, server_name);
+    append_database_entry(address, name, path, server_name, guarded);
 }
 
 void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
@@ -134,20 +179,24 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
                      name);
         if (read_confirmation(path) == 'Y') break;
     }
-    namesdb_guard_take(path);
-    append_database_entry(address, name, path, server_name);
+    append_database_entry(address, name, path, server_name, namesdb_guard_take(path));
     pause_and_exit();
 }
 
-void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name) {
+void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
+                           bool guarded) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
-    // The end is found under the guard, where no other PC can move it.
+    // The end is found under the guard, where no other PC can move it;
+    // without the guard it only tells whether the data ends in a line break.
     const NamesfileDataEnd end = namesfile_data_end(db->handle);
-    if (end.read_failed || end.hidden_data) {
+    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
+    // would be a write where the end was, long ago, and an entry behind them
+    // would never be read.
+    if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
         stream_close(db);
         namesdb_guard_drop();
         if (end.read_failed) {
@@ -158,7 +207,8 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    const bool written = write_entry(db, end, name, address);
+    const bool written = guarded ? write_entry(db, end, name, address)
+                                 : write_entry_unguarded(db->handle, end.needs_break, name, address);
     // The file is closed and the guard let go before the operator is
     // spoken to: another PC may be waiting.
     stream_close_files();

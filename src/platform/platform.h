@@ -21,7 +21,9 @@ enum : int {
     OS_ERR_ACCESS_DENIED = 5,
     OS_ERR_INVALID_HANDLE = 6,
     OS_ERR_NO_MEMORY = 8,
+    OS_ERR_SHARING_VIOLATION = 32,
     OS_ERR_LOCK_VIOLATION = 33,
+    OS_ERR_NETWORK_NOT_SUPPORTED = 50,  // a network redirector's "network request not supported"
     OS_ERR_DISK_FULL = 39,        // the host's "no space left"; its text is the operator's to read
 };
 
@@ -58,8 +60,9 @@ bool os_is_console(int handle);
 
 // A byte-range lock well past any real data of the file, the guard that PCs
 // sharing a names database take around scan and append. 0 on success;
-// -OS_ERR_INVALID_FUNCTION where locking is not supported at all;
-// -OS_ERR_LOCK_VIOLATION (or -OS_ERR_ACCESS_DENIED) while another holds it.
+// -OS_ERR_LOCK_VIOLATION (or -OS_ERR_SHARING_VIOLATION) while another holds
+// it; another code where locking is not to be had: -OS_ERR_INVALID_FUNCTION
+// without SHARE, -OS_ERR_NETWORK_NOT_SUPPORTED from a network redirector.
 int os_lock(int handle);
 int os_unlock(int handle);
 
