@@ -98,6 +98,7 @@ class ReloginInDosBox(unittest.TestCase):
                          + b"Computer names prefix=LAB\r\n"
                          + b"Adding LAB01 name for 00A0C9AABBCC hardware address to D:\\NETNAMES.DB...\r\n")
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED
+                         + b"\r\nD:\\NETNAMES.DB cannot be locked here: this PC adds itself unguarded.\r\n"
                          + b"\r\nLAB01 successfully added to D:\\NETNAMES.DB.\r\n"
                          + b"Please be sure that LAB01 user exists on SRV\r\n"
                          + b"Please be sure that LAB01 has a home directory in SRV with the correct permissions "
@@ -105,7 +106,9 @@ class ReloginInDosBox(unittest.TestCase):
                          + b"You MUST reboot this computer now.\r\n")
         self.assertEqual(r.read("C", "\\STANDIN.LOG"),
                          b"net: logon admin Pw7kq /SAVEPW:NO /Y\r\nnet: use D: \\\\SRV\\NAMES /Y\r\n")
-        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + b"LAB01\t\t00A0C9AABBCC\r\n")
+        # DOSBox has no SHARE: the entry is written as an unguarded one, 52 bytes.
+        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(),
+                         OLD + b"LAB01\t\t00A0C9AABBCC" + b" " * 31 + b"\r\n")
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)  # the CD-ROM folder itself was never written
 
 

@@ -2,7 +2,9 @@
 """test_update.py: adding an unlisted PC with ONBNAME.COM in headless DOSBox.
 
 DOSBox has no SHARE, so the guard reports locking as not supported and the
-run goes on unguarded. The cases that end share one DOSBox session; each
+run goes on unguarded: one line says so, each entry is written in a line of
+52 bytes (blanks before its line break), and a file that ends in Ctrl-Z is
+not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
@@ -24,8 +26,19 @@ HWA = "00A0C9AABBCC"
 ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": HWA}
 
 
+UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked here: this PC adds itself unguarded.\r\n"
+CTRL_Z = (b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry "
+          b"was added.\r\nRemove that character from the file, then restart this PC.\r\n")
+
+
 def entry(name, address=HWA):
     return b"%s\t\t%s\r\n" % (name.encode(), address.encode())
+
+
+def unguarded(name, line_break=b""):
+    """An entry as an add without the guard writes it: 52 bytes, blanks before its line break."""
+    text = line_break + b"%s\t\t%s" % (name.encode(), HWA.encode())
+    return text + b" " * (50 - len(text)) + b"\r\n"
 
 
 def lines(numbers):
@@ -74,9 +87,11 @@ NUMBERED = [
 FIRST = b"LAB01\t\t00A0C9FF0001"
 ENDINGS = [
     # (case, database, what it holds afterwards; None: refused and unchanged)
-    ("no_break", FIRST, FIRST + b"\r\n" + entry("PC1")),
-    ("ctrlz_tail", FIRST + b"\x1a" * 40, FIRST + b"\r\n" + entry("PC1")),
-    ("ctrlz_only", b"\x1a", entry("PC1")),
+    ("no_break", FIRST, FIRST + unguarded("PC1", line_break=b"\r\n")),
+    ("ends_in_a_break", FIRST + b"\r\n", FIRST + b"\r\n" + unguarded("PC1")),
+    # Unguarded, a Ctrl-Z can be neither cut nor overwritten: another PC may be writing there.
+    ("ctrlz_tail", FIRST + b"\x1a" * 40, None),
+    ("ctrlz_only", b"\x1a", None),
     ("ctrlz_hidden", FIRST + b"\r\n\x1a" + lines([2]), None),
 ]
 MISSING = ["SERVER", "SHARE", "WINDIR", "DRIVE"]
@@ -110,16 +125,16 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING + b"Computer names prefix=LAB\r\n" + adding(name))
-                self.assertEqual(r.stderr, OPENING + advice(name))
-                self.assertEqual(self.database(r), old + entry(name))
+                self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name))
+                self.assertEqual(self.database(r), old + unguarded(name))
 
     def test_operator_naming_x_n_y(self):
         r = RESULTS["operator"]
         self.assertEqual(r.status, 255, (r.stdout, r.stderr))
         self.assertEqual(r.stdout, TITLE + READING + b"\x07" + adding("pc-b"))
         self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC-A") + prompt() + confirm("pc-b")
-                         + advice("pc-b") + PAUSE)
-        self.assertEqual(self.database(r), lines([1]) + entry("pc-b"))
+                         + UNGUARDED + advice("pc-b") + PAUSE)
+        self.assertEqual(self.database(r), lines([1]) + unguarded("pc-b"))
 
     def test_entry_on_a_line_of_its_own_before_any_ctrl_z(self):
         for case, old, after in ENDINGS:
@@ -127,13 +142,10 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, 255, (r.stdout, r.stderr))
                 if after is None:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + (
-                        b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is "
-                        b"ever read, so no entry was added.\r\n"
-                        b"Remove that character from the file, then restart this PC.\r\n") + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + CTRL_Z + PAUSE)
                     self.assertEqual(self.database(r), old)
                 else:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + advice("PC1") + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
                     self.assertEqual(self.database(r), after)
 
     def test_missing_settings_after_the_opening_messages(self):

@@ -114,7 +114,9 @@ class NoSecretLeft(unittest.TestCase):
                 for label in ("net use", "after"):
                     self.assertEqual([c for c in found[label] if not c[2]], [], label)
                 if name in SHARES:
-                    self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(), OLD + b"PC77\t\t00A0C9AABBCC\r\n")
+                    # Unguarded (DOSBox has no SHARE): the entry fills 52 bytes.
+                    self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(),
+                                     OLD + b"PC77\t\t00A0C9AABBCC" + b" " * 32 + b"\r\n")
 
 
 if __name__ == "__main__":
