@@ -37,7 +37,7 @@ bool namesdb_guard_take(const char* path) {
         // number, which the operator sees in the file.
         if (result != -OS_ERR_LOCK_VIOLATION && result != -OS_ERR_SHARING_VIOLATION) {
             os_close(handle);
-            error_printf("\n%s cannot be locked here: this PC adds itself unguarded.\n", path);
+            error_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
             return false;
         }
         if (waited >= GUARD_LIMIT_TICKS) {

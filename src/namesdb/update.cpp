@@ -24,19 +24,6 @@ char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
 UsedNumbers used_numbers;
 
-// Writes the entry at the end of the data, in place of trailing Ctrl-Z
-// characters. True when every byte reached the file.
-bool write_entry(Stream* db, const NamesfileDataEnd& end, const char* name, const char* address) {
-    if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
-    if (end.at < end.size) os_truncate_here(db->handle);
-    stream_printf(db, "%s%s\t\t%s\n", end.needs_break ? "\n" : "", name, address);
-    if (stream_flush(db)) return true;
-    // A half line would run into the next PC's entry: cut the file back to
-    // where its data ended (trailing Ctrl-Z characters are not put back).
-    if (os_seek(db->handle, end.at, OS_SEEK_SET) == end.at) os_truncate_here(db->handle);
-    return false;
-}
-
 enum : unsigned {
     ENTRY_TRIES = 8,         // writes of an entry that other PCs' lines keep covering
     ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
@@ -47,34 +34,51 @@ enum : unsigned {
 };
 char entry_line[ENTRY_WIDTH + 1];
 
-// Without the guard another PC may find the same end of the file and write
-// at the same moment. So the entry goes at the end of the file as it is when
-// it is written (the end the data had when it was read is long gone), in one
-// write, and is read back once every PC that found that same end has
-// written too: an entry another PC's covered is written again at the new end.
-// As every PC writes the same number of bytes, at an end the others' writes
-// of that size made, two writes either fall on the same bytes or apart: a
-// line is covered whole or not at all, and no half line or joined lines come
-// of it. Nothing is ever cut from the file, as a line another PC added
-// behind ours would go with it: a write a full disk cut short is blanked
-// instead, when no other PC's covered it. True when the entry is in the file.
-bool write_entry_unguarded(int handle, bool line_break, const char* name, const char* address) {
+// Writes the entry, "name<TAB><TAB>address" and its line break, in one write
+// at the end of the file, with a line break before it when the data does not
+// end in one. True when it is in the file whole.
+//
+// Guarded, no other PC writes: the entry goes where the data ended, in place
+// of trailing Ctrl-Z characters, and a write that fails half-way is cut back
+// off, as a half line would run into the next PC's entry.
+//
+// Unguarded, another PC may find the same end of the file and write at the
+// same moment. So the entry goes at the end of the file as it is when it is
+// written (the end the data had when it was read is long gone), and is read
+// back once every PC that found that same end has written too: an entry
+// another PC's covered is written again at the new end. Unguarded entries
+// all take ENTRY_WIDTH bytes, at an end the others' writes of that size made:
+// two writes fall on the same bytes or apart, so a line is covered whole or
+// not at all, and no half line or joined lines come of it. Nothing is cut
+// unguarded, as a line another PC added behind ours would go with it: a
+// write that a full disk cut short is blanked instead, when no other PC's
+// covered it.
+bool write_entry(int handle, const NamesfileDataEnd& end, bool guarded, const char* name, const char* address) {
+    if (guarded && end.at < end.size && (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
+        return false;
+    bool line_break = end.needs_break;
     for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
         text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
-        for (unsigned i = text_length(entry_line); i < ENTRY_WIDTH; ++i) entry_line[i] = ' ';
-        entry_line[ENTRY_WIDTH - 2] = '\r';
-        entry_line[ENTRY_WIDTH - 1] = '\n';
+        unsigned n = text_length(entry_line);
+        while (!guarded && n < ENTRY_WIDTH - 2) entry_line[n++] = ' ';
+        entry_line[n++] = '\r';
+        entry_line[n++] = '\n';
         const int32_t at = os_seek(handle, 0, OS_SEEK_END);
-        const int wrote = at < 0 ? -1 : os_write(handle, entry_line, ENTRY_WIDTH);
+        const int wrote = at < 0 ? -1 : os_write(handle, entry_line, n);
+        if (guarded) {
+            if (wrote == int(n)) return true;
+            if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
+            return false;
+        }
         if (wrote < 0) return false;
         os_sleep_ticks(ENTRY_SETTLE_TICKS);
         // A check that cannot be made leaves what was written as it is.
         if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(wrote)) != wrote)
-            return wrote == int(ENTRY_WIDTH);
+            return wrote == int(n);
         bool ours = true;
         for (int i = 0; i < wrote; ++i) ours = ours && line_buffer[i] == entry_line[i];
         if (!ours) continue;
-        if (wrote == int(ENTRY_WIDTH)) return true;
+        if (wrote == int(n)) return true;
         for (char& c : entry_line) c = ' ';
         if (os_seek(handle, at, OS_SEEK_SET) == at) os_write(handle, entry_line, unsigned(wrote));
         return false;
@@ -207,8 +211,7 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    const bool written = guarded ? write_entry(db, end, name, address)
-                                 : write_entry_unguarded(db->handle, end.needs_break, name, address);
+    const bool written = write_entry(db->handle, end, guarded, name, address);
     // The file is closed and the guard let go before the operator is
     // spoken to: another PC may be waiting.
     stream_close_files();

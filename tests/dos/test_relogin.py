@@ -98,7 +98,7 @@ class ReloginInDosBox(unittest.TestCase):
                          + b"Computer names prefix=LAB\r\n"
                          + b"Adding LAB01 name for 00A0C9AABBCC hardware address to D:\\NETNAMES.DB...\r\n")
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED
-                         + b"\r\nD:\\NETNAMES.DB cannot be locked here: this PC adds itself unguarded.\r\n"
+                         + b"\r\nD:\\NETNAMES.DB cannot be locked: this PC adds itself unguarded.\r\n"
                          + b"\r\nLAB01 successfully added to D:\\NETNAMES.DB.\r\n"
                          + b"Please be sure that LAB01 user exists on SRV\r\n"
                          + b"Please be sure that LAB01 has a home directory in SRV with the correct permissions "

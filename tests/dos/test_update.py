@@ -26,7 +26,7 @@ HWA = "00A0C9AABBCC"
 ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": HWA}
 
 
-UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked here: this PC adds itself unguarded.\r\n"
+UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked: this PC adds itself unguarded.\r\n"
 CTRL_Z = (b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry "
           b"was added.\r\nRemove that character from the file, then restart this PC.\r\n")
 

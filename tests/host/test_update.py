@@ -15,7 +15,7 @@ OPENING = (b"\x07\r\nComputerName not found in C:\\WINDOWS\\NetNames.db\r\n"
            b"Launching automatic C:\\WINDOWS\\NetNames.db update process...\r\n")
 READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
 NOTICE = b"Another PC is adding itself to C:\\WINDOWS\\NetNames.db: waiting for it...\r\n"
-UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked here: this PC adds itself unguarded.\r\n"
+UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked: this PC adds itself unguarded.\r\n"
 LOGOFF = b"\x07\x07\x07"
 
 
