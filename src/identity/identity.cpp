@@ -83,7 +83,7 @@ void get_hardware_address(HardwareAddress& address) {
             const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
             line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
             stream_close(report);
-            error_printf("No hardware address in the report of net config /yes, whose first line is: %s\n",
+            error_printf("The network report holds no hardware address; its first line: %s\n",
                          line_buffer);
         }
     }

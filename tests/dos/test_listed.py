@@ -154,7 +154,7 @@ class ListedPCInDosBox(unittest.TestCase):
         # No NET.COM to be found: the interpreter's complaint is what the report holds.
         r = RESULTS["no_net"]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stderr, b"No hardware address in the report of net config /yes, whose first line is: "
+        self.assertEqual(r.stderr, b"The network report holds no hardware address; its first line: "
                                    b"Illegal command: net.\r\nHardware address is \r\n")
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=PC09\r\nSET HWA=\r\n")
 

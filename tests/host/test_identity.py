@@ -3,7 +3,7 @@ import unittest
 
 from scenario import TITLE, Scenario
 
-NO_ADDRESS = b"No hardware address in the report of net config /yes, whose first line is: "
+NO_ADDRESS = b"The network report holds no hardware address; its first line: "
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 
 

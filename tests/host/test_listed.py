@@ -188,11 +188,11 @@ class ListedPC(unittest.TestCase):
         cases = [
             # (environment, names database or None for the default, report, standard error before the pause)
             ({"HWCHN": "1", "CHN": "LABPC"}, None, b"no address here\r\n",
-             b"No hardware address in the report of net config /yes, whose first line is: no address here\r\n"
+             b"The network report holds no hardware address; its first line: no address here\r\n"
              b"Hardware address is \r\n"
              b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
             ({}, None, b"nothing\r\n",
-             b"No hardware address in the report of net config /yes, whose first line is: nothing\r\n"
+             b"The network report holds no hardware address; its first line: nothing\r\n"
              b"Hardware address is \r\n"
              b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
             ({"CHN": "PC>01"}, None, REPORT,

@@ -69,7 +69,6 @@ struct ExecBlock {
 };
 ExecBlock exec_block;
 bool block_shrunk;
-char interpreter_tail[128];
 
 }  // namespace
 
@@ -232,24 +231,37 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
 }
 
 // The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
+// It lives on the stack, below the caller once this returns, where the wipe
+// of a secret's traces clears the stack.
 int os_run_interpreter(const char* interpreter, const char* command_line) {
-    static_assert(OS_COMMAND_MAX + 5 == sizeof interpreter_tail, "count, /c and blank, line, CR");
+    char tail[OS_COMMAND_MAX + 5];  // count, /c and blank, line, CR
     unsigned n = dos_length(command_line);
     if (n > OS_COMMAND_MAX) return -OS_ERR_INVALID_FUNCTION;
-    interpreter_tail[0] = char(n + 3);
-    interpreter_tail[1] = os_switch_char();
-    interpreter_tail[2] = 'c';
-    interpreter_tail[3] = ' ';
-    memcpy(interpreter_tail + 4, command_line, n);
-    interpreter_tail[4 + n] = '\r';
+    tail[0] = char(n + 3);
+    tail[1] = os_switch_char();
+    tail[2] = 'c';
+    tail[3] = ' ';
+    memcpy(tail + 4, command_line, n);
+    tail[4 + n] = '\r';
     // The table already has the layout of an environment block.
-    return dos_exec(interpreter, interpreter_tail, dos_segment_of(dos_env_table));
+    return dos_exec(interpreter, tail, dos_segment_of(dos_env_table));
+}
+
+// A redirected standard input is read as a file: AH=07h would return 0Ah
+// forever past its end. The console is read with AH=07h (no echo, no ^C check).
+int os_read_key() {
+    if (!os_is_console(OS_STDIN)) {
+        unsigned char c;
+        return os_read(OS_STDIN, &c, 1) == 1 ? c : -1;
+    }
+    uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    return uint8_t(ax);
 }
 
 extern "C" char __stack_bottom[];  // com.ld
 
 void os_wipe_traces() {
-    memset(interpreter_tail, 0, sizeof interpreter_tail);
     // The BIOS keyboard buffer (0040:001A head, 001C tail, 0080-0082 its
     // bounds) keeps every key it handed out: its free slots, from the tail
     // round to the head, are zeroed; keys typed ahead and not read yet stay.
@@ -323,18 +335,6 @@ void os_wipe_traces() {
                  : "+D"(bottom)
                  : "a"(0)
                  : "cx", "memory");
-}
-
-// A redirected standard input is read as a file: AH=07h would return 0Ah
-// forever past its end. The console is read with AH=07h (no echo, no ^C check).
-int os_read_key() {
-    if (!os_is_console(OS_STDIN)) {
-        unsigned char c;
-        return os_read(OS_STDIN, &c, 1) == 1 ? c : -1;
-    }
-    uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
-    int21(ax, bx, cx, dx);
-    return uint8_t(ax);
 }
 
 // Critical-error handler. DOS enters with its own return frame (IP, CS,
