@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "state/state.h"
+#include "namesdb/namesdb.h"
 #include "namesfile/namesfile.h"
-#include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
+#include "tests/support/plain_numbering.h"
 
 namespace {
 const char* file_path;
@@ -35,7 +36,9 @@ const char* prefix;
 
 void lookup(const char* address) {
     computer_name[0] = 0;
-    find_computer_name(file_path, computer_name, address);
+    HardwareAddress wanted;
+    if (!text_copy(wanted, address)) die("address too long");
+    find_computer_name(file_path, computer_name, wanted);
 }
 
 Stream* open_database() {
@@ -55,21 +58,12 @@ void program_scan(UsedNumbers& used) {
     stream_close(db);
 }
 
-// The plain definition: the same pieces; one whose very first character is
-// '#', a line feed or a carriage return counts for nothing; the rest are
-// upper-cased, and each of the 511 candidates "%s%02d" is searched in each.
-void plain_scan(UsedNumbers& used) {
-    for (bool& u : used) u = false;
+// The plain definition over the same pieces: each of the 511 candidates
+// searched in each piece.
+void plain_scan(PlainNumbering& plain) {
+    if (!plain.start(prefix)) die("prefix too long");
     Stream* db = open_database();
-    char candidate[32];
-    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) {
-        if (namesfile_line[0] == '#' || namesfile_line[0] == '\n' || namesfile_line[0] == '\r') continue;
-        text_upcase(namesfile_line, n);
-        for (unsigned number = 1; number < NUMBER_TABLE_SIZE; ++number) {
-            if (!text_format(candidate, "%s%02d", prefix, int(number))) die("prefix too long");
-            if (text_find(namesfile_line, n, candidate, text_length(candidate))) used[number] = true;
-        }
-    }
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) plain.scan(namesfile_line, n);
     stream_close(db);
 }
 
@@ -102,11 +96,11 @@ FILE* quiet_stdout() {
 
 int time_all(const char* address, int rounds) {
     FILE* out = quiet_stdout();
-    static UsedNumbers by_program, by_plain;
+    static UsedNumbers by_program;
+    static PlainNumbering by_plain;
     program_scan(by_program);
     plain_scan(by_plain);
-    for (unsigned i = 0; i < NUMBER_TABLE_SIZE; ++i)
-        if (by_program[i] != by_plain[i]) die("the numbering scan and the plain definition disagree");
+    if (first_difference(by_plain, by_program) >= 0) die("the numbering scan and the plain definition disagree");
     lookup(address);
     if (!computer_name[0]) die("the address is not in the database");
 
@@ -118,7 +112,7 @@ int time_all(const char* address, int rounds) {
         if (r < plain_rounds) plain.push_back(timed([&] { plain_scan(by_plain); }));
     }
     int used = 0;
-    for (bool u : by_program) used += u;
+    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n) used += program_marks(by_program, n);
     fprintf(out, "name %s\nused %d\nread_ns %lld\nscan_ns %lld\nplain_ns %lld\n", computer_name, used,
             median(read), median(scan), median(plain));
     fclose(out);
@@ -136,6 +130,7 @@ int main(int argc, char** argv) {
     if (argc == 4) {
         file_path = argv[2];
         static UsedNumbers used;
+        static PlainNumbering plain;
         if (strcmp(argv[1], "lookup") == 0) {
             quiet_stdout();
             const char* repeat = getenv("BENCH_REPEAT");  // for a profiler: the same lookup again and again
@@ -145,7 +140,7 @@ int main(int argc, char** argv) {
         }
         prefix = argv[3];
         if (strcmp(argv[1], "scan") == 0) return program_scan(used), 0;
-        if (strcmp(argv[1], "plain") == 0) return plain_scan(used), 0;
+        if (strcmp(argv[1], "plain") == 0) return plain_scan(plain), 0;
     }
     fprintf(stderr, "usage: bench_core time FILE ADDRESS PREFIX ROUNDS | lookup FILE ADDRESS | scan|plain FILE PREFIX\n");
     return 2;

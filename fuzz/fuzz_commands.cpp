@@ -1,93 +1,145 @@
-// fuzz_commands.cpp: every path and command line the program builds, from any values its settings admit.
+// fuzz_commands.cpp: the program's own path and command line builders, from any values its settings admit.
 //
-// The input is split at 0xFF bytes into WINDIR, TEMP, user name, password,
-// DRIVE, SERVER, SHARE, CHNPREFIX and a number; each is cut to the length
-// the program accepts for it (longer settings are refused before anything is
-// built). Each build goes into a buffer of the program's own size and must
-// give exactly the expected text, or be refused when it does not fit (never
-// cut); the builds the program counts on always fitting must fit, and each
-// command line must fit what the interpreter's tail can carry, or be known
-// not to.
+// The input is split at 0xFF bytes into TEMP, user name, password, DRIVE,
+// SERVER, SHARE, CHNPREFIX and a number; each is cut to the length the
+// program accepts for it (longer settings are refused before anything is
+// built). Each builder writes into its buffer of the program's own size.
+// What it must give is learnt from the builder itself: its text for
+// one-character markers in place of the values, the values then put where
+// the markers are. So each build must hold every value whole, in its place,
+// or be refused with an empty text exactly when that does not fit (never
+// cut); the builds the program counts on always fitting must fit, and the
+// re-login's command lines must stay within the interpreter's tail. Which
+// TEMP lengths let the report's and the Registry Editor's lines run is told
+// by the host scenarios' rows of 123 and 124 characters.
 #include <string.h>
 
 #include "console/console.h"
 #include "fuzz/fuzz_support.h"
-#include "state/state.h"
+#include "identity/identity.h"
+#include "namesfile/namesfile.h"
 #include "platform/platform.h"
-#include "runtime/format.h"
+#include "relogin/relogin.h"
+#include "state/state.h"
+#include "sysconfig/sysconfig.h"
 
 namespace {
 // A setting as the program admits it: no NUL inside, at most max characters.
 std::string admitted(const std::string& s, size_t max) { return c_text(s).substr(0, max); }
 
+// The builders' texts for markers: \1 stands for the first value, \2 for
+// the second, and so on; each marker must be there exactly once.
+const char* const MARKERS[] = {"\1", "\2", "\3"};
+
+std::string shape(const char* text, unsigned values) {
+    for (unsigned k = 1; k <= values; ++k) {
+        const char* at = strchr(text, char(k));
+        FUZZ_CHECK(at && !strchr(at + 1, char(k)));
+    }
+    return text;
+}
+
+std::string filled(const std::string& shape, const std::vector<std::string>& values) {
+    std::string text;
+    for (char c : shape) {
+        if (c >= 1 && unsigned(c) <= values.size())
+            text += values[unsigned(c) - 1];
+        else
+            text += c;
+    }
+    return text;
+}
+
 template <unsigned N>
-void check_build(char (&dst)[N], const std::string& expected, bool always_fits, bool ok) {
+void check_build(const char (&dst)[N], const std::string& expected, bool always_fits, bool ok) {
     FUZZ_CHECK(ok == (expected.size() < N));
     FUZZ_CHECK(!always_fits || ok);
     FUZZ_CHECK(ok ? expected == dst : dst[0] == 0);
 }
+
+template <unsigned N>
+void set(char (&dst)[N], const std::string& value) {
+    FUZZ_CHECK(value.size() < N);
+    memcpy(dst, value.c_str(), value.size() + 1);
+}
+
+struct Shapes {
+    std::string report_path, report_command, output_path, regedit_command, logon, use;
+    Shapes() {
+        char path[OS_PATH_MAX], command[REPORT_COMMAND_SIZE];
+        FUZZ_CHECK(form_report_command(MARKERS[0], path, command));
+        report_path = shape(path, 1);
+        report_command = shape(command, 1);
+        TempDir temp;
+        set(temp, MARKERS[0]);
+        FUZZ_CHECK(form_output_path(path, temp, MARKERS[1]));
+        output_path = shape(path, 2);
+        char regedit[REGEDIT_COMMAND_SIZE];
+        FUZZ_CHECK(form_regedit_command(regedit, temp));
+        regedit_command = shape(regedit, 1);
+        ReloginCommand line;
+        FUZZ_CHECK(form_logon_command(line, MARKERS[0], MARKERS[1]));
+        logon = shape(line, 2);
+        FUZZ_CHECK(form_use_command(line, MARKERS[0], MARKERS[1], MARKERS[2]));
+        use = shape(line, 3);
+    }
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const Shapes shapes;
     std::vector<std::string> v = fuzz_split(data, size);
-    while (v.size() < 9) v.emplace_back();
-    const std::string win = admitted(v[0], WINDIR_SIZE - 1), temp = admitted(v[1], TEMP_DIR_SIZE - 1);
-    const std::string user = admitted(v[2], 31), password = admitted(v[3], 31);
-    const std::string drive = admitted(v[4], 3), server = admitted(v[5], 31), share = admitted(v[6], 31);
-    const std::string prefix = admitted(v[7], 15);
-    const unsigned number = 1 + (v[8].empty() ? 0 : uint8_t(v[8][0]) * 2u + (v[8].size() > 1 ? 1u : 0u)) % 512;
+    while (v.size() < 8) v.emplace_back();
+    const std::string temp = admitted(v[0], TEMP_DIR_SIZE - 1);
+    const std::string user = admitted(v[1], 31), password = admitted(v[2], 31);
+    const std::string drive = admitted(v[3], 3), server = admitted(v[4], 31), share = admitted(v[5], 31);
+    const std::string prefix = admitted(v[6], 15);
+    const unsigned number = 1 + (v[7].empty() ? 0 : uint8_t(v[7][0]) * 2u + (v[7].size() > 1 ? 1u : 0u)) % 512;
 
-    static char database_path_[DATABASE_PATH_SIZE];
-    check_build(database_path_, win + "\\NetNames.db", true,
-                text_format(database_path_, "%s\\NetNames.db", win.c_str()));
+    // The report file and its command, from TEMP as set: both, or neither.
+    static char report_path[OS_PATH_MAX], report_command[REPORT_COMMAND_SIZE];
+    const bool report_ok = form_report_command(temp.c_str(), report_path, report_command);
+    check_build(report_path, filled(shapes.report_path, {temp}), false, report_ok);
+    if (report_ok)
+        check_build(report_command, filled(shapes.report_command, {temp}), true, true);
+    else
+        FUZZ_CHECK(report_command[0] == 0);
 
-    // The report file and its command, from TEMP as set.
-    static char report_path[OS_PATH_MAX], report_command[sizeof "net config /yes > " + OS_PATH_MAX];
-    const bool path_ok = text_format(report_path, "%s\\$onetn$.$$$", temp.c_str());
-    check_build(report_path, temp + "\\$onetn$.$$$", false, path_ok);
-    if (path_ok) {
-        const std::string command = "net config /yes > " + std::string(report_path);
-        check_build(report_command, command, true,
-                    text_format(report_command, "net config /yes > %s", report_path));
-        FUZZ_CHECK((strlen(report_command) <= OS_COMMAND_MAX) == (temp.size() <= 93));
-    }
-
-    // temp_dir: TEMP without its trailing backslashes, then the two files.
-    static char temp_dir_[TEMP_DIR_SIZE];
-    FUZZ_CHECK(text_format(temp_dir_, "%s", temp.c_str()));
+    // temp_dir: TEMP without its trailing backslashes, then the two files
+    // and the Registry Editor's command, which fits for every temp_dir.
+    static TempDir temp_dir_;
+    set(temp_dir_, temp);
     strip_trailing_backslashes(temp_dir_);
     std::string stripped = temp;
     while (!stripped.empty() && stripped.back() == '\\') stripped.pop_back();
     FUZZ_CHECK(stripped == temp_dir_);
-    static char output_path[OS_PATH_MAX], regedit_command[TEMP_DIR_SIZE + 32];
+    static char output_path[OS_PATH_MAX];
     for (const char* file : {"onbname.reg", "onbname.bat"})
-        check_build(output_path, stripped + "\\" + file, false,
-                    text_format(output_path, "%s\\%s", temp_dir_, file));
-    check_build(regedit_command, "regedit " + stripped + "\\onbname.reg > NUL", true,
-                text_format(regedit_command, "regedit %s\\onbname.reg > NUL", temp_dir_));
-    FUZZ_CHECK((strlen(regedit_command) <= OS_COMMAND_MAX) == (stripped.size() <= 97));
+        check_build(output_path, filled(shapes.output_path, {stripped, file}), false,
+                    form_output_path(output_path, temp_dir_, file));
+    static char regedit_command[REGEDIT_COMMAND_SIZE];
+    check_build(regedit_command, filled(shapes.regedit_command, {stripped}), true,
+                form_regedit_command(regedit_command, temp_dir_));
 
-    // The re-login's two commands: both always fit the interpreter's tail.
-    static char command_line[128];
-    check_build(command_line, "A:\\winboot\\net.exe logon " + user + " " + password + " /SAVEPW:NO /Y > NUL", true,
-                text_format(command_line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user.c_str(),
-                            password.c_str()));
+    // The re-login's two commands: both always fit, and the interpreter's tail.
+    static ReloginCommand command_line;
+    check_build(command_line, filled(shapes.logon, {user, password}), true,
+                form_logon_command(command_line, user.c_str(), password.c_str()));
     FUZZ_CHECK(strlen(command_line) <= OS_COMMAND_MAX);
-    check_build(command_line, "A:\\winboot\\net.exe use " + drive + " \\\\" + server + "\\" + share + " /Y", true,
-                text_format(command_line, "A:\\winboot\\net.exe use %s \\\\%s\\%s /Y", drive.c_str(),
-                            server.c_str(), share.c_str()));
+    check_build(command_line, filled(shapes.use, {drive, server, share}), true,
+                form_use_command(command_line, drive.c_str(), server.c_str(), share.c_str()));
     FUZZ_CHECK(strlen(command_line) <= OS_COMMAND_MAX);
 
-    // A numbered name: the upper-cased prefix and at least two digits.
+    // A numbered name: the upper-cased prefix, then the number in decimal,
+    // at least two digits (a leading zero below 10); it always fits.
     static char prefix_[16];
-    FUZZ_CHECK(text_format(prefix_, "%s", prefix.c_str()));
+    set(prefix_, prefix);
     upcase_in_place(prefix_);
     std::string upper = prefix;
     for (char& c : upper) c = model_upper(c);
     FUZZ_CHECK(upper == prefix_);
-    ComputerName name;
-    char digits[8];
-    snprintf(digits, sizeof digits, "%02u", number);
-    check_build(name, upper + digits, true, text_format(name, "%s%02d", prefix_, int(number)));
+    static ComputerName name;
+    FUZZ_CHECK(form_numbered_name(name, prefix_, number));
+    FUZZ_CHECK(is_numbered_name(name, prefix_, number));
     return 0;
 }

@@ -1,15 +1,67 @@
 // fuzz_lookup.cpp: the lookup over a names database, held against a plain reading of the file format.
 //
-// The input's first line is the hardware address (1 to 15 characters); the
+// The input's first line is the hardware address (1 to 17 characters); the
 // rest is the database. The first piece (2047 characters) that is not a
-// comment and holds the upper-cased address gives its first field, upper-
-// cased; a field of more than 31 characters is refused, an empty one (white
-// space, then a NUL byte) names nobody.
+// comment and holds the address gives its first field, upper-cased; a field
+// of more than 31 characters is refused, an empty one (white space, then a
+// NUL byte) names nobody. An address in one of the notations (12 digits
+// bare, six pairs joined by '-' or ':', three groups of four joined by '.')
+// is held by a piece with its bare digits anywhere or a joined notation of
+// them standing alone; any other text, upper-cased, anywhere.
+#include <ctype.h>
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
 #include "runtime/stream.h"
+
+namespace {
+bool hex(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool separator(char c) { return c == '-' || c == ':' || c == '.'; }
+
+// The 12 digits of an address in one of the notations, upper-cased, or "".
+std::string digits_of(const std::string& text) {
+    std::string digits;
+    for (char c : text) if (hex(c)) digits += model_upper(c);
+    if (digits.size() != 12) return "";
+    std::string joined[4] = {digits, "", "", ""};
+    for (int k = 0; k < 6; ++k) {
+        for (int s = 1; s <= 2; ++s) joined[s] += (k ? std::string(1, s == 1 ? '-' : ':') : "") + digits.substr(2 * k, 2);
+    }
+    for (int k = 0; k < 3; ++k) joined[3] += (k ? "." : "") + digits.substr(4 * k, 4);
+    std::string upper;
+    for (char c : text) upper += model_upper(c);
+    for (const std::string& j : joined)
+        if (upper == j) return digits;
+    return "";
+}
+
+// Whether the upper-cased piece holds the address as the lookup must see it.
+bool holds(const std::string& piece, const std::string& address) {
+    const std::string digits = digits_of(address);
+    if (digits.empty()) {
+        std::string upper;
+        for (char c : address) upper += model_upper(c);
+        return piece.find(upper) != std::string::npos;
+    }
+    if (piece.find(digits) != std::string::npos) return true;
+    std::string forms[3];
+    for (int k = 0; k < 6; ++k) {
+        forms[0] += (k ? "-" : "") + digits.substr(2 * k, 2);
+        forms[1] += (k ? ":" : "") + digits.substr(2 * k, 2);
+    }
+    for (int k = 0; k < 3; ++k) forms[2] += (k ? "." : "") + digits.substr(4 * k, 4);
+    for (const std::string& form : forms) {
+        for (size_t at = piece.find(form); at != std::string::npos; at = piece.find(form, at + 1)) {
+            const size_t after = at + form.size();
+            const bool alone_before = at == 0 || !(hex(piece[at - 1]) || separator(piece[at - 1]));
+            const bool alone_after = after == piece.size() || !(hex(piece[after]) || separator(piece[after]));
+            if (alone_before && alone_after) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line_end = static_cast<const uint8_t*>(memchr(data, '\n', size));
@@ -17,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string wanted(reinterpret_cast<const char*>(data), size_t(line_end - data));
     if (wanted.empty() || wanted.size() >= sizeof(HardwareAddress) || wanted.find('\0') != std::string::npos)
         return 0;
-    for (char& c : wanted) c = model_upper(c);
     const uint8_t* db_bytes = line_end + 1;
     const size_t db_size = size - size_t(db_bytes - data);
 
@@ -26,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ComputerName name = {};
     HardwareAddress address = {};
     memcpy(address, wanted.data(), wanted.size());
-    const LookupResult result = namesfile_lookup(db, address, name);
+    EntryKey key;
+    namesfile_address_key(address, key);
+    const LookupResult result = namesfile_lookup(db, key, name);
     stream_close(db);
 
     LookupResult expected = LOOKUP_NOT_LISTED;
@@ -36,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string text = c_text(piece);
         const size_t first = text.find_first_not_of(" \t\n\v\f\r");
         if (first != std::string::npos && text[first] == '#') continue;
-        if (piece.find(wanted) == std::string::npos) continue;
+        if (!holds(piece, wanted)) continue;
         size_t end = first == std::string::npos ? text.size() : first;
         while (end < text.size() && !model_space(text[end])) ++end;
         const std::string field = first == std::string::npos ? "" : text.substr(first, end - first);

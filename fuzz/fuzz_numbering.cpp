@@ -8,32 +8,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
-#include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
-
-namespace {
-// The definition itself: for each number from 1 to 511, does the candidate
-// prefix+"%02d" occur in the upper-cased piece? A piece whose very first
-// character is '#', a line feed or a carriage return counts for nothing.
-// Not instrumented: the model is not what is being explored, and 511
-// searches a piece would otherwise slow the target tenfold.
-__attribute__((no_sanitize("address", "undefined", "coverage")))
-void plain_scan(const std::vector<std::string>& candidates, const char* piece, unsigned n, UsedNumbers& used) {
-    if (n == 0 || piece[0] == '#' || piece[0] == '\n' || piece[0] == '\r') return;
-    char upper[NUMBERING_PIECE_SIZE];
-    for (unsigned i = 0; i < n; ++i) upper[i] = model_upper(piece[i]);
-    for (unsigned k = 1; k < NUMBER_TABLE_SIZE; ++k) {
-        const char* c = candidates[k].data();
-        const unsigned m = unsigned(candidates[k].size());
-        for (unsigned at = 0; !used[k] && at + m <= n; ++at) {
-            unsigned i = 0;
-            while (i < m && upper[at + i] == c[i]) ++i;
-            if (i == m) used[k] = true;
-        }
-    }
-}
-}  // namespace
+#include "tests/support/plain_numbering.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line_end = static_cast<const uint8_t*>(memchr(data, '\n', size));
@@ -48,33 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Stream* db = stream_open_read(fuzz_file(db_bytes, db_size));
     FUZZ_CHECK(db);
-    static UsedNumbers used, plain;
+    static UsedNumbers used;
     memset(used, 0, sizeof used);
-    memset(plain, 0, sizeof plain);
-    static std::string candidates_of;
-    static std::vector<std::string> candidates(NUMBER_TABLE_SIZE);
-    for (unsigned k = 1; candidates_of != prefix && k < NUMBER_TABLE_SIZE; ++k) {
-        char candidate[32];
-        snprintf(candidate, sizeof candidate, "%s%02u", prefix, k);
-        candidates[k] = candidate;
-    }
-    candidates_of = prefix;
+    static PlainNumbering plain;  // its candidates made again only for another prefix
+    FUZZ_CHECK(plain.start(prefix));
     static char piece[NUMBERING_PIECE_SIZE];
     while (unsigned n = stream_read_piece(db, piece)) {
         scan_used_numbers(prefix, piece, n, used);
-        plain_scan(candidates, piece, n, plain);
-        FUZZ_CHECK(memcmp(used, plain, sizeof used) == 0);
+        plain.scan(piece, n);
+        FUZZ_CHECK(first_difference(plain, used) == -1);
     }
     stream_close(db);
-    FUZZ_CHECK(!used[0]);
-    unsigned plain_lowest = 1;
-    while (plain_lowest < NUMBER_TABLE_SIZE && plain[plain_lowest]) ++plain_lowest;
     const unsigned lowest = lowest_free_number(used);
-    FUZZ_CHECK(lowest == plain_lowest);
+    FUZZ_CHECK(lowest == plain.lowest_free());
     ComputerName name;
-    FUZZ_CHECK(text_format(name, "%s%02d", prefix, int(lowest)));
-    char expected[64];
-    snprintf(expected, sizeof expected, "%s%02u", prefix, lowest);
-    FUZZ_CHECK(strcmp(name, expected) == 0);
+    FUZZ_CHECK(form_numbered_name(name, prefix, lowest));
+    FUZZ_CHECK(is_numbered_name(name, prefix, lowest));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -78,6 +79,17 @@ inline bool model_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 inline char model_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Whether name is a numbered name: the prefix as given, then the number in
+// decimal with at least two digits (a leading zero below 10), nothing more.
+inline bool is_numbered_name(const char* name, const char* prefix, unsigned number) {
+    const size_t length = strlen(prefix);
+    if (strncmp(name, prefix, length) != 0) return false;
+    const char* digits = name + length;
+    unsigned value = 0, count = 0;
+    for (; digits[count] >= '0' && digits[count] <= '9'; ++count) value = value * 10 + unsigned(digits[count] - '0');
+    return digits[count] == 0 && value == number && count == (number < 100 ? 2u : 3u);
+}
 
 // A piece as the program's texts see it: up to its first NUL byte.
 inline std::string c_text(const std::string& piece) { return piece.substr(0, piece.find('\0')); }

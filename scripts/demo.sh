@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${ONBNAME_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja >/dev/null
+cmake -S . -B "$build" -G Ninja -DONBNAME_TESTS=ON >/dev/null
 ninja -C "$build" onbname_com net_com regedit_com errcap_com >/dev/null
 exec python3 - "$build" <<'PY'
 import sys

@@ -43,12 +43,14 @@ void fail_and_logoff(const char* format, ...) {
     abort_with_logoff();
 }
 
+void refuse_long_env(const char* name, unsigned max) {
+    fail_and_exit("Environment variable %s is too long (at most %u characters).\n", name, max);
+}
+
 void optional_env_raw(const char* name, char* dst, unsigned cap) {
     const char* value = os_getenv(name);
     if (!value) value = "";
-    if (!text_copy_raw(dst, cap, value, text_length(value))) {
-        fail_and_exit("Environment variable %s is too long (at most %u characters).\n", name, cap - 1);
-    }
+    if (!text_copy_raw(dst, cap, value, text_length(value))) refuse_long_env(name, cap - 1);
 }
 
 void require_env_raw(const char* name, char* dst, unsigned cap) {

@@ -21,6 +21,10 @@ void optional_env_raw(const char* name, char* dst, unsigned cap);
 // "Environment variable %s not set."
 void require_env_raw(const char* name, char* dst, unsigned cap);
 
+// "Environment variable %s is too long (at most %u characters).", then
+// pause_and_exit.
+[[noreturn]] void refuse_long_env(const char* name, unsigned max);
+
 template <unsigned N>
 void optional_env(const char* name, char (&dst)[N]) { optional_env_raw(name, dst, N); }
 template <unsigned N>

@@ -2,6 +2,7 @@
 #include "identity/identity.h"
 
 #include "console/console.h"
+#include "namesfile/namesfile.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -13,6 +14,17 @@ static_assert(sizeof "net config /yes > " - 1 + TEMP_DIR_SIZE - 1 + sizeof "\\$o
 namespace {
 char report_path[OS_PATH_MAX];
 char report_command[REPORT_COMMAND_SIZE];
+
+// An address joined in pairs has 17 characters; any other text, a bare
+// address among them, at most 15. False (address empty) when it is longer.
+bool take_address(HardwareAddress& address, const char* text, unsigned length) {
+    AddressDigits digits;
+    if (length > HARDWARE_TEXT_MAX && !namesfile_address_digits(text, length, digits)) {
+        address[0] = 0;
+        return false;
+    }
+    return text_copy_n(address, text, length);
+}
 }  // namespace
 
 bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]) {
@@ -39,15 +51,17 @@ bool read_report_address(Stream* report, HardwareAddress& address) {
         unsigned length;
         const char* taken = report_line_address(line_buffer, &length);
         if (!taken) continue;
-        fits = text_copy_n(address, taken, length);
+        fits = take_address(address, taken, length);
     }
     return fits;
 }
 
 void get_hardware_address(HardwareAddress& address) {
     if (address[0]) return;
-    optional_env("HWA", address);
-    if (address[0]) return;
+    if (const char* hwa = os_getenv("HWA")) {
+        if (!take_address(address, hwa, text_length(hwa))) refuse_long_env("HWA", HARDWARE_TEXT_MAX);
+        if (address[0]) return;
+    }
 
     // TEMP is read again, as set: temp_dir has lost its trailing
     // backslashes, and the report's path and command line show the value
@@ -93,7 +107,7 @@ void get_hardware_address(HardwareAddress& address) {
     }
     if (!fits) {
         fail_and_exit("The hardware address in the network report is longer than %u characters.\n",
-                      HARDWARE_ADDRESS_SIZE - 1);
+                      HARDWARE_TEXT_MAX);
     }
     error_printf("Hardware address is %s\n", address);
 }

@@ -6,7 +6,20 @@
 #include "runtime/text.h"
 
 namespace {
-HardwareAddress wanted;  // the address upper-cased, as every line is
+EntryKey wanted;
+
+// A name Windows cannot take whole is applied all the same, as the file
+// says, but the operator is told: Windows keeps only its first 15
+// characters, and two PCs may end up with one name.
+void warn_about_name(const ComputerName& name) {
+    // A name holding <, > or | is refused before it is applied.
+    const char* fault = namesfile_name_fault(name);
+    if (!fault || text_has_redirection(name, text_length(name))) return;
+    const bool cut = fault == namesfile_name_too_long;
+    char kept[16];
+    text_copy_n(kept, name, cut ? 15 : 0);
+    error_printf("Warning: %s: %s%s%s.\n", name, fault, cut ? ", Windows keeps " : "", kept);
+}
 }  // namespace
 
 void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address) {
@@ -17,8 +30,7 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
     if (!address[0]) {
         fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
     }
-    text_copy(wanted, address);  // same size: always fits
-    upcase_in_place(wanted);
+    namesfile_address_key(address, wanted);
 
     stream_close_files();
     Stream* db = stream_open_read(path);
@@ -40,7 +52,11 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         // boot into the batch file.
         refuse_redirection("hardware address", address);
         run_update_process(address, name, path);  // which closes the files first
-        program_halt();  // the PC is restarted to take its new name
+        // Numbered, and the operator has pressed Enter: without a word the
+        // halted PC would look frozen.
+        error_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
+        program_halt();
     }
     stream_printf(stream_out, "ComputerName is %s\n", name);
+    warn_about_name(name);
 }

@@ -103,6 +103,29 @@ char read_confirmation(const char* path) {
     }
 }
 
+// Whether an entry of the database has the name already, which would give
+// two PCs one NetBIOS name; the operator is told which line has it.
+bool name_taken(const char* name, const char* path) {
+    EntryKey key;
+    namesfile_name_key(name, key);  // a name fit for NetBIOS always fits
+    ComputerName found;
+    Stream* db = stream_open_read(path);
+    const LookupResult result = db ? namesfile_lookup(db, key, found) : LOOKUP_READ_FAILED;
+    stream_close(db);
+    if (result == LOOKUP_READ_FAILED) {
+        namesdb_guard_drop();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    }
+    if (result != LOOKUP_FOUND) return false;
+    // The line's second field: the address it gives the name to, as written.
+    unsigned length;
+    const char* after_name = namesfile_first_field(namesfile_line, &length) + length;
+    char* address = const_cast<char*>(namesfile_first_field(after_name, &length));
+    address[length] = 0;
+    error_printf("The name %s is taken: line %u of %s gives it to %s.\n", name, namesfile_entry_line, path, address);
+    return true;
+}
+
 // SERVER, SHARE and DRIVE go into the connection command line, where the
 // interpreter would take <, > or | as a redirection or a pipe: a share
 // named "NAMES>H:\NETNAMES.DB" would empty the names database.
@@ -124,8 +147,14 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
     refuse_in_command_line("SERVER", server);
     refuse_in_command_line("SHARE", share);
     refuse_in_command_line("DRIVE", drive);
-    ensure_database_writable(path, server, share, drive);
+    // A name beginning with '#' would make its line a comment, never found:
+    // the PC would be added again at every boot. Refused before the
+    // operator is asked for anything.
     optional_env("CHNPREFIX", prefix);
+    if (prefix[0] == '#') {
+        fail_and_exit("CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
+    }
+    ensure_database_writable(path, server, share, drive);
     if (!prefix[0]) ask_computer_name(address, name, path, server);
     assign_numbered_name(prefix, address, name, path, server);
 }
@@ -168,6 +197,7 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
 }
 
 void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
+    bool guarded;
     for (;;) {
         error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
@@ -179,11 +209,16 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
             error_printf("%s.\n", fault);
             continue;
         }
+        if (name_taken(name, path)) continue;
         error_printf("Confirm that Hardware address %s is assigned the name %s (Y/N):", address,
                      name);
-        if (read_confirmation(path) == 'Y') break;
+        if (read_confirmation(path) != 'Y') continue;
+        // Another PC may have taken the name while the operator confirmed.
+        guarded = namesdb_guard_take(path);
+        if (!name_taken(name, path)) break;
+        namesdb_guard_drop();
     }
-    append_database_entry(address, name, path, server_name, namesdb_guard_take(path));
+    append_database_entry(address, name, path, server_name, guarded);
     pause_and_exit();
 }
 
@@ -211,7 +246,10 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    const bool written = write_entry(db->handle, end, guarded, name, address);
+    // The file holds the address bare, whatever notation it was given in.
+    AddressDigits bare;
+    const bool is_address = namesfile_address_digits(address, text_length(address), bare);
+    const bool written = write_entry(db->handle, end, guarded, name, is_address ? bare : address);
     // The file is closed and the guard let go before the operator is
     // spoken to: another PC may be waiting.
     stream_close_files();

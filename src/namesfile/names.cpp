@@ -10,6 +10,7 @@ const char* namesfile_name_fault(const char* name) {
     enum : unsigned { NETBIOS_NAME_MAX = 15 };
     if (!name[0]) return "A computer name cannot be empty";
     if (text_length(name) > NETBIOS_NAME_MAX) return namesfile_name_too_long;
+    if (name[0] == '#') return "A computer name cannot begin with #, which makes its line a comment";
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c <= ' ' || c == 127) return "A computer name cannot hold a blank or a control character";

@@ -14,6 +14,40 @@
 
 struct Stream;
 
+// ---- hardware addresses ------------------------------------------------
+
+// An address is 12 hexadecimal digits, in either case, written bare
+// (00A0C9B92152), in six pairs joined by '-' or ':' (00-A0-C9-B9-21-52), or
+// in three groups of four joined by '.' (00A0.C9B9.2152).
+enum : unsigned { ADDRESS_DIGITS = 12 };
+using AddressDigits = char[ADDRESS_DIGITS + 1];
+
+// The characters an address takes at p (12, 14 or 17), within room, with
+// its digits in digits, case kept; 0 when p starts no address.
+unsigned namesfile_address_at(const char* p, unsigned room, AddressDigits& digits);
+// Whether text (its first length bytes) is an address in one of the
+// notations, with its digits in digits.
+bool namesfile_address_digits(const char* text, unsigned length, AddressDigits& digits);
+
+// What the lookup searches a line for: an address in any notation (the bare
+// digits anywhere, inside a longer text too; a joined notation only as a
+// whole, no hexadecimal digit or separator right before or after it); when
+// the PC's address is no address in these notations, its text as a piece of
+// text anywhere; or, to find who has a name, the first field. Upper case, as
+// every line is read.
+struct EntryKey {
+    enum Kind : unsigned char { TEXT, DIGITS, NAME };
+    HardwareAddress text;  // the text, the 12 digits, or the name
+    unsigned length;
+    Kind kind;
+};
+void namesfile_address_key(const HardwareAddress& address, EntryKey& key);
+// False when the name is longer than a NetBIOS name.
+bool namesfile_name_key(const char* name, EntryKey& key);
+// The first place in the n bytes of an upper-cased piece where an address
+// key matches, or null.
+const char* namesfile_find_address(const char* piece, unsigned n, const EntryKey& key);
+
 // ---- the lookup's reading ----------------------------------------------
 
 enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characters and the terminator
@@ -32,11 +66,13 @@ bool namesfile_is_comment(const char* piece);
 // The first field of a piece: its start, and its length in *length.
 const char* namesfile_first_field(const char* piece, unsigned* length);
 
-// The first piece that is not a comment and holds the address (upper case,
-// as every piece is) gives its first field to name. A read that fails
-// before a match leaves the PC neither found nor known to be unlisted.
+// The first piece that is not a comment and matches the key gives its first
+// field to name; namesfile_line still holds it, and namesfile_entry_line is
+// its line, from 1. A read that fails before a match leaves the PC neither
+// found nor known to be unlisted.
 enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
-LookupResult namesfile_lookup(Stream* db, const HardwareAddress& address, ComputerName& name);
+LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
+extern unsigned namesfile_entry_line;
 
 // ---- the numbering scan --------------------------------------------------
 
@@ -67,8 +103,8 @@ bool form_numbered_name(ComputerName& name, const char* prefix, unsigned number)
 
 // ---- names -----------------------------------------------------------------
 
-// Why a name cannot be a NetBIOS computer name (a sentence without its full
-// stop), or null when it can be one.
+// Why a name cannot be a NetBIOS computer name, or the name of an entry (a
+// sentence without its full stop), or null when it can be one.
 const char* namesfile_name_fault(const char* name);
 // The reason for a name too long for a NetBIOS name, also when it is too
 // long for the buffer that would hold it.

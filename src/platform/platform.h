@@ -55,6 +55,10 @@ int os_delete(const char* path);
 // existence test.
 int os_get_attributes(const char* path);
 
+// The first place in the n bytes at p that holds the byte c, or null: the
+// one scan that the names database readers pass over every byte they read.
+const char* os_find_byte(const char* p, unsigned n, char c);
+
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
 

@@ -13,9 +13,9 @@ enum : char { CTRL_Z = 26 };
 char in_byte[1];
 char out_block[STREAM_BLOCK];
 char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
-Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte};
-Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block};
-Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr};
+Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte, 0};
+Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block, 0};
+Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr, 0};
 Stream files[STREAM_FILES];
 bool files_ready = false;
 bool out_mode_known = false;
@@ -35,6 +35,7 @@ Stream* take_file_stream(int handle, bool writing) {
         f.buffered = true;
         f.at_end = f.failed = false;
         f.start = f.fill = 0;
+        f.offset = 0;
         return &f;
     }
     os_close(handle);
@@ -96,22 +97,38 @@ bool refill(Stream* s) {
     if (s->at_end) return false;
     unsigned want = (s == stream_in) ? 1u : unsigned(STREAM_READ_BLOCK);
     int n = os_read(s->handle, s->buffer, want);
+    s->offset += int32_t(s->fill);  // the block follows the one before it
+    s->start = s->fill = 0;
     if (n <= 0) {
         if (n < 0) s->failed = true;
         s->at_end = true;
         return false;
     }
-    s->start = 0;
     s->fill = unsigned(n);
     return true;
 }
 
-// The next byte of text, or -1 at the end. Carriage returns never come out.
+// Enter at a console: a one-byte read gets a carriage return alone in
+// DOSBox, a carriage return and then a line feed on a DOS that sends both.
+// Either way the carriage return ends the typed line, and a line feed right
+// after it is the same Enter, not the start of the next answer. Redirected
+// input stays a file: its carriage returns are dropped.
+bool enter_ended_line = false;
+
+// The next byte of text, or -1 at the end. Carriage returns never come out,
+// but one typed at the console comes out as the line feed.
 int next_char(Stream* s) {
     for (;;) {
         if (s->start >= s->fill && !refill(s)) return -1;
         char c = s->buffer[s->start++];
-        if (c == '\r') continue;
+        const bool after_enter = enter_ended_line;
+        enter_ended_line = false;
+        if (c == '\n' && after_enter) continue;
+        if (c == '\r') {
+            if (!os_is_console(s->handle)) continue;
+            enter_ended_line = true;
+            c = '\n';
+        }
         if (c == CTRL_Z) {
             s->at_end = true;
             s->start = s->fill = 0;
@@ -211,6 +228,37 @@ unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap, bool upper) {
     }
     buffer[n] = 0;
     return n;
+}
+
+unsigned stream_window(Stream* s, const char** bytes) {
+    *bytes = s->buffer + s->start;
+    return s->fill - s->start;
+}
+
+void stream_take(Stream* s, unsigned n) { s->start += n; }
+
+bool stream_extend(Stream* s) {
+    if (s->at_end) return false;
+    const unsigned kept = s->fill - s->start;
+    for (unsigned i = 0; i < kept; ++i) s->buffer[i] = s->buffer[s->start + i];
+    s->offset += int32_t(s->start);
+    s->start = 0;
+    s->fill = kept;
+    const int n = os_read(s->handle, s->buffer + kept, STREAM_READ_BLOCK - kept);
+    if (n <= 0) {
+        if (n < 0) s->failed = true;
+        s->at_end = true;
+        return false;
+    }
+    s->fill += unsigned(n);
+    return true;
+}
+
+bool stream_seek(Stream* s, int32_t offset) {
+    s->start = s->fill = 0;
+    s->offset = offset;
+    s->at_end = false;
+    return os_seek(s->handle, offset, OS_SEEK_SET) == offset;
 }
 
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {

@@ -7,6 +7,8 @@
 // read a byte at a time, so line reads and single keys can share it.
 #pragma once
 
+#include <stdint.h>
+
 #include "runtime/format.h"
 
 enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 2 };
@@ -30,6 +32,7 @@ struct Stream {
     unsigned start;    // reading: next byte in buffer
     unsigned fill;     // bytes in buffer
     char* buffer;      // STREAM_BLOCK bytes (a file's: STREAM_READ_BLOCK); standard input has one, standard error none
+    int32_t offset;    // reading a file: the file offset of buffer[0]
 };
 
 extern Stream* const stream_in;
@@ -60,14 +63,29 @@ unsigned stream_read_piece_upper(Stream* s, char (&buffer)[N]) {
 }
 
 // Reads one typed line: the characters up to the first line feed, which is
-// not stored; the end of the input also ends it. The whole line is always
-// consumed.
+// not stored; the end of the input also ends it. At a console a carriage
+// return (Enter) ends it too, and a line feed right after that Enter is
+// not the next line's. The whole line is always consumed.
 enum LineResult { LINE_OK, LINE_TOO_LONG, LINE_END };
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap);
 template <unsigned N>
 LineResult stream_read_line(Stream* s, char (&buffer)[N]) {
     return stream_read_line(s, buffer, N);
 }
+
+// A file stream's read block seen in place, for a reader that searches the
+// raw bytes (carriage returns and Ctrl-Z characters as they are in the
+// file) without copying them. stream_window gives the bytes read ahead and
+// not taken yet; stream_take marks the first n of them done; stream_extend
+// moves those not taken to the block's start and reads more behind them,
+// false when nothing more came (the end of the file, or a failed read).
+unsigned stream_window(Stream* s, const char** bytes);
+void stream_take(Stream* s, unsigned n);
+bool stream_extend(Stream* s);
+// The file offset of the next byte not taken, and a move of the stream
+// there (what is read ahead is dropped; false when the system refuses).
+inline int32_t stream_tell(const Stream* s) { return s->offset + int32_t(s->start); }
+bool stream_seek(Stream* s, int32_t offset);
 
 void stream_write(Stream* s, const char* bytes, unsigned count);
 void stream_print(Stream* s, const char* text);

@@ -8,8 +8,8 @@
 namespace {
 char output_path[OS_PATH_MAX];
 char regedit_command[REGEDIT_COMMAND_SIZE];
-// Each byte of the name at most doubled by its escape.
-char escaped_name[2 * COMPUTER_NAME_SIZE];
+// Each byte of a name or address at most doubled by its escape.
+char escaped[2 * COMPUTER_NAME_SIZE];
 
 // TEMP's limit keeps every path and the Registry Editor's line in bounds.
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "\\onbname.reg" <= OS_PATH_MAX, "the paths always fit");
@@ -24,17 +24,20 @@ Stream* create_output(const TempDir& temp, const char* file) {
     return s;
 }
 
-// The Registry Editor reads a REGEDIT4 string with escapes: a bare backslash
-// starts one and a bare double quote spoils the whole value line, so both
-// get a backslash in front. Every other byte goes as it is.
-void escape_name(const ComputerName& name) {
+// Copies text into escaped with lead in front of each byte that needs it.
+// The Registry Editor reads a REGEDIT4 string with escapes (lead '\\'): a
+// bare backslash starts one and a bare double quote spoils the whole value
+// line. A batch file that is CALLed (lead '%') reads "%%" as one '%', and
+// "%1" or "%PATH%" as a value of its own, so its steps would see another
+// name than the registry got. Every other byte goes as it is.
+void escape(const char* text, char lead) {
     unsigned n = 0;
-    for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && name[i]; ++i) {
-        char c = name[i];
-        if (c == '\\' || c == '"') escaped_name[n++] = '\\';
-        escaped_name[n++] = c;
+    for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && text[i]; ++i) {
+        const char c = text[i];
+        if (c == lead || (lead == '\\' && c == '"')) escaped[n++] = lead;
+        escaped[n++] = c;
     }
-    escaped_name[n] = 0;
+    escaped[n] = 0;
 }
 
 }  // namespace
@@ -59,13 +62,13 @@ void check_values_to_apply(const ComputerName& name, const HardwareAddress& addr
 
 void write_registry_script(const ComputerName& name, const TempDir& temp) {
     Stream* script = create_output(temp, "onbname.reg");
-    escape_name(name);
+    escape(name, '\\');
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
                   "\"ComputerName\"=\"%s\"\n"
                   "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n"
                   "\"ComputerName\"=\"%s\"\n\n",
-                  escaped_name, escaped_name);
+                  escaped, escaped);
     stream_close(script);  // complete before the Registry Editor sees it
 
     form_regedit_command(regedit_command, temp);
@@ -83,6 +86,9 @@ void write_registry_script(const ComputerName& name, const TempDir& temp) {
 
 void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
     Stream* batch = create_output(temp, "onbname.bat");
-    stream_printf(batch, "SET CHN=%s\nSET HWA=%s\n", name, address);
+    escape(name, '%');
+    stream_printf(batch, "SET CHN=%s\n", escaped);
+    escape(address, '%');
+    stream_printf(batch, "SET HWA=%s\n", escaped);
     stream_close(batch);
 }

@@ -19,6 +19,11 @@ Library use:
     [r] = runner.run([Case(r"C:\\PROBE.COM args", c_files={"PROBE.COM": data})])
     r.stdout, r.stderr, r.status, r.read("C", r"\\OUT.TXT")
 
+BUILD is the build folder the tests take their programs from: $ONBNAME_BUILD,
+or else build/ in this checkout. Importing this module puts tests/support on
+the module path: the texts the host and the DOS scenarios both expect are in
+its expected.py.
+
 Command line: see `python3 dosbox.py --help`.
 """
 
@@ -35,6 +40,12 @@ import threading
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Dict, List, Mapping, Optional, Sequence, Tuple, Union
+
+HERE = Path(__file__).resolve().parent
+BUILD = Path(os.environ.get("ONBNAME_BUILD", HERE.parent.parent / "build"))
+SUPPORT = str(HERE.parent / "support")
+if SUPPORT not in sys.path:
+    sys.path.insert(0, SUPPORT)
 
 HALTED = "halted"
 
@@ -297,8 +308,9 @@ def _folder_files(folder: Optional[str]) -> Dict[str, FileContent]:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(description="Run one DOS command in headless DOSBox and show what it did.")
-    parser.add_argument("--errcap", default=os.path.join(os.environ.get("ONBNAME_BUILD", "/work/main/build"), "ERRCAP.COM"),
-                        help="host path of ERRCAP.COM (default: $ONBNAME_BUILD/ERRCAP.COM)")
+    parser.add_argument("--errcap", default=str(BUILD / "ERRCAP.COM"),
+                        help="host path of ERRCAP.COM (default: ERRCAP.COM in $ONBNAME_BUILD, or else in build/ "
+                             "of this checkout)")
     parser.add_argument("--c", metavar="DIR", help="folder whose files go on C:")
     parser.add_argument("--a", metavar="DIR", help="folder whose files go on the floppy A:")
     parser.add_argument("--d", metavar="DIR", help="folder mounted read-only as D:")

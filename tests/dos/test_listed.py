@@ -5,23 +5,19 @@ DOSBox's own COMMAND.COM runs the commands; NET.COM and REGEDIT.COM, the
 project's stand-ins, sit in C:\\ (the current folder). NET prints
 C:\\FIXTURE\\NETCFG.TXT, REGEDIT copies the script it gets to C:\\IMPORTED.REG,
 both record their calls in C:\\STANDIN.LOG. SQUEEZE.COM runs the program
-with only so much memory free. Takes the programs from $ONBNAME_BUILD; all
-cases run in one DOSBox session, started once.
+with only so much memory free. Takes the programs from the build folder
+(dosbox.BUILD); all cases run in one DOSBox session, started once.
 """
 
-import os
 import re
 import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import Case, DosBox
+from dosbox import BUILD, Case, DosBox
+from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
+                      hardware_address, holds_redirection, no_address_in_report, not_run, reading, script_with)
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
-
-TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
-PAUSE = b"\x07Press Enter to exit\r\n"
-READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
+READING = reading("C:\\WINDOWS\\NetNames.db")
 DATABASE = (b"# names of lab 3\r\n"
             b"  # LAB99\t\t00A0C9123456 (old card)\r\n"
             b"pc01\t\t00a0c9123456\r\n"
@@ -30,13 +26,6 @@ DATABASE = (b"# names of lab 3\r\n"
 REPORT = (b"Computer name             \\\\OLDNAME\r\n"
           b"User name                 STUDENT\r\n"
           b"Network card address      \\\\00A0C9123456\r\n")
-VXD_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
-NAME_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
-
-
-def script_with(value):
-    line = b'"ComputerName"="' + value + b'"\r\n'
-    return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + NAME_KEY + line + b"\r\n"
 
 
 def kept_paragraphs():
@@ -93,47 +82,38 @@ class ListedPCInDosBox(unittest.TestCase):
     def test_whole_road(self):
         r = RESULTS["road"]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n" + b"Changing computername to PC01\r\n")
-        self.assertEqual(r.stderr, b"Hardware address is 00A0C9123456\r\n")
-        self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"net: config /yes\r\nregedit: C:\\TEMP\\onbname.reg\r\n")
-        self.assertEqual(r.read("C", "\\IMPORTED.REG"),
-                         b"REGEDIT4\r\n"
-                         b"\r\n"
-                         b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
-                         b"\"ComputerName\"=\"PC01\"\r\n"
-                         b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
-                         b"\"ComputerName\"=\"PC01\"\r\n"
-                         b"\r\n")
-        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=PC01\r\nSET HWA=00A0C9123456\r\n")
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
+        self.assertEqual(r.stderr, hardware_address("00A0C9123456"))
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"),
+                         b"net: %s\r\nregedit: C:\\TEMP\\onbname.reg\r\n" % CONFIG_WORDS.encode())
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file("PC01", "00A0C9123456"))
         # The report file and the script are gone.
         self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
 
     def test_name_with_quote_and_backslash_and_temp_with_trailing_backslashes(self):
         r = RESULTS["named"]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + b"Changing computername to PC\"7\\A\r\n")
+        self.assertEqual(r.stdout, TITLE + changing(b'PC"7\\A'))
         self.assertEqual(r.stderr, b"")
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"regedit: C:\\TEMP\\onbname.reg\r\n")
         self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b'PC\\"7\\\\A'))
-        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=PC\"7\\A\r\nSET HWA=00A0C9777777\r\n")
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(b'PC"7\\A', "00A0C9777777"))
 
     def test_hwchn(self):
         for name, applied in [("hwchn", b"00A0C9123456"), ("hwchn_01", b"PC01")]:
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 0, r)
-                self.assertTrue(r.stdout.endswith(b"ComputerName is PC01\r\nChanging computername to "
-                                                  + applied + b"\r\n"), r)
+                self.assertTrue(r.stdout.endswith(computer_name_is("PC01") + changing(applied)), r)
                 self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(applied))
-                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"),
-                                 b"SET CHN=" + applied + b"\r\nSET HWA=00A0C9123456\r\n")
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(applied, "00A0C9123456"))
 
     def test_name_holding_a_pipe_is_refused_before_anything_is_written(self):
         r = RESULTS["pipe"]
         self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC|03\r\n")
-        self.assertEqual(r.stderr, b"The computer name PC|03 holds <, > or |: the batch file would take it as a "
-                                   b"redirection. Nothing is changed.\r\n" + PAUSE)
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC|03"))
+        self.assertEqual(r.stderr, holds_redirection("computer name", "PC|03") + PAUSE)
         self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
         # The left-overs of the earlier boot are untouched.
@@ -142,9 +122,9 @@ class ListedPCInDosBox(unittest.TestCase):
     def test_an_import_that_cannot_start_changes_nothing(self):
         r = RESULTS["short_memory"]
         self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n" + b"Changing computername to PC01\r\n")
-        self.assertEqual(r.stderr, b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: Not enough "
-                                   b"memory. The computer name was not changed.\r\n" + PAUSE)
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
+        self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory", NAME_NOT_CHANGED)
+                         + PAUSE)
         self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
         # No batch file of this boot: the earlier one is left as it was, the script is gone.
         self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
@@ -154,9 +134,8 @@ class ListedPCInDosBox(unittest.TestCase):
         # No NET.COM to be found: the interpreter's complaint is what the report holds.
         r = RESULTS["no_net"]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stderr, b"The network report holds no hardware address; its first line: "
-                                   b"Illegal command: net.\r\nHardware address is \r\n")
-        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=PC09\r\nSET HWA=\r\n")
+        self.assertEqual(r.stderr, no_address_in_report("Illegal command: net.") + hardware_address(""))
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file("PC09", ""))
 
 
 if __name__ == "__main__":

@@ -1,30 +1,23 @@
 #!/usr/bin/env python3
 """The main sequence of ONBNAME.COM in DOSBox: title, usage, the read check of the names database, WINDIR and TEMP."""
 
-import os
 import unittest
-from pathlib import Path
 
-from dosbox import Case, DosBox
+from dosbox import BUILD, Case, DosBox
+from expected import ABORT, LOGOFF_WORDS, PAUSE, TITLE, couldnt_open, not_set, usage
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
 PROGRAM = "C:\\ONBNAME.COM"
-TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
-PAUSE = b"\x07Press Enter to exit\r\n"
-USAGE = (b"usage: C:\\ONBNAME.COM [Path to NetNames Database]\r\n"
-         b"If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\r\n"
-         b"In your case, C:\\WINDOWS\\netnames.db will be used by default\r\n")
+USAGE = usage(PROGRAM)
 BASE_ENV = [("WINDIR", "C:\\WINDOWS"), ("TEMP", "C:\\TEMP")]
 
 # (name, arguments, environment, standard error before the pause)
 USAGE_ENDINGS = [
     ("help", "/?", BASE_ENV, USAGE),
     ("two", "C:\\WINDOWS\\NETNAMES.DB extra", BASE_ENV, USAGE),
-    ("missing", "C:\\NOTHERE.DB", BASE_ENV, b"Couldn't open C:\\NOTHERE.DB (read mode)\r\n" + USAGE),
-    ("nowindir", "", [("TEMP", "C:\\TEMP")], b"Environment variable WINDIR not set.\r\n"),
-    ("helpnowin", "/?", [("TEMP", "C:\\TEMP")],
-     USAGE.split(b"In your case")[0] + b"Environment variable WINDIR not set.\r\n"),
-    ("notemp", "", [("WINDIR", "C:\\WINDOWS")], b"Environment variable TEMP not set.\r\n"),
+    ("missing", "C:\\NOTHERE.DB", BASE_ENV, couldnt_open("C:\\NOTHERE.DB", "read") + USAGE),
+    ("nowindir", "", [("TEMP", "C:\\TEMP")], not_set("WINDIR")),
+    ("helpnowin", "/?", [("TEMP", "C:\\TEMP")], usage(PROGRAM, windir=None) + not_set("WINDIR")),
+    ("notemp", "", [("WINDIR", "C:\\WINDOWS")], not_set("TEMP")),
 ]
 
 
@@ -61,8 +54,8 @@ class MainSequenceInDosBox(unittest.TestCase):
 
     def test_abort_with_logoff_rings_three_times_logs_off_and_halts(self):
         r = self.results["abort"]
-        self.assertEqual((r.status, r.stdout, r.stderr), ("halted", b"", b"\x07\x07\x07"), r)
-        self.assertEqual(r.read("C", "STANDIN.LOG"), b"net: logoff /y\r\n")
+        self.assertEqual((r.status, r.stdout, r.stderr), ("halted", b"", ABORT), r)
+        self.assertEqual(r.read("C", "STANDIN.LOG"), b"net: %s\r\n" % LOGOFF_WORDS.encode())
 
 
 if __name__ == "__main__":

@@ -3,17 +3,16 @@
 
 One DOSBox session runs every case: a database full of faults on a drive that
 refuses writes, a clean one found through WINDIR, a missing one, and /?.
-Takes the programs from $ONBNAME_BUILD.
+Takes the programs from the build folder (dosbox.BUILD).
 """
 
-import os
 import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import Case, DosBox
-
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
+from dosbox import BUILD, Case, DosBox
+from expected import (CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, couldnt_open, counted_in_comment, finding, found_first,
+                      listed_already, name_given_already, name_refused, not_an_address, read_in_pieces, summary,
+                      usage_line)
 
 FAULTY = (b"# lab 3\r\n"
           b"  # LAB05 retired\r\n"
@@ -57,41 +56,34 @@ class NncheckInDosBox(unittest.TestCase):
         r = RESULTS["faulty"]
         self.assertEqual(r.status, 1, r)
         self.assertEqual(r.stderr, b"")
+        db = "D:\\NAMES.DB"
         self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), [
-            "D:\\NAMES.DB(2): a comment with white space before its '#': the numbering still counts LAB05 in it "
-            "as taken (CHNPREFIX=LAB)",
-            "D:\\NAMES.DB(4): the address 00A0C9123456 is listed already in line 3: only the first line holding "
-            "it counts",
-            "D:\\NAMES.DB(6): the address 00A0C9000004 is found first in line 5 (inside another address, a name "
-            "or a remark): its PC would be named PC03",
-            "D:\\NAMES.DB(7): the name PC01 is given already in line 3, to another address: two PCs would share "
-            "one name",
-            "D:\\NAMES.DB(8): the name PC|06 holds <, > or |: onbname refuses it, as the batch file would take it "
-            "as a redirection",
-            "D:\\NAMES.DB(8): the address 00-A0-C9-00-00-06 is not 12 hexadecimal digits: no address the network "
-            "client reports matches it",
-            "D:\\NAMES.DB(9): the line is longer than a lookup read (2047 characters): it is read in 2 pieces, "
-            "each taken as a line of its own",
-            "D:\\NAMES.DB(11): a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
-            "onbname adds no PC to this file",
-            "D:\\NAMES.DB: 10 lines, 9 entries, 8 findings",
+            finding(db, 2, counted_in_comment(SPACED_COMMENT, "LAB05", "LAB")),
+            finding(db, 4, listed_already("00A0C9123456", 3)),
+            finding(db, 6, found_first("00A0C9000004", 5, "PC03")),
+            finding(db, 7, name_given_already("PC01", 3)),
+            finding(db, 8, name_refused("PC|06")),
+            finding(db, 8, not_an_address("00-A0-C9-00-00-06")),
+            finding(db, 9, read_in_pieces(2)),
+            finding(db, 11, CTRL_Z_BEFORE_TEXT),
+            summary(db, 10, 9, 8),
             ""])
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
 
     def test_clean_database_through_windir(self):
         r = RESULTS["clean"]
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertEqual(r.stdout, b"C:\\WINDOWS\\NetNames.db: 3 lines, 2 entries, no findings\r\n")
+        self.assertEqual(r.stdout, (summary("C:\\WINDOWS\\NetNames.db", 3, 2, 0) + "\r\n").encode())
 
     def test_missing_database(self):
         r = RESULTS["missing"]
         self.assertEqual((r.status, r.stdout), (255, b""), r)
-        self.assertEqual(r.stderr, b"Couldn't open C:\\NONE.DB (read mode)\r\n")
+        self.assertEqual(r.stderr, couldnt_open("C:\\NONE.DB", "read"))
 
     def test_usage(self):
         r = RESULTS["usage"]
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertTrue(r.stdout.startswith(b"usage: C:\\NNCHECK.COM [Path to NetNames Database]\r\n"), r)
+        self.assertTrue(r.stdout.startswith(usage_line("C:\\NNCHECK.COM")), r)
         self.assertTrue(r.stdout.endswith(b"Limits: 1023 different addresses, 1023 different names, 65535 lines.\r\n"),
                         r)
 

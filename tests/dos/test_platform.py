@@ -1,21 +1,19 @@
 #!/usr/bin/env python3
 """test_platform.py: the DOS platform layer, driven by DOSPROBE.COM in headless DOSBox.
 
-Takes DOSPROBE.COM and ERRCAP.COM from $ONBNAME_BUILD (default
-/work/main/build); builds nothing. All cases run in one DOSBox session (the
-halting ones in sessions of their own), started once for the whole module.
+Takes DOSPROBE.COM and ERRCAP.COM from the build folder (dosbox.BUILD:
+$ONBNAME_BUILD, or else build/ in this checkout); builds nothing. All cases
+run in one DOSBox session (the halting ones in sessions of their own),
+started once for the whole module.
 """
 
-import os
 import re
 import shutil
 import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, DosBox
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
 PROBE = BUILD / "DOSPROBE.COM"
 ERRCAP = BUILD / "ERRCAP.COM"
 PROBE_PATH = "C:\\DOSPROBE.COM"

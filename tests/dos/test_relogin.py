@@ -6,32 +6,32 @@ writes. The floppy A: holds NET.COM as WINBOOT\\NET.EXE and a copy of
 DOSBox's COMMAND.COM. NET.COM's logon checks C:\\FIXTURE\\NETUSERS.TXT;
 its use, after a right logon, mounts D: afresh, writable, on the host
 folder named in C:\\FIXTURE\\SHARE.TXT, as a share reconnected with write
-rights would be. Takes the programs from $ONBNAME_BUILD.
+rights would be. Takes the programs from the build folder (dosbox.BUILD).
 """
 
-import os
 import tempfile
 import unittest
 from pathlib import Path
 
-from dosbox import HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, DosBox
+import expected
+from expected import CONNECTED, DENIED, FLOPPY, LOGGING, PAUSE, TITLE
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
-
-TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
-PAUSE = b"\x07Press Enter to exit\r\n"
+DB = "D:\\NETNAMES.DB"
+HWA = "00A0C9AABBCC"
 OLD = b"PC01\t\t00A0C9123456\r\n"
-READING = b"Reading D:\\NETNAMES.DB to find Computer Name\r\n"
-OPENING = (b"\x07\r\nComputerName not found in D:\\NETNAMES.DB\r\n"
-           b"Launching automatic D:\\NETNAMES.DB update process...\r\n")
-RIGHTS = b"Couldn't open D:\\NETNAMES.DB (write mode).\r\nYou may not have enough rigths.\r\n"
-FLOPPY = (b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
-          b": No such file or directory\r\n")
-ASKED = (b"Please enter a user name and password that have\r\nenough rights to modify D:\\NETNAMES.DB.\r\n"
-         b"User Name: Password: *****\r\n"
-         b"Logging with new user identification...\r\n"
-         b"Connecting D: to \\\\SRV\\NAMES\r\n")
-STILL = b"\x07\r\nStill couldn't open D:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n"
+READING = expected.reading(DB)
+OPENING = expected.opening(DB)
+RIGHTS = expected.rights(DB)
+ASKED = expected.ask(DB) + expected.credentials("*****") + LOGGING + expected.connecting("D:", "SRV", "NAMES")
+STILL = expected.still(DB)
+USE_LOG = b"net: %s\r\n" % expected.use_words("D:", "SRV", "NAMES").encode()
+
+
+def logon_log(user, password):
+    return b"net: %s\r\n" % expected.logon_words(user, password).encode()
+
+
 COPY_INTERPRETER = "copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL"
 
 
@@ -45,7 +45,7 @@ def pc(name, floppy=True, setup=(), stdin=b"admin\nPw7kq\n\n", share=None, halts
     }
     if share:
         c_files["FIXTURE/SHARE.TXT"] = str(share).encode() + b"\r\n"
-    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9AABBCC", "CHNPREFIX": "LAB",
+    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": HWA, "CHNPREFIX": "LAB",
            "SERVER": "SRV", "SHARE": "NAMES", "DRIVE": "D:"}
     return Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files=c_files,
                 a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"} if floppy else {},
@@ -85,30 +85,21 @@ class ReloginInDosBox(unittest.TestCase):
     def test_wrong_password_on_a_drive_that_refuses_writes(self):
         r = RESULTS["wrong_password"]
         self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"Error 5: Access has been denied.\r\n")
+        self.assertEqual(r.stdout, TITLE + READING + DENIED)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED + STILL + PAUSE)
-        self.assertEqual(r.read("C", "\\STANDIN.LOG"),
-                         b"net: logon admin guess /SAVEPW:NO /Y\r\nnet: use D: \\\\SRV\\NAMES /Y\r\n")
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"), logon_log("admin", "guess") + USE_LOG)
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)
 
     def test_write_access_regained_and_the_pc_numbered(self):
         r = RESULTS["regained"]
         self.assertEqual(r.status, HALTED, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"The command completed successfully.\r\n"
-                         + b"Computer names prefix=LAB\r\n"
-                         + b"Adding LAB01 name for 00A0C9AABBCC hardware address to D:\\NETNAMES.DB...\r\n")
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED
-                         + b"\r\nD:\\NETNAMES.DB cannot be locked: this PC adds itself unguarded.\r\n"
-                         + b"\r\nLAB01 successfully added to D:\\NETNAMES.DB.\r\n"
-                         + b"Please be sure that LAB01 user exists on SRV\r\n"
-                         + b"Please be sure that LAB01 has a home directory in SRV with the correct permissions "
-                         + b"(Full Control)\r\n"
-                         + b"You MUST reboot this computer now.\r\n")
-        self.assertEqual(r.read("C", "\\STANDIN.LOG"),
-                         b"net: logon admin Pw7kq /SAVEPW:NO /Y\r\nnet: use D: \\\\SRV\\NAMES /Y\r\n")
-        # DOSBox has no SHARE: the entry is written as an unguarded one, 52 bytes.
-        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(),
-                         OLD + b"LAB01\t\t00A0C9AABBCC" + b" " * 31 + b"\r\n")
+        self.assertEqual(r.stdout, TITLE + READING + CONNECTED + expected.prefix_line("LAB")
+                         + expected.adding("LAB01", HWA, DB))
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED + expected.unguarded(DB)
+                         + expected.advice("LAB01", DB, "SRV") + expected.RESTART)
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"), logon_log("admin", "Pw7kq") + USE_LOG)
+        # DOSBox has no SHARE: the entry is written as an unguarded one.
+        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + expected.unguarded_entry("LAB01", HWA))
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)  # the CD-ROM folder itself was never written
 
 

@@ -3,68 +3,50 @@
 
 DOSBox has no SHARE, so the guard reports locking as not supported and the
 run goes on unguarded: one line says so, each entry is written in a line of
-52 bytes (blanks before its line break), and a file that ends in Ctrl-Z is
+one width (blanks before its line break), and a file that ends in Ctrl-Z is
 not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
-import os
 import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, DosBox
+import expected
+from expected import FLOPPY, PAUSE, TITLE, lab_entries, not_set
 
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
-
-TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
-PAUSE = b"\x07Press Enter to exit\r\n"
-READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
-OPENING = (b"\x07\r\nComputerName not found in C:\\WINDOWS\\NetNames.db\r\n"
-           b"Launching automatic C:\\WINDOWS\\NetNames.db update process...\r\n")
+DB = "C:\\WINDOWS\\NetNames.db"
+READING = expected.reading(DB)
+OPENING = expected.opening(DB)
 HWA = "00A0C9AABBCC"
 ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": HWA}
 
 
-UNGUARDED = b"\r\nC:\\WINDOWS\\NetNames.db cannot be locked: this PC adds itself unguarded.\r\n"
-CTRL_Z = (b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry "
-          b"was added.\r\nRemove that character from the file, then restart this PC.\r\n")
+UNGUARDED = expected.unguarded(DB)
 
 
-def entry(name, address=HWA):
-    return b"%s\t\t%s\r\n" % (name.encode(), address.encode())
+def entry(name):
+    return expected.entry(name, HWA)
 
 
 def unguarded(name, line_break=b""):
-    """An entry as an add without the guard writes it: 52 bytes, blanks before its line break."""
-    text = line_break + b"%s\t\t%s" % (name.encode(), HWA.encode())
-    return text + b" " * (50 - len(text)) + b"\r\n"
-
-
-def lines(numbers):
-    return b"".join(entry("LAB%02d" % n, "00A0C9FF%04d" % n) for n in numbers)
+    return expected.unguarded_entry(name, HWA, line_break)
 
 
 def advice(name):
-    n = name.encode()
-    return (b"\r\n%s successfully added to C:\\WINDOWS\\NetNames.db.\r\n"
-            b"Please be sure that %s user exists on LABSRV\r\n"
-            b"Please be sure that %s has a home directory in LABSRV with the correct permissions "
-            b"(Full Control)\r\n"
-            b"You MUST reboot this computer now.\r\n") % (n, n, n)
+    return expected.advice(name, DB, "LABSRV")
 
 
 def adding(name):
-    return b"Adding %s name for %s hardware address to C:\\WINDOWS\\NetNames.db...\r\n" % (
-        name.encode(), HWA.encode())
+    return expected.adding(name, HWA, DB)
 
 
 def prompt():
-    return b"\r\nEnter the name for this computer (Hardware Address: %s):\r\n" % HWA.encode()
+    return expected.prompt(HWA)
 
 
 def confirm(name):
-    return b"Confirm that Hardware address %s is assigned the name %s (Y/N):" % (HWA.encode(), name.encode())
+    return expected.confirm(HWA, name)
 
 
 def pc(name, database, env=None, stdin=b"\r\n", command="C:\\ONBNAME.COM", halts=False, unset=()):
@@ -79,10 +61,10 @@ def pc(name, database, env=None, stdin=b"\r\n", command="C:\\ONBNAME.COM", halts
 NUMBERED = [
     # (case, database, name taken)
     ("lab01", b"# room 1\r\n\r\n   \r\n# LAB01 is the teacher's\r\n", "LAB01"),
-    ("lab03", lines([1, 2, 4]), "LAB03"),
-    ("lab08", lines(range(1, 7)) + b"lab07\t\t00A0C9FF0007 # lower case\r\n", "LAB08"),
-    ("lab100", lines(range(1, 100)), "LAB100"),
-    ("lab512", lines(range(1, 512)), "LAB512"),
+    ("lab03", lab_entries([1, 2, 4]), "LAB03"),
+    ("lab08", lab_entries(range(1, 7)) + b"lab07\t\t00A0C9FF0007 # lower case\r\n", "LAB08"),
+    ("lab100", lab_entries(range(1, 100)), "LAB100"),
+    ("lab512", lab_entries(range(1, 512)), "LAB512"),
 ]
 FIRST = b"LAB01\t\t00A0C9FF0001"
 ENDINGS = [
@@ -92,17 +74,17 @@ ENDINGS = [
     # Unguarded, a Ctrl-Z can be neither cut nor overwritten: another PC may be writing there.
     ("ctrlz_tail", FIRST + b"\x1a" * 40, None),
     ("ctrlz_only", b"\x1a", None),
-    ("ctrlz_hidden", FIRST + b"\r\n\x1a" + lines([2]), None),
+    ("ctrlz_hidden", FIRST + b"\r\n\x1a" + lab_entries([2]), None),
 ]
 MISSING = ["SERVER", "SHARE", "WINDIR", "DRIVE"]
 
 CASES = ([pc(n, db, {"CHNPREFIX": "lab"}, halts=True) for n, db, _ in NUMBERED]
-         + [pc("operator", lines([1]), stdin=b"PC-A\r\nxnpc-b\r\ny\r\n\r\n")]
+         + [pc("operator", lab_entries([1]), stdin=b"PC-A\r\nxnpc-b\r\ny\r\n\r\n")]
          + [pc(n, db, stdin=b"PC1\r\ny\r\n\r\n") for n, db, _ in ENDINGS]
-         + [pc("no_" + v, lines([1]), command="C:\\ONBNAME.COM C:\\WINDOWS\\NetNames.db", unset=[v])
+         + [pc("no_" + v, lab_entries([1]), command="C:\\ONBNAME.COM C:\\WINDOWS\\NetNames.db", unset=[v])
             for v in MISSING]
          + [Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files={"ONBNAME.COM": BUILD / "ONBNAME.COM"},
-                 d_files={"NETNAMES.DB": lines([1])}, env=dict(ENV, CHNPREFIX="LAB"), stdin=b"\r\n",
+                 d_files={"NETNAMES.DB": lab_entries([1])}, env=dict(ENV, CHNPREFIX="LAB"), stdin=b"\r\n",
                  name="read_only")])
 RESULTS = {}
 
@@ -124,8 +106,8 @@ class UpdateInDosBox(unittest.TestCase):
             with self.subTest(case):
                 r = RESULTS[case]
                 self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
-                self.assertEqual(r.stdout, TITLE + READING + b"Computer names prefix=LAB\r\n" + adding(name))
-                self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name))
+                self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB") + adding(name))
+                self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + expected.RESTART)
                 self.assertEqual(self.database(r), old + unguarded(name))
 
     def test_operator_naming_x_n_y(self):
@@ -134,7 +116,7 @@ class UpdateInDosBox(unittest.TestCase):
         self.assertEqual(r.stdout, TITLE + READING + b"\x07" + adding("pc-b"))
         self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC-A") + prompt() + confirm("pc-b")
                          + UNGUARDED + advice("pc-b") + PAUSE)
-        self.assertEqual(self.database(r), lines([1]) + unguarded("pc-b"))
+        self.assertEqual(self.database(r), lab_entries([1]) + unguarded("pc-b"))
 
     def test_entry_on_a_line_of_its_own_before_any_ctrl_z(self):
         for case, old, after in ENDINGS:
@@ -142,7 +124,8 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, 255, (r.stdout, r.stderr))
                 if after is None:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + CTRL_Z + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED
+                                     + expected.hidden_ctrl_z(DB) + PAUSE)
                     self.assertEqual(self.database(r), old)
                 else:
                     self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
@@ -154,9 +137,8 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS["no_" + variable]
                 self.assertEqual(r.status, 255, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING)
-                self.assertEqual(r.stderr, OPENING + b"Environment variable %s not set.\r\n" % variable.encode()
-                                 + PAUSE)
-                self.assertEqual(self.database(r), lines([1]))
+                self.assertEqual(r.stderr, OPENING + not_set(variable) + PAUSE)
+                self.assertEqual(self.database(r), lab_entries([1]))
 
     def test_write_refused_by_the_drive_goes_to_the_relogin(self):
         # DOSBox's read-only drive would grant a read/write open and refuse
@@ -164,14 +146,10 @@ class UpdateInDosBox(unittest.TestCase):
         # refused, so the re-login takes over (and, with no floppy, stops).
         r = RESULTS["read_only"]
         self.assertEqual(r.status, 255, (r.stdout, r.stderr))
-        self.assertEqual(r.stdout, TITLE + b"Reading D:\\NETNAMES.DB to find Computer Name\r\n")
-        self.assertEqual(r.stderr, b"\x07\r\nComputerName not found in D:\\NETNAMES.DB\r\n"
-                                   b"Launching automatic D:\\NETNAMES.DB update process...\r\n"
-                                   b"Couldn't open D:\\NETNAMES.DB (write mode).\r\n"
-                                   b"You may not have enough rigths.\r\n"
-                                   b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
-                                   b": No such file or directory\r\n" + PAUSE)
-        self.assertEqual(r.read("D", "\\NETNAMES.DB"), lines([1]))
+        shared = "D:\\NETNAMES.DB"
+        self.assertEqual(r.stdout, TITLE + expected.reading(shared))
+        self.assertEqual(r.stderr, expected.opening(shared) + expected.rights(shared) + FLOPPY + PAUSE)
+        self.assertEqual(r.read("D", "\\NETNAMES.DB"), lab_entries([1]))
 
 
 if __name__ == "__main__":

@@ -8,20 +8,18 @@ to show it finds them. NET.COM runs it at each of its calls, so memory is
 seen while the logon runs (the password must be found there: the network
 client holds it) and while the connection command runs; a batch line runs
 it again once ONBNAME.COM has ended. Each road is taken with the keys read
-from a file and typed at the console (KEYFEED.COM fills the BIOS keyboard
+from a file and typed at the console (TYPEIN.COM fills the BIOS keyboard
 buffer as a keyboard would), on a drive that stays read-only (the logon is
 refused) and on one that a right logon makes writable.
 """
 
-import os
 import re
 import tempfile
 import unittest
 from pathlib import Path
 
-from dosbox import Case, DosBox
-
-BUILD = Path(os.environ.get("ONBNAME_BUILD", "/work/main/build"))
+from dosbox import BUILD, Case, DosBox
+import expected
 
 SECRET = "Qz8Vw3Xk9Jp2Rt6"  # 15 characters, all different, as the scanner needs
 OLD = b"PC01\t\t00A0C9123456\r\n"
@@ -48,7 +46,7 @@ def pc(name, keys, console, share=None):
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
         "NET.COM": BUILD / "NET.COM",
         "MEMWALK.COM": BUILD / "MEMWALK.COM",
-        "KEYFEED.COM": BUILD / "KEYFEED.COM",
+        "TYPEIN.COM": BUILD / "TYPEIN.COM",
         "FIXTURE/KEYS.BIN": keys,
         "FIXTURE/SECRET.HEX": SECRET.encode().hex(),
         "FIXTURE/NETUSERS.TXT": "admin:%s\r\n" % SECRET,
@@ -59,7 +57,7 @@ def pc(name, keys, console, share=None):
         c_files["FIXTURE/SHARE.TXT"] = str(share) + "\r\n"
     command = "C:\\ONBNAME.COM D:\\NETNAMES.DB"
     if console:
-        command = "C:\\KEYFEED.COM C:\\FIXTURE\\KEYS.BIN " + command
+        command = "C:\\TYPEIN.COM C:\\FIXTURE\\KEYS.BIN " + command
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9AABBCC", "SERVER": "SRV", "SHARE": "NAMES",
            "DRIVE": "D:"}
     return Case(command, c_files=c_files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
@@ -114,9 +112,9 @@ class NoSecretLeft(unittest.TestCase):
                 for label in ("net use", "after"):
                     self.assertEqual([c for c in found[label] if not c[2]], [], label)
                 if name in SHARES:
-                    # Unguarded (DOSBox has no SHARE): the entry fills 52 bytes.
+                    # Unguarded (DOSBox has no SHARE).
                     self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(),
-                                     OLD + b"PC77\t\t00A0C9AABBCC" + b" " * 32 + b"\r\n")
+                                     OLD + expected.unguarded_entry("PC77", "00A0C9AABBCC"))
 
 
 if __name__ == "__main__":

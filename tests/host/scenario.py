@@ -3,29 +3,37 @@
 A Scenario owns a scratch folder with one host folder per DOS drive (C: always,
 holding TEMP and a stand-in COMMAND.COM). run() starts the program with only
 the environment the scenario sets, waits until it exits or halts (SIGSTOP),
-and returns the bytes of both streams.
+and returns the bytes of both streams and the typed input it left unread;
+start() runs it in the background, to act on it while it runs.
+
+Importing this module puts tests/support on the module path: the texts the
+host and the DOS scenarios both expect are in its expected.py.
 """
 import os
 import shutil
 import signal
+import subprocess
+import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STANDINS = os.path.join(os.path.dirname(HERE), "standins")
+SUPPORT = os.path.join(os.path.dirname(HERE), "support")
 BUILD = os.environ.get("ONBNAME_BUILD", os.path.join(os.path.dirname(os.path.dirname(HERE)), "build"))
 PROGRAM = os.environ.get("ONBNAME_PROGRAM", os.path.join(BUILD, "onbname_asan"))
 
-TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
-PAUSE = b"\x07Press Enter to exit\r\n"
+if SUPPORT not in sys.path:
+    sys.path.insert(0, SUPPORT)
 
 
 class Result:
-    def __init__(self, status, halted, stdout, stderr):
+    def __init__(self, status, halted, stdout, stderr, unread=None):
         self.status = status
         self.halted = halted
         self.stdout = stdout
         self.stderr = stderr
+        self.unread = unread  # the end of standard input that the program never read (run() only)
 
     def __repr__(self):
         return "Result(status=%r, halted=%r,\n stdout=%r,\n stderr=%r)" % (
@@ -48,8 +56,11 @@ class Scenario:
             "WINDIR": "C:\\WINDOWS",
         }
         self.mkdir("C:\\WINDOWS")
+        self.running = []
 
     def close(self):
+        for running in self.running:
+            running.kill()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
@@ -63,6 +74,16 @@ class Scenario:
         os.makedirs(path, exist_ok=True)
         self.drives[letter.upper()] = path
         return path
+
+    def boot_floppy(self, net=True, command=True):
+        """Drive A:, the network boot floppy: the stand-in net client as A:\\WINBOOT\\net.exe and the
+        stand-in interpreter as A:\\COMMAND.COM, each left out when told."""
+        self.add_drive("A")
+        if net:
+            self.mkdir("A:\\WINBOOT")
+            os.symlink(os.path.join(STANDINS, "net.py"), self.host("A:\\WINBOOT\\net.exe"))
+        if command:
+            os.symlink(os.path.join(STANDINS, "command.py"), self.host("A:\\COMMAND.COM"))
 
     def host(self, dos):
         """The host path of a DOS path on one of the scenario's drives."""
@@ -134,12 +155,93 @@ class Scenario:
                     os.execve(program, [program] + list(args), self.environment(env))
                 finally:
                     os._exit(127)
-        status, halted = wait(pid, timeout)
+            status, halted = wait(pid, timeout)
+            # The child shared this file's place: how far it read is how far the input went.
+            unread = stdin[os.lseek(fin.fileno(), 0, os.SEEK_CUR):]
         with open(out_path, "rb") as f:
             stdout = f.read()
         with open(err_path, "rb") as f:
             stderr = f.read()
-        return Result(status, halted, stdout, stderr)
+        return Result(status, halted, stdout, stderr, unread)
+
+    def start(self, tag, args=(), env=None, stdin=b"", program=None):
+        """Starts the program in the background (see Running); tag names its files in the scratch folder."""
+        running = Running(self, tag, args, env, stdin, program)
+        self.running.append(running)
+        return running
+
+
+class Running:
+    """One program run in the background: its standard streams in files, standard input
+    fixed bytes or, with stdin=None, a pipe that type() writes to."""
+
+    def __init__(self, scenario, tag, args=(), env=None, stdin=b"", program=None):
+        self.out = os.path.join(scenario.root, tag + ".out")
+        self.err = os.path.join(scenario.root, tag + ".err")
+        feed = os.path.join(scenario.root, tag + ".in")
+        with open(feed, "wb") as f:
+            f.write(stdin or b"")
+        with open(feed, "rb") as fin, open(self.out, "wb") as fout, open(self.err, "wb") as ferr:
+            self.process = subprocess.Popen([program or PROGRAM] + list(args), env=scenario.environment(env),
+                                            stdin=subprocess.PIPE if stdin is None else fin,
+                                            stdout=fout, stderr=ferr)
+        self.done = False
+
+    def stderr(self):
+        with open(self.err, "rb") as f:
+            return f.read()
+
+    def wait_for(self, text, timeout=10):
+        """Waits until standard error holds text."""
+        deadline = time.monotonic() + timeout
+        while text not in self.stderr():
+            if time.monotonic() > deadline:
+                raise TimeoutError("never saw %r, only %r" % (text, self.stderr()))
+            time.sleep(0.01)
+
+    def type(self, keys, close=True):
+        """Sends keys to the piped standard input; closing it is the end of the input."""
+        self.process.stdin.write(keys)
+        self.process.stdin.flush()
+        if close:
+            self.process.stdin.close()
+
+    def finish(self, timeout=20):
+        """Waits until the program exits or halts (a halted one is killed) and returns what it did."""
+        try:
+            status, halted = wait(self.process.pid, timeout)  # kills and reaps even when it times out
+        finally:
+            self.reaped()
+        with open(self.out, "rb") as f:
+            stdout = f.read()
+        return Result(status, halted, stdout, self.stderr())
+
+    def halt_and_hold(self, timeout=20):
+        """Waits until the program halts and leaves it stopped, its memory there to be read; False if it
+        ended instead. kill() ends it after."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            got, status = os.waitpid(self.process.pid, os.WNOHANG | os.WUNTRACED)
+            if got:
+                if os.WIFSTOPPED(status):
+                    return True
+                self.reaped()
+                return False
+            time.sleep(0.005)
+        raise TimeoutError("the program neither ended nor halted in %s s" % timeout)
+
+    def kill(self):
+        if not self.done:
+            os.kill(self.process.pid, signal.SIGKILL)
+            os.waitpid(self.process.pid, 0)
+            self.reaped()
+
+    def reaped(self):
+        # Reaped here, not by Popen: tell it, so that it does not wait again.
+        self.done = True
+        self.process.returncode = -signal.SIGKILL
+        if self.process.stdin and not self.process.stdin.closed:
+            self.process.stdin.close()
 
 
 def wait(pid, timeout):

@@ -10,7 +10,9 @@ import sys
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
-from scenario import PAUSE, STANDINS, Scenario
+from scenario import Scenario
+import expected
+from expected import PAUSE, not_set, too_long
 
 DB = "C:\\WINDOWS\\NetNames.db"
 DATABASE = b"# names of lab 3\r\nPC01\t\t00A0C9123456\r\nLAB01\t\t00A0C9000001\r\n"
@@ -18,17 +20,11 @@ LISTED = "00A0C9123456"
 NEW = "00A0C9999999"
 UPDATE = {"HWA": NEW, "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:"}
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
-NORMAL = b"ComputerName is PC01\r\nChanging computername to PC01\r\n"
-ADDED = b"\r\nNEWPC successfully added to C:\\WINDOWS\\NetNames.db.\r\n"
-NOT_FOUND = b"ComputerName not found in C:\\WINDOWS\\NetNames.db\r\n"
+NORMAL = expected.computer_name_is("PC01") + expected.changing("PC01")
 NO_ADDRESS = b"No hardware address was found for this PC: set HWA to its hardware address.\r\n" + PAUSE
 # Settings the program refuses when longer than its buffer, and that limit.
 LIMITS = {"WINDIR": 127, "TEMP": 93, "HWA": 15, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
 ROAD_OF = {"CHNPREFIX": UPDATE, "SERVER": UPDATE, "SHARE": UPDATE, "DRIVE": UPDATE}
-
-
-def too_long(name, n):
-    return b"Environment variable %s is too long (at most %d characters).\r\n" % (name.encode(), n) + PAUSE
 
 
 def folder_of(length):
@@ -66,10 +62,7 @@ def left_behind(name):
 
 def floppy(s):
     """The boot floppy on A:, for a re-login: the share (C:, made read-only by the row) stays so."""
-    s.add_drive("A")
-    s.mkdir("A:\\WINBOOT")
-    os.symlink(os.path.join(STANDINS, "net.py"), s.host("A:\\WINBOOT\\net.exe"))
-    os.symlink(os.path.join(STANDINS, "command.py"), s.host("A:\\COMMAND.COM"))
+    s.boot_floppy()
 
 
 def long_temp(length):
@@ -82,7 +75,8 @@ ROWS = []
 for name, limit in LIMITS.items():
     for length in (limit + 1, 4000):
         env = dict(ROAD_OF.get(name, {"HWA": LISTED}), **{name: "X" * length})
-        ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit), None))
+        ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit) + PAUSE,
+                     None))
 ROWS += [
     ("SHARE holding a redirection", None, dict(UPDATE, SHARE="NAMES>C:\\WINDOWS\\NetNames.db"), b"\n", 255,
      b"Environment variable SHARE holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, None),
@@ -96,11 +90,9 @@ ROWS += [
     ("TEMP of 94 characters ending in a backslash", long_temp(93), {"TEMP": folder_of(93) + "\\"}, b"\n",
      255, too_long("TEMP", 93), None),
     ("names database of random bytes", random_database, {"HWA": LISTED}, b"\n", 255,
-     NOT_FOUND + b"Launching automatic C:\\WINDOWS\\NetNames.db update process...\r\n"
-     b"Environment variable SERVER not set.\r\n", None),
+     expected.opening(DB) + not_set("SERVER"), None),
     ("names database of random bytes, a PC to number", random_database, dict(UPDATE, CHNPREFIX="LAB"), b"\n", 255,
-     b"C:\\WINDOWS\\NetNames.db holds a Ctrl-Z before other data: nothing behind it is ever read, "
-     b"so no entry was added.\r\n", None),
+     expected.hidden_ctrl_z(DB), None),
     ("names database of random bytes without Ctrl-Z, a PC to number", random_database_without_ctrl_z,
      dict(UPDATE, CHNPREFIX="LAB"), b"\n", None, b"LAB01 successfully added", b"\r\nLAB01\t\t00A0C9999999\r\n"),
     ("names database with NUL bytes", database(
@@ -119,10 +111,10 @@ ROWS += [
     ("onbname.bat left behind that cannot be replaced", left_behind("onbname.bat"), {"HWA": LISTED}, b"\n", 255,
      b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE, None),
     ("a network report of 1 MB with no pair", lambda s: s.net_report(b"Adapter 00A0C9123456 \\ \r\n" * 40330),
-     {}, b"\n", 255, b"Hardware address is \r\n" + NO_ADDRESS, None),
+     {}, b"\n", 255, expected.hardware_address("") + NO_ADDRESS, None),
     # Standard input at its end at each prompt.
     ("input ended at Press Enter to exit", None, {"TEMP": None}, b"", 255,
-     b"Environment variable TEMP not set.\r\n" + PAUSE, None),
+     not_set("TEMP") + PAUSE, None),
     ("input ended at the name prompt", None, UPDATE, b"", 255,
      b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
     ("input ended at the Y/N confirmation", None, UPDATE, b"NEWPC\n", 255,
@@ -132,15 +124,15 @@ ROWS += [
     ("input ended at the wait after numbering", None, dict(UPDATE, CHNPREFIX="LAB"), b"", None,
      b"You MUST reboot this computer now.\r\n", b"LAB02\t\t00A0C9999999\r\n"),
     ("input ended at the user name", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"", 255,
-     b"User Name: \r\nNo user name given: re-login cancelled.\r\n" + PAUSE, None),
+     expected.USER_NAME + b"\r\nNo user name given: re-login cancelled.\r\n" + PAUSE, None),
     ("input ended at the password", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"admin\n", 255,
-     b"Password: \r\nLogging with new user identification...\r\nConnecting H: to \\\\LABSRV\\NETNAMES\r\n"
-     b"\x07\r\nStill couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nProgram aborted\r\n" + PAUSE, None),
+     expected.credentials("") + expected.LOGGING + expected.connecting("H:", "LABSRV", "NETNAMES")
+     + expected.still(DB) + PAUSE, None),
     # TEMP's limit: at 93 characters the report's line is 123, the most the
     # interpreter takes; beyond it TEMP is refused before any line is left
     # out unseen, also when HWA spares the report.
     ("net config line of 123 characters", long_temp(93), {"TEMP": folder_of(93)}, b"", 0,
-     b"Hardware address is 00A0C9123456\r\n", None),
+     expected.hardware_address(LISTED), None),
     ("TEMP of 94 characters: the report line would be 124", long_temp(94), {"TEMP": folder_of(94)}, b"\n", 255,
      too_long("TEMP", 93), None),
     ("TEMP of 97 characters, HWA set", long_temp(97), {"HWA": LISTED, "TEMP": folder_of(97)}, b"\n", 255,

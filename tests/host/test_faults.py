@@ -16,30 +16,31 @@ import sys
 import unittest
 from concurrent.futures import ProcessPoolExecutor
 
-from scenario import PAUSE, STANDINS, Scenario
+from scenario import Scenario
+import expected
+from expected import ABORT, PAUSE, RESTART, couldnt_open
 
 DB = "C:\\WINDOWS\\NetNames.db"
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
             b"LAB01\t\t00A0C9000001\r\n")
 LISTED_REPORT = b"Network card address      \\\\00A0C9123456\r\n"
-ABORT = b"\x07\x07\x07"
 NEW_HWA = b"00A0C9999999"
 UPDATE_ENV = {"SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": NEW_HWA.decode()}
 SHARE_DB = "H:\\NETNAMES.DB"
-SHARE_NO_READ = b"Couldn't open H:\\NETNAMES.DB (read mode)\r\n"
-SHARE_NO_APPEND = b"Couldn't open H:\\NETNAMES.DB (append mode)\r\n"
-STILL = b"\x07\r\nStill couldn't open H:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n" + PAUSE
+SHARE_NO_READ = couldnt_open(SHARE_DB, "read")
+SHARE_NO_APPEND = couldnt_open(SHARE_DB, "append")
+STILL = expected.still(SHARE_DB) + PAUSE
 ADDED = b"successfully added to "
 WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
-NO_READ = b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"
-NO_APPEND = b"Couldn't open C:\\WINDOWS\\NetNames.db (append mode)\r\n"
+NO_READ = couldnt_open(DB, "read")
+NO_APPEND = couldnt_open(DB, "append")
 # The opens of an unlisted PC's road up to the guard: the read check, the
 # lookup, the write test (which hands over to the re-login) and the guard's.
 UPDATE_OPENS = {
     "open:1": NO_READ + b"usage: ",
     "open:2": NO_READ + PAUSE,
-    "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (write mode).\r\nYou may not have enough rigths.\r\n",
+    "open:3": expected.rights(DB),
     "open:4": NO_APPEND + ABORT,
     "read:1": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
     "read:2": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
@@ -52,21 +53,23 @@ KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
 # errors the program ignores: writes, closes and deletes of its own files).
 ROADS = {
     "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), expected={
-        "open:1": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\nusage: ",
+        "open:1": NO_READ + b"usage: ",
         "open:2": b"Can't open C:\\TEMP\\$onetn$.$$$ (read mode)\r\n" + PAUSE,
-        "open:3": b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n" + PAUSE,
+        "open:3": NO_READ + PAUSE,
         "create:1": b"Can't open C:\\TEMP\\$onetn$.$$$ (write mode)\r\n" + PAUSE,
         "create:2": b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE,
         "create:3": b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE,
         "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # The lookup reads the line that holds the address once more, as pieces.
+        "read:4": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
         # No report at all: no address, and the lookup says so.
-        "exec:1": b"Could not run net config /yes > C:\\TEMP\\$onetn$.$$$ through COMSPEC: Not enough memory.\r\n"
-                  b"Hardware address is \r\nNo hardware address was found for this PC",
+        "exec:1": expected.not_run("net config /yes > C:\\TEMP\\$onetn$.$$$", "Not enough memory")
+                  + expected.hardware_address("") + b"No hardware address was found for this PC",
         # The Registry Editor never started: no batch file, the name is not changed.
-        "exec:2": b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: Not enough memory. "
-                  b"The computer name was not changed.\r\n" + PAUSE,
+        "exec:2": expected.not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory",
+                                   expected.NAME_NOT_CHANGED) + PAUSE,
     }),
     # Unlisted PCs: the entry is the one line the run may add.
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
@@ -77,8 +80,11 @@ ROADS = {
                                            "write:1": WRITE_ERROR, "shortwrite:1": WRITE_ERROR})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
                    entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
-                       UPDATE_OPENS, **{"open:5": NO_APPEND + ABORT,
-                                        "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                       # The typed name is looked for before the question and again under
+                       # the guard (opens 4 and 6, reads 3 to 6); then the append.
+                       UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
+                                        "open:6": NO_READ + ABORT, "open:7": NO_APPEND + ABORT,
+                                        **{"read:%d" % n: NO_READ + ABORT for n in range(3, 9)},
                                         "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     # The share is not writable until the re-login; then the PC is numbered.
     "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",
@@ -118,15 +124,12 @@ def share_needing_relogin(s, env):
     """The database on H:, a share the PC's login may not write until the
     stand-in network client logs on as admin; A: is the boot floppy."""
     s.add_drive("H")
-    s.add_drive("A")
+    s.boot_floppy()
     flag = os.path.join(s.root, "h_read_only")
     open(flag, "w").close()
     users = os.path.join(s.root, "net_users")
     with open(users, "w") as f:
         f.write("admin:Pw7kq\n")
-    s.mkdir("A:\\WINBOOT")
-    os.symlink(os.path.join(STANDINS, "net.py"), s.host("A:\\WINBOOT\\net.exe"))
-    os.symlink(os.path.join(STANDINS, "command.py"), s.host("A:\\COMMAND.COM"))
     env.update(ONBNAME_READONLY_H=flag, ONBNAME_NET_USERS=users,
                ONBNAME_NET_SESSION=os.path.join(s.root, "net_session"))
 
@@ -195,7 +198,7 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
-        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n$", stderr):
+        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n" + re.escape(RESTART) + rb"$", stderr):
             ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")

@@ -1,9 +1,9 @@
 """The hardware address: from HWA, or picked out of the network client's report."""
 import unittest
 
-from scenario import TITLE, Scenario
+from scenario import Scenario
+from expected import TITLE, batch_file, changing, hardware_address, no_address_in_report, not_run
 
-NO_ADDRESS = b"The network report holds no hardware address; its first line: "
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 
 
@@ -43,9 +43,9 @@ class HardwareAddress(unittest.TestCase):
                 self.assertEqual(r.status, 0, r)
                 # Without an address the operator reads why: the report's first line, as text mode reads it.
                 first = report.split(b"\x1a")[0].replace(b"\r", b"").split(b"\n")[0]
-                why = b"" if address else NO_ADDRESS + first + b"\r\n"
-                self.assertEqual(r.stderr, why + b"Hardware address is " + address + b"\r\n")
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=PC01\r\nSET HWA=" + address + b"\r\n")
+                why = b"" if address else no_address_in_report(first)
+                self.assertEqual(r.stderr, why + hardware_address(address))
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", address))
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
     def test_hwa_is_taken_as_set(self):
@@ -53,9 +53,8 @@ class HardwareAddress(unittest.TestCase):
             with self.subTest(hwa=hwa):
                 r = self.s.run(env={"HWA": hwa, "CHN": "PC01"})
                 self.assertEqual((r.status, r.stdout, r.stderr),
-                                 (0, TITLE + b"Changing computername to PC01\r\n", b""))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                 b"SET CHN=PC01\r\nSET HWA=" + hwa.encode() + b"\r\n")
+                                 (0, TITLE + changing("PC01"), b""))
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", hwa))
                 self.assertFalse(any(line.startswith("net:") for line in self.s.logged()))
 
     def test_no_report_when_net_cannot_run(self):
@@ -64,8 +63,8 @@ class HardwareAddress(unittest.TestCase):
         # the PC, and the Registry Editor (the second command) runs.
         self.s.net_report(REPORT)
         r = self.s.run(env={"CHN": "PC01", "ONBNAME_FAULT": "exec:1"})
-        self.assertEqual((r.status, r.stderr), (0, b"Could not run net config /yes > C:\\TEMP\\$onetn$.$$$ through "
-                                                   b"COMSPEC: Not enough memory.\r\nHardware address is \r\n"), r)
+        self.assertEqual((r.status, r.stderr), (0, not_run("net config /yes > C:\\TEMP\\$onetn$.$$$",
+                                                           "Not enough memory") + hardware_address("")), r)
         self.assertEqual(self.s.logged(), ["command: regedit C:\\TEMP\\onbname.reg > NUL",
                                            "regedit: C:\\TEMP\\onbname.reg"])
         self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
@@ -74,7 +73,7 @@ class HardwareAddress(unittest.TestCase):
         # The interpreter's own line lands in the report when net is not on the PATH.
         r = self.s.run(env={"CHN": "PC01", "ONBNAME_BIN": self.s.root})
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stderr, NO_ADDRESS + b"Bad command or file name\r\nHardware address is \r\n")
+        self.assertEqual(r.stderr, no_address_in_report("Bad command or file name") + hardware_address(""))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,10 @@
 import os
 import unittest
 
-from scenario import PAUSE, TITLE, Scenario
+from scenario import Scenario
+import expected
+from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
+                      hardware_address, holds_redirection, no_address_in_report, not_run, script_with, too_long)
 
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
@@ -10,15 +13,8 @@ DATABASE = (b"# names of lab 3\r\n"
 REPORT = (b"Computer name             \\\\OLDNAME\r\n"
           b"User name                 STUDENT\r\n"
           b"Network card address      \\\\00A0C9123456\r\n")
-READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
-VXD_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
-NAME_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
-
-
-def script_with(value):
-    """The script as the Registry Editor must receive it, value already in its written form."""
-    line = b'"ComputerName"="' + value + b'"\r\n'
-    return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + NAME_KEY + line + b"\r\n"
+READING = expected.reading("C:\\WINDOWS\\NetNames.db")
+ROAD = READING + computer_name_is("PC01") + changing("PC01")
 
 
 class ListedPC(unittest.TestCase):
@@ -49,25 +45,17 @@ class ListedPC(unittest.TestCase):
         self.s.write("C:\\TEMP\\onbname.bat", b"SET CHN=OLD\r\n" * 20)
         r = self.s.run()
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n"
-                         + b"Changing computername to PC01\r\n")
-        self.assertEqual(r.stderr, b"Hardware address is 00A0C9123456\r\n")
+        self.assertEqual(r.stdout, TITLE + ROAD)
+        self.assertEqual(r.stderr, hardware_address("00A0C9123456"))
         self.assertEqual(self.s.logged(), [
-            "command: net config /yes > C:\\TEMP\\$onetn$.$$$",
-            "net: config /yes",
+            "command: net %s > C:\\TEMP\\$onetn$.$$$" % CONFIG_WORDS,
+            "net: " + CONFIG_WORDS,
             "command: regedit C:\\TEMP\\onbname.reg > NUL",
             "regedit: C:\\TEMP\\onbname.reg",
         ])
-        self.assertEqual(self.received_script(),
-                         b"REGEDIT4\r\n"
-                         b"\r\n"
-                         b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
-                         b"\"ComputerName\"=\"PC01\"\r\n"
-                         b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
-                         b"\"ComputerName\"=\"PC01\"\r\n"
-                         b"\r\n")
+        self.assertEqual(self.received_script(), script_with(b"PC01"))
         self.assertEqual(len(self.received_script()), 201 + 2 * 4)
-        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=PC01\r\nSET HWA=00A0C9123456\r\n")
+        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", "00A0C9123456"))
         # The report file and the script are gone; only the batch file stays.
         self.assertEqual(self.temp_files(), ["onbname.bat"])
 
@@ -86,10 +74,9 @@ class ListedPC(unittest.TestCase):
             with self.subTest(env=env):
                 r = self.s.run(env=env)
                 self.assertEqual(r.status, 0, r)
-                self.assertTrue(r.stdout.endswith(b"\r\nChanging computername to " + name + b"\r\n"), r)
+                self.assertTrue(r.stdout.endswith(b"\r\n" + changing(name)), r)
                 self.assertEqual(self.received_script(), script_with(name))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                 b"SET CHN=" + name + b"\r\nSET HWA=00A0C9123456\r\n")
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(name, "00A0C9123456"))
 
     def test_names_reach_the_registry_editor_escaped_and_the_batch_file_unchanged(self):
         cases = [
@@ -103,11 +90,10 @@ class ListedPC(unittest.TestCase):
             with self.subTest(name=name):
                 r = self.s.run(env={"CHN": os.fsdecode(name), "HWA": "00a0c9123456"})
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stdout, TITLE + b"Changing computername to " + name + b"\r\n")
+                self.assertEqual(r.stdout, TITLE + changing(name))
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(self.received_script(), script_with(written))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                 b"SET CHN=" + name + b"\r\nSET HWA=00a0c9123456\r\n")
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(name, "00a0c9123456"))
 
     def test_temp_with_trailing_backslashes(self):
         # The report path takes TEMP as set; the script and batch file take it trimmed.
@@ -116,11 +102,11 @@ class ListedPC(unittest.TestCase):
             with self.subTest(temp=temp):
                 r = self.s.run(env={"TEMP": temp})
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stderr, b"Hardware address is 00A0C9123456\r\n")
-                self.assertEqual(self.s.logged()[0], "command: net config /yes > " + report)
+                self.assertEqual(r.stderr, hardware_address("00A0C9123456"))
+                self.assertEqual(self.s.logged()[0], "command: net %s > %s" % (CONFIG_WORDS, report))
                 self.assertIn("command: regedit %s\\onbname.reg > NUL" % folder, self.s.logged())
                 self.assertEqual(self.received_script(), script_with(b"PC01"))
-                self.assertEqual(self.s.read(folder + "\\onbname.bat"), b"SET CHN=PC01\r\nSET HWA=00A0C9123456\r\n")
+                self.assertEqual(self.s.read(folder + "\\onbname.bat"), batch_file("PC01", "00A0C9123456"))
                 self.assertFalse(self.s.exists(folder + "\\$onetn$.$$$"))
                 self.forget_commands()
 
@@ -145,11 +131,10 @@ class ListedPC(unittest.TestCase):
                 r = self.s.run(env={"TEMP": temp, "HWA": hwa}, stdin=b"\n")
                 if runs:
                     self.assertEqual(r.status, 0, r)
-                    self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n"
-                                     + b"Changing computername to PC01\r\n")
-                    self.assertEqual(r.stderr, b"Hardware address is 00A0C9123456\r\n")
+                    self.assertEqual(r.stdout, TITLE + ROAD)
+                    self.assertEqual(r.stderr, hardware_address("00A0C9123456"))
                     self.assertEqual(self.s.logged(), [
-                        "command: net config /yes > %s\\$onetn$.$$$" % temp, "net: config /yes",
+                        "command: net config /yes > %s\\$onetn$.$$$" % temp, "net: " + CONFIG_WORDS,
                         "command: regedit %s\\onbname.reg > NUL" % temp, "regedit: %s\\onbname.reg" % temp])
                     self.assertEqual(len(self.s.logged()[0]) - len("command: "), 123)
                     self.assertEqual(self.received_script(), script_with(b"PC01"))
@@ -157,8 +142,7 @@ class ListedPC(unittest.TestCase):
                 else:
                     self.assertEqual(r.status, 255, r)
                     self.assertEqual(r.stdout, TITLE)
-                    self.assertEqual(r.stderr, b"Environment variable TEMP is too long (at most 93 characters).\r\n"
-                                     + PAUSE)
+                    self.assertEqual(r.stderr, too_long("TEMP", 93) + PAUSE)
                     self.assertEqual(self.s.logged(), [])
                     self.assertEqual(self.temp_files(folder), [])
                 self.forget_commands()
@@ -168,63 +152,47 @@ class ListedPC(unittest.TestCase):
         # file, status 255, and one sentence with the line and the reason.
         cases = [
             # (environment, why)
-            ({"COMSPEC": None}, b"COMSPEC is not set"),
-            ({"COMSPEC": "C:\\NOPE.COM"}, b"No such file or directory"),
-            ({"ONBNAME_FAULT": "exec:1"}, b"Not enough memory"),
+            ({"COMSPEC": None}, "COMSPEC is not set"),
+            ({"COMSPEC": "C:\\NOPE.COM"}, "No such file or directory"),
+            ({"ONBNAME_FAULT": "exec:1"}, "Not enough memory"),
         ]
         for env, why in cases:
             with self.subTest(env=env):
                 r = self.s.run(env=dict(env, HWA="00A0C9123456"), stdin=b"\n")
                 self.assertEqual(r.status, 255, r)
-                self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is PC01\r\n"
-                                 + b"Changing computername to PC01\r\n")
-                self.assertEqual(r.stderr, b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: "
-                                 + why + b". The computer name was not changed.\r\n" + PAUSE)
+                self.assertEqual(r.stdout, TITLE + ROAD)
+                self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", why, NAME_NOT_CHANGED)
+                                 + PAUSE)
                 self.assertEqual(self.temp_files(), [])
                 self.assertEqual(self.s.logged(), [])
 
     def test_refusals_write_nothing(self):
-        long_temp = "C:\\" + "t" * 113  # 116 characters: temp_dir\onbname.reg would be 128
+        long_temp = "C:\\" + "t" * 113  # 116 characters: far past TEMP's limit of 93
+        listed = hardware_address("00A0C9123456")
         cases = [
             # (environment, names database or None for the default, report, standard error before the pause)
             ({"HWCHN": "1", "CHN": "LABPC"}, None, b"no address here\r\n",
-             b"The network report holds no hardware address; its first line: no address here\r\n"
-             b"Hardware address is \r\n"
-             b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
+             no_address_in_report("no address here") + hardware_address("")
+             + b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
             ({}, None, b"nothing\r\n",
-             b"The network report holds no hardware address; its first line: nothing\r\n"
-             b"Hardware address is \r\n"
-             b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
-            ({"CHN": "PC>01"}, None, REPORT,
-             b"Hardware address is 00A0C9123456\r\n"
-             b"The computer name PC>01 holds <, > or |: the batch file would take it as a redirection. "
-             b"Nothing is changed.\r\n"),
-            ({"CHN": "PC<01", "HWA": "1"}, None, None,
-             b"The computer name PC<01 holds <, > or |: the batch file would take it as a redirection. "
-             b"Nothing is changed.\r\n"),
-            ({}, b"PC|01 00A0C9123456\r\n", REPORT,
-             b"Hardware address is 00A0C9123456\r\n"
-             b"The computer name PC|01 holds <, > or |: the batch file would take it as a redirection. "
-             b"Nothing is changed.\r\n"),
-            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None,
-             b"The hardware address 00A0>C9 holds <, > or |: the batch file would take it as a redirection. "
-             b"Nothing is changed.\r\n"),
+             no_address_in_report("nothing") + hardware_address("")
+             + b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
+            ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
+            ({"CHN": "PC<01", "HWA": "1"}, None, None, holds_redirection("computer name", "PC<01")),
+            ({}, b"PC|01 00A0C9123456\r\n", REPORT, listed + holds_redirection("computer name", "PC|01")),
+            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, holds_redirection("hardware address", "00A0>C9")),
             ({"TEMP": long_temp, "HWA": "00A0C9123456"}, None, None,
-             b"Environment variable TEMP is too long (at most 93 characters).\r\n"),
-            ({"TEMP": long_temp}, None, REPORT,
-             b"Environment variable TEMP is too long (at most 93 characters).\r\n"),
+             too_long("TEMP", 93)),
+            ({"TEMP": long_temp}, None, REPORT, too_long("TEMP", 93)),
             ({"TEMP": "C:\\NOPE", "HWA": "00A0C9123456"}, None, None,
              b"Can't open C:\\NOPE\\onbname.reg (write mode)\r\n"),
-            ({"HWA": "00A0C9123456ABCD"}, None, None,
-             b"Environment variable HWA is too long (at most 15 characters).\r\n"),
+            ({"HWA": "00A0C9123456ABCD"}, None, None, too_long("HWA", 15)),
             ({}, None, b"Address \\\\00A0C9123456ABCD\r\n",
              b"The hardware address in the network report is longer than 15 characters.\r\n"),
-            ({"CHN": "N" * 32}, None, REPORT,
-             b"Hardware address is 00A0C9123456\r\n"
-             b"Environment variable CHN is too long (at most 31 characters).\r\n"),
+            ({"CHN": "N" * 32}, None, REPORT, listed + too_long("CHN", 31)),
             ({}, b"N" * 32 + b" 00A0C9123456\r\n", REPORT,
-             b"Hardware address is 00A0C9123456\r\n"
-             b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n"),
+             listed
+             + b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n"),
         ]
         for env, database, report, stderr in cases:
             with self.subTest(env=env, database=database, report=report):

@@ -1,10 +1,11 @@
 """The names database lookup: which line names the PC, over a table of database files."""
 import unittest
 
-from scenario import TITLE, Scenario
+from scenario import Scenario
+from expected import TITLE, batch_file, changing, computer_name_is, reading
 
 ADDRESS = "00A0C9123456"
-READING = b"Reading C:\\WINDOWS\\NetNames.db to find Computer Name\r\n"
+READING = reading("C:\\WINDOWS\\NetNames.db")
 
 
 def padded(head, tail, length):
@@ -58,18 +59,16 @@ class Lookup(unittest.TestCase):
                     self.assertEqual((r.status, r.stdout), (255, TITLE + READING), r)
                 else:
                     self.assertEqual(r.status, 0, r)
-                    self.assertEqual(r.stdout, TITLE + READING + b"ComputerName is " + name + b"\r\n"
-                                     + b"Changing computername to " + name + b"\r\n")
-                    self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"),
-                                     b"SET CHN=" + name + b"\r\nSET HWA=" + address.encode() + b"\r\n")
+                    self.assertEqual(r.stdout, TITLE + READING + computer_name_is(name) + changing(name))
+                    self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(name, address))
 
     def test_chn_skips_the_database(self):
         # The database is not read at all: a file of 32-character names would be refused.
         self.s.write("C:\\WINDOWS\\NetNames.db", b"N" * 32 + b" 00A0C9123456\r\n")
         r = self.s.run(env={"CHN": "lab-pc 7", "HWA": ADDRESS})
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + b"Changing computername to lab-pc 7\r\n")
-        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), b"SET CHN=lab-pc 7\r\nSET HWA=00A0C9123456\r\n")
+        self.assertEqual(r.stdout, TITLE + changing("lab-pc 7"))
+        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("lab-pc 7", ADDRESS))
 
 
 if __name__ == "__main__":

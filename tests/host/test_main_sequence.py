@@ -1,11 +1,10 @@
 """The main sequence end to end: title, command line, names database read check, WINDIR and TEMP."""
 import unittest
 
-from scenario import PAUSE, PROGRAM, TITLE, Scenario
+from scenario import PROGRAM, Scenario
+from expected import PAUSE, TITLE, couldnt_open, not_set, usage
 
-USAGE = (b"usage: %s [Path to NetNames Database]\r\n"
-         b"If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\r\n"
-         b"In your case, C:\\WINDOWS\\netnames.db will be used by default\r\n") % PROGRAM.encode()
+USAGE = usage(PROGRAM)
 
 
 class MainSequence(unittest.TestCase):
@@ -19,14 +18,13 @@ class MainSequence(unittest.TestCase):
             # (arguments, environment, standard error before the pause)
             (["/?"], {}, USAGE),
             (["C:\\WINDOWS\\NetNames.db", "extra"], {}, USAGE),
-            (["C:\\nothere.db"], {}, b"Couldn't open C:\\nothere.db (read mode)\r\n" + USAGE),
-            (["/h"], {}, b"Couldn't open /h (read mode)\r\n" + USAGE),
-            (["/?"], {"WINDIR": None}, USAGE.split(b"In your case")[0]
-             + b"Environment variable WINDIR not set.\r\n"),
-            ([], {"WINDIR": None}, b"Environment variable WINDIR not set.\r\n"),
-            ([], {"WINDIR": ""}, b"Environment variable WINDIR not set.\r\n"),
-            ([], {"WINDIR": None, "windir": "C:\\WINDOWS"}, b"Environment variable WINDIR not set.\r\n"),
-            ([], {"TEMP": None}, b"Environment variable TEMP not set.\r\n"),
+            (["C:\\nothere.db"], {}, couldnt_open("C:\\nothere.db", "read") + USAGE),
+            (["/h"], {}, couldnt_open("/h", "read") + USAGE),
+            (["/?"], {"WINDIR": None}, usage(PROGRAM, windir=None) + not_set("WINDIR")),
+            ([], {"WINDIR": None}, not_set("WINDIR")),
+            ([], {"WINDIR": ""}, not_set("WINDIR")),
+            ([], {"WINDIR": None, "windir": "C:\\WINDOWS"}, not_set("WINDIR")),
+            ([], {"TEMP": None}, not_set("TEMP")),
         ]
         for args, env, stderr in cases:
             with self.subTest(args=args, env=env):
@@ -36,11 +34,11 @@ class MainSequence(unittest.TestCase):
                 self.assertEqual(r.stderr, stderr + PAUSE)
 
     def test_pause_consumes_one_whole_line(self):
-        # The rest of the input stays unread: only the first line is taken.
-        r = self.s.run(["/?"], stdin=b"a" * 100 + b"\nsecond\n")
-        self.assertEqual(r.status, 255)
-        r = self.s.run(["/?"], stdin=b"")
-        self.assertEqual((r.status, r.stderr[-len(PAUSE):]), (255, PAUSE))
+        # However long the line, the pause takes all of it and nothing behind it.
+        for stdin, unread in [(b"a" * 100 + b"\nsecond\n", b"second\n"), (b"\r\n\n", b"\n"), (b"x", b""), (b"", b"")]:
+            with self.subTest(stdin=stdin):
+                r = self.s.run(["/?"], stdin=stdin)
+                self.assertEqual((r.status, r.stderr[-len(PAUSE):], r.unread), (255, PAUSE, unread), r)
 
     def test_normal_run_from_argument_or_windir(self):
         for args in ([], ["C:\\WINDOWS\\NetNames.db"]):

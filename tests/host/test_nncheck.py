@@ -3,6 +3,9 @@ import os
 import unittest
 
 from scenario import BUILD, Scenario
+from expected import (CTRL_Z_BEFORE_TEXT, LONG_COMMENT, SPACED_COMMENT, couldnt_open, counted_in_comment, finding,
+                      found_first, listed_already, name_given_already, name_refused, not_an_address, not_set,
+                      read_in_pieces, summary, usage_line)
 
 NNCHECK = os.path.join(BUILD, "nncheck_asan")
 DB = "C:\\WINDOWS\\NetNames.db"
@@ -31,17 +34,13 @@ CASES = [
      b"A00A0C9654321 00A0C9222222\r\n"
      b"PC01 00A0C9123456\r\n"
      b"PC03 00A0C9654321\r\n",
-     {}, (4, 4), [(3, "the address 00A0C9123456 is found first in line 1 (inside another address, a name or a remark): "
-              "its PC would be named PC02"),
-          (4, "the address 00A0C9654321 is found first in line 2 (inside another address, a name or a remark): "
-              "its PC would be named A00A0C9654321")]),
+     {}, (4, 4), [(3, found_first("00A0C9123456", 1, "PC02")), (4, found_first("00A0C9654321", 2, "A00A0C9654321"))]),
     ("the same address twice, in either case",
      b"PC01 00A0C9123456\r\nPC02\t00a0c9123456\r\n",
-     {}, (2, 2), [(2, "the address 00A0C9123456 is listed already in line 1: only the first line holding it counts")]),
+     {}, (2, 2), [(2, listed_already("00A0C9123456", 1))]),
     ("the same name for two addresses, in either case; for one address it is the address that is told",
      b"PC01 00A0C9000001\r\npc01 00A0C9000002\r\nPc01 00A0C9000001\r\n",
-     {}, (3, 3), [(2, "the name PC01 is given already in line 1, to another address: two PCs would share one name"),
-          (3, "the address 00A0C9000001 is listed already in line 1: only the first line holding it counts")]),
+     {}, (3, 3), [(2, name_given_already("PC01", 1)), (3, listed_already("00A0C9000001", 1))]),
     ("names that cannot be NetBIOS names or that the batch file cannot carry",
      b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nPC*1 00A0C9000002\r\nPC|3 00A0C9000003\r\nPC>4 00A0C9000004\r\n"
      b"PC\xe95 00A0C9000005\r\n",
@@ -49,54 +48,37 @@ CASES = [
               "(A computer name has at most 15 characters)"),
           (2, "the name PC*1 cannot be a NetBIOS computer name "
               "(A computer name cannot hold \\ / : * ? \" < > | ; , = + [ ])"),
-          (3, "the name PC|3 holds <, > or |: onbname refuses it, as the batch file would take it as a redirection"),
-          (4, "the name PC>4 holds <, > or |: onbname refuses it, as the batch file would take it as a "
-              "redirection")]),
+          (3, name_refused("PC|3")),
+          (4, name_refused("PC>4"))]),
     ("addresses that are not 12 hexadecimal digits, and entries without one",
      b"PC01 00-A0-C9-00-00-01\r\nPC02 00:A0:C9:00:00:02\r\nPC03 00A0C900003\r\nPC04 00A0C90000G4\r\n"
      b"PC05\r\n\t\t00A0C9000006\r\n",
-     {}, (6, 6), [(1, "the address 00-A0-C9-00-00-01 is not 12 hexadecimal digits: no address the network client reports "
-              "matches it"),
-          (2, "the address 00:A0:C9:00:00:02 is not 12 hexadecimal digits: no address the network client reports "
-              "matches it"),
-          (3, "the address 00A0C900003 is not 12 hexadecimal digits: no address the network client reports "
-              "matches it"),
-          (4, "the address 00A0C90000G4 is not 12 hexadecimal digits: no address the network client reports "
-              "matches it"),
+     {}, (6, 6), [(1, not_an_address("00-A0-C9-00-00-01")),
+          (2, not_an_address("00:A0:C9:00:00:02")),
+          (3, not_an_address("00A0C900003")),
+          (4, not_an_address("00A0C90000G4")),
           (5, "no hardware address follows the name PC05"),
           (6, "the entry has no name: the lookup takes its address 00A0C9000006 as the name")]),
     ("entries behind a Ctrl-Z",
      b"PC01 00A0C9000001\r\n\x1aPC02 00A0C9000002\r\n",
-     {}, (1, 1), [(2, "a Ctrl-Z ends the data here, before more text: nothing behind it is read, and onbname adds no PC "
-              "to this file")]),
+     {}, (1, 1), [(2, CTRL_Z_BEFORE_TEXT)]),
     ("a last line without a line break",
      b"PC01 00A0C9000001\r\nPC02 00A0C9000002",
      {}, (2, 2), [(2, "the last line has no line break: a line appended without one would join it")]),
     ("a line longer than a lookup read: its second piece is taken as a line of its own",
      padded(b"PC01 00A0C9000001 # moved from", b"PC09 in room 5\r\n") + b"PC02 00A0C9000002\r\n",
-     {}, (2, 3), [(1, "the address IN is not 12 hexadecimal digits: no address the network client reports matches it"),
-          (1, "the line is longer than a lookup read (2047 characters): it is read in 2 pieces, each taken as a "
-              "line of its own")]),
+     {}, (2, 3), [(1, not_an_address("IN")), (1, read_in_pieces(2))]),
     ("comments that the numbering still reads, for the prefix in CHNPREFIX",
      b"  # LAB05 retired, LAB100 too\r\n\t#PC100\r\n#LAB07 at the start\r\n#" + b" " * 130 + b"LAB08\r\n",
      {"CHNPREFIX": "lab"}, (4, 0),
-     [(1, "a comment with white space before its '#': the numbering still counts LAB05 LAB10 LAB100 in it as "
-          "taken (CHNPREFIX=LAB)"),
-      (4, "a comment longer than a numbering read (127 characters): the numbering still counts LAB08 in it as "
-          "taken (CHNPREFIX=LAB)")]),
+     [(1, counted_in_comment(SPACED_COMMENT, "LAB05 LAB10 LAB100", "LAB")),
+      (4, counted_in_comment(LONG_COMMENT, "LAB08", "LAB"))]),
     ("comments that the numbering still reads, without a prefix",
      b"  # LAB05 retired, 00A0C9123456 2026-05\r\n\t#(PC100), room-12\r\n #no numbers\r\n",
      {}, (3, 0),
-     [(1, "a comment with white space before its '#': the numbering still counts numbered names in it as taken "
-          "(LAB05; set CHNPREFIX to check one prefix)"),
-      (2, "a comment with white space before its '#': the numbering still counts numbered names in it as taken "
-          "(PC100 ROOM-12; set CHNPREFIX to check one prefix)")]),
+     [(1, counted_in_comment(SPACED_COMMENT, "LAB05")),
+      (2, counted_in_comment(SPACED_COMMENT, "PC100 ROOM-12"))]),
 ]
-
-def summary(lines, entries, findings):
-    tail = "%d finding%s" % (findings, "" if findings == 1 else "s") if findings else "no findings"
-    return "%s: %d line%s, %d entr%s, %s\r\n" % (DB, lines, "" if lines == 1 else "s", entries,
-                                                 "y" if entries == 1 else "ies", tail)
 
 
 class Findings(unittest.TestCase):
@@ -110,8 +92,8 @@ class Findings(unittest.TestCase):
                 self.s.write(DB, database)
                 # A drive that refuses every write: the check opens the file only for reading.
                 r = self.s.run(env=dict(env, ONBNAME_READONLY_C="1"), program=NNCHECK)
-                expected = "".join("%s(%d): %s\r\n" % (DB, line, text) for line, text in findings)
-                self.assertEqual(r.stdout.decode("latin-1"), expected + summary(*counts, len(findings)))
+                lines = [finding(DB, line, text) for line, text in findings] + [summary(DB, *counts, len(findings))]
+                self.assertEqual(r.stdout.decode("latin-1"), "".join(line + "\r\n" for line in lines))
                 self.assertEqual((r.status, r.stderr), (1 if findings else 0, b""), r)
                 self.assertEqual(self.s.read(DB), database)
 
@@ -130,7 +112,7 @@ class Findings(unittest.TestCase):
             return b"".join(b"PC%04d 00A0C90%05d\r\n" % (n, n) for n in range(count))
         self.s.write(DB, database(1023))
         r = self.s.run(program=NNCHECK)
-        self.assertEqual((r.status, r.stdout), (0, (DB + ": 1023 lines, 1023 entries, no findings\r\n").encode()), r)
+        self.assertEqual((r.status, r.stdout), (0, (summary(DB, 1023, 1023, 0) + "\r\n").encode()), r)
         self.s.write(DB, database(1024))
         r = self.s.run(program=NNCHECK)
         self.assertEqual((r.status, r.stdout), (255, b""), r)
@@ -144,7 +126,7 @@ class Errors(unittest.TestCase):
         self.addCleanup(self.s.close)
 
     def usage(self):
-        return (("usage: %s [Path to NetNames Database]\r\n" % NNCHECK).encode()
+        return (usage_line(NNCHECK)
                 + b"Checks the names database for what the lookup and the numbering would get wrong, and\r\n")
 
     def test_path_and_errors(self):
@@ -152,10 +134,9 @@ class Errors(unittest.TestCase):
         cases = [
             # (what, arguments, environment, status, standard output starts, standard error starts)
             ("a path on the command line is the one checked and named", ["C:\\LAB\\NAMES.TXT"], {}, 1,
-             b"C:\\LAB\\NAMES.TXT(2): the address 00A0C9000001 is listed already", b""),
-            ("a missing database", [], {}, 255, b"", b"Couldn't open C:\\WINDOWS\\NetNames.db (read mode)\r\n"),
-            ("no path and WINDIR unset", [], {"WINDIR": None}, 255, b"",
-             b"Environment variable WINDIR not set.\r\n" + self.usage()),
+             (finding("C:\\LAB\\NAMES.TXT", 2, listed_already("00A0C9000001", 1)) + "\r\n").encode(), b""),
+            ("a missing database", [], {}, 255, b"", couldnt_open(DB, "read")),
+            ("no path and WINDIR unset", [], {"WINDIR": None}, 255, b"", not_set("WINDIR") + self.usage()),
             ("two arguments", ["A", "B"], {}, 255, b"", self.usage()),
             ("a prefix longer than 15 characters", ["C:\\LAB\\NAMES.TXT"], {"CHNPREFIX": "P" * 16}, 255, b"",
              b"CHNPREFIX is too long (at most 15 characters).\r\n" + self.usage()),

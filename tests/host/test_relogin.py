@@ -6,42 +6,32 @@ then connects the share. A:, the boot floppy, holds the stand-in net client
 and interpreter.
 """
 import os
-import signal
-import subprocess
-import time
 import unittest
 
-from scenario import BUILD, PAUSE, PROGRAM, STANDINS, TITLE, Result, Scenario, wait
+from scenario import BUILD, Scenario
+import expected
+from expected import CONNECTED, DENIED, FLOPPY, LOGGING, PAUSE, TITLE, USER_NAME, credentials
 
 DB = "H:\\NETNAMES.DB"
 HWA = "00A0C9AABBCC"
 OLD = b"PC01\t\t00A0C9123456\r\n"
 
-READING = b"Reading H:\\NETNAMES.DB to find Computer Name\r\n"
-OPENING = (b"\x07\r\nComputerName not found in H:\\NETNAMES.DB\r\n"
-           b"Launching automatic H:\\NETNAMES.DB update process...\r\n")
-RIGHTS = b"Couldn't open H:\\NETNAMES.DB (write mode).\r\nYou may not have enough rigths.\r\n"
-FLOPPY = (b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
-          b": No such file or directory\r\n")
-ASK = b"Please enter a user name and password that have\r\nenough rights to modify H:\\NETNAMES.DB.\r\n"
-LOGGING = b"Logging with new user identification...\r\n"
-CONNECT = b"Connecting H: to \\\\SRV\\NAMES\r\n"
-STILL = b"\x07\r\nStill couldn't open H:\\NETNAMES.DB (write mode).\r\nProgram aborted\r\n"
-CONNECTED = b"The command completed successfully.\r\n"
-DENIED = b"Error 5: Access has been denied.\r\n"
-NUMBERED = (b"Computer names prefix=LAB\r\n"
-            b"Adding LAB01 name for 00A0C9AABBCC hardware address to H:\\NETNAMES.DB...\r\n")
-ADVICE = (b"\r\nLAB01 successfully added to H:\\NETNAMES.DB.\r\n"
-          b"Please be sure that LAB01 user exists on SRV\r\n"
-          b"Please be sure that LAB01 has a home directory in SRV with the correct permissions (Full Control)\r\n"
-          b"You MUST reboot this computer now.\r\n")
-USE_LOG = ["A:\\COMMAND.COM: A:\\winboot\\net.exe use H: \\\\SRV\\NAMES /Y", "net: use H: \\\\SRV\\NAMES /Y"]
+READING = expected.reading(DB)
+OPENING = expected.opening(DB)
+RIGHTS = expected.rights(DB)
+ASK = expected.ask(DB)
+CONNECT = expected.connecting("H:", "SRV", "NAMES")
+STILL = expected.still(DB)
+NUMBERED = expected.prefix_line("LAB") + expected.adding("LAB01", HWA, DB)
+ADVICE = expected.advice("LAB01", DB, "SRV") + expected.RESTART  # always a numbering here
+USE_WORDS = expected.use_words("H:", "SRV", "NAMES")
+USE_LOG = ["A:\\COMMAND.COM: A:\\winboot\\net.exe " + USE_WORDS, "net: " + USE_WORDS]
 
 
-def logon_log(words):
-    """What logging on with these words (user name, blank, password) leaves in the log."""
-    return ["A:\\COMMAND.COM: A:\\winboot\\net.exe logon %s /SAVEPW:NO /Y > NUL" % words,
-            "net: logon %s /SAVEPW:NO /Y" % " ".join(words.split())]
+def logon_log(user, password):
+    """What logging on with this user name and password leaves in the log."""
+    words = expected.logon_words(user, password)
+    return ["A:\\COMMAND.COM: A:\\winboot\\net.exe %s > NUL" % words, "net: " + " ".join(words.split())]
 
 
 def scan_stopped(pid, secret):
@@ -79,14 +69,9 @@ class Recovery(unittest.TestCase):
             "ONBNAME_NET_USERS": os.path.join(self.s.root, "net_users"),
             "ONBNAME_NET_SESSION": os.path.join(self.s.root, "net_session"),
         })
-        floppy = {"drive": True, "net": True, "command": True} if floppy is None else floppy
+        floppy = {} if floppy is None else floppy
         if floppy.get("drive", True):
-            self.s.add_drive("A")
-        if floppy.get("net", True):
-            self.s.mkdir("A:\\WINBOOT")
-            os.symlink(os.path.join(STANDINS, "net.py"), self.s.host("A:\\WINBOOT\\net.exe"))
-        if floppy.get("command", True):
-            os.symlink(os.path.join(STANDINS, "command.py"), self.s.host("A:\\COMMAND.COM"))
+            self.s.boot_floppy(net=floppy.get("net", True), command=floppy.get("command", True))
 
     def recover(self, stdin, **env):
         return self.s.run([DB], env=env, stdin=stdin)
@@ -95,61 +80,48 @@ class Recovery(unittest.TestCase):
         r = self.recover(b"admin\nPw7kq\n\n")
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, TITLE + READING + CONNECTED + NUMBERED)
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
                          + ADVICE)
-        self.assertEqual(self.s.read(DB), OLD + b"LAB01\t\t00A0C9AABBCC\r\n")
+        self.assertEqual(self.s.read(DB), OLD + expected.entry("LAB01", HWA))
         self.assertFalse(os.path.exists(self.flag))
-        self.assertEqual(self.s.logged(), logon_log("admin Pw7kq") + USE_LOG)
+        self.assertEqual(self.s.logged(), logon_log("admin", "Pw7kq") + USE_LOG)
 
     def test_password_and_logon_line_wiped_from_memory(self):
         # The plain build, halted after the numbering: all its writable memory
         # is searched. A long user name puts the password where the shorter
         # connection line that follows would not overwrite it.
-        program = os.path.join(BUILD, "onbname")
-        with open(os.path.join(self.s.root, "keys"), "wb+") as keys:
-            keys.write(b"lab.administrator.01\nPw7kq\n\n")
-            keys.seek(0)
-            process = subprocess.Popen([program, DB], env=self.s.environment({}), stdin=keys,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.monotonic() + 20
-            while True:
-                _, status = os.waitpid(process.pid, os.WUNTRACED)
-                if os.WIFSTOPPED(status) or time.monotonic() > deadline:
-                    break
-            self.assertTrue(os.WIFSTOPPED(status))
-            self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01 Pw7kq"))
-            self.assertFalse(scan_stopped(process.pid, b"Pw7kq"))
-            # The search itself works: the connection line is still held.
-            self.assertTrue(scan_stopped(process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
-        finally:
-            os.kill(process.pid, signal.SIGKILL)
-            os.waitpid(process.pid, 0)
-            process.returncode = -9
+        pc = self.s.start("pc", [DB], stdin=b"lab.administrator.01\nPw7kq\n\n",
+                          program=os.path.join(BUILD, "onbname"))
+        self.assertTrue(pc.halt_and_hold())
+        self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01", "Pw7kq"))
+        self.assertFalse(scan_stopped(pc.process.pid, b"Pw7kq"))
+        # The search itself works: the connection line is still held.
+        self.assertTrue(scan_stopped(pc.process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
+        pc.kill()
 
     def test_typed_password_keys(self):
         cases = [
-            # (user name and password keys, echo, logon words)
-            (b"admin\nPw7kqx\b\r", b"******\b \b", "admin Pw7kq"),
-            (b"guest\n\r", b"", "guest "),  # empty: two blanks before /SAVEPW:NO
+            # (user name and password keys, echo, user name and password logged on with)
+            (b"admin\nPw7kqx\b\r", b"******\b \b", ("admin", "Pw7kq")),
+            (b"guest\n\r", b"", ("guest", "")),  # empty: two blanks before /SAVEPW:NO
         ]
         for keys, echo, words in cases:
             with self.subTest(keys=keys):
                 self.fresh()
                 r = self.recover(keys + b"\n")
                 self.assertTrue(r.halted, r)
-                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: " + echo + b"\r\n"
+                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials(echo)
                                  + LOGGING + CONNECT + ADVICE)
-                self.assertEqual(self.s.logged()[:2], logon_log(words))
+                self.assertEqual(self.s.logged()[:2], logon_log(*words))
 
     def test_wrong_credentials_end_after_one_more_try(self):
         r = self.recover(b"admin\nguess\n\n")
         self.assertEqual(r.status, 255)
         self.assertEqual(r.stdout, TITLE + READING + DENIED)
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
                          + STILL + PAUSE)
         self.assertEqual(self.s.read(DB), OLD)
-        self.assertEqual(self.s.logged(), logon_log("admin guess") + USE_LOG)
+        self.assertEqual(self.s.logged(), logon_log("admin", "guess") + USE_LOG)
 
     def test_floppy_files_missing(self):
         # No A: at all, an empty one, one without the client, one without the
@@ -175,58 +147,41 @@ class Recovery(unittest.TestCase):
         again = b": enter the user name and password again.\r\n"
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASK
-                         + b"User Name: The user name holds a blank" + again
-                         + b"User Name: The user name is empty" + again
-                         + b"User Name: The user name is longer than 31 characters" + again
-                         + b"User Name: Password: " + b"*" * 11 + b"\r\nThe password holds a blank" + again
-                         + b"User Name: Password: " + b"*" * 32 + b"\r\nThe password is longer than 31 characters"
-                         + again
-                         + b"User Name: Password: ****\r\nThe password holds <, > or |" + again
-                         + b"User Name: Password: *****\r\n" + LOGGING + CONNECT + ADVICE)
-        self.assertEqual(self.s.logged()[:2], logon_log("admin Pw7kq"))
+                         + USER_NAME + b"The user name holds a blank" + again
+                         + USER_NAME + b"The user name is empty" + again
+                         + USER_NAME + b"The user name is longer than 31 characters" + again
+                         + credentials("*" * 11) + b"The password holds a blank" + again
+                         + credentials("*" * 32) + b"The password is longer than 31 characters" + again
+                         + credentials("****") + b"The password holds <, > or |" + again
+                         + credentials("*****") + LOGGING + CONNECT + ADVICE)
+        self.assertEqual(self.s.logged()[:2], logon_log("admin", "Pw7kq"))
         self.assertFalse(self.s.exists("C:\\X"))
 
     def test_end_of_input_at_the_user_name_cancels(self):
         for typed, refusal in ((b"", b""), (b"two words\n", b"The user name holds a blank: enter the user name "
-                                                            b"and password again.\r\nUser Name: ")):
+                                                            b"and password again.\r\n" + USER_NAME)):
             with self.subTest(typed=typed):
                 r = self.recover(typed)
                 self.assertEqual(r.status, 255)
-                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + b"User Name: " + refusal
+                self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + USER_NAME + refusal
                                  + b"\r\nNo user name given: re-login cancelled.\r\n" + PAUSE)
                 self.assertEqual(self.s.logged(), [])
 
     def test_later_logoff_runs_through_the_floppy_interpreter(self):
         # Write access comes back, then the share turns read-only again while
         # the operator types the name: the append ends through the logoff.
-        env = self.s.environment({"CHNPREFIX": None})
-        err = os.path.join(self.s.root, "pc.err")
-
-        def stderr():
-            with open(err, "rb") as f:
-                return f.read()
-
-        with open(err, "wb") as ferr:
-            pc = subprocess.Popen([PROGRAM, DB], env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                  stderr=ferr)
-        pc.stdin.write(b"admin\nPw7kq\n")
-        pc.stdin.flush()
-        deadline = time.monotonic() + 20
-        while b"Enter the name" not in stderr():
-            self.assertLess(time.monotonic(), deadline, "never asked for the name")
-            time.sleep(0.01)
+        pc = self.s.start("pc", [DB], env={"CHNPREFIX": None}, stdin=None)
+        pc.type(b"admin\nPw7kq\n", close=False)
+        pc.wait_for(b"Enter the name", timeout=20)
         open(self.flag, "w").close()
-        pc.stdin.write(b"PC7\ny")
-        pc.stdin.close()
-        status, halted = wait(pc.pid, 20)
-        pc.returncode = -9
-        self.assertTrue(halted, Result(status, halted, b"", stderr()))
-        self.assertEqual(stderr(), OPENING + RIGHTS + ASK + b"User Name: Password: *****\r\n" + LOGGING + CONNECT
-                         + b"\r\nEnter the name for this computer (Hardware Address: 00A0C9AABBCC):\r\n"
-                         + b"Confirm that Hardware address 00A0C9AABBCC is assigned the name PC7 (Y/N):"
-                         + b"Couldn't open H:\\NETNAMES.DB (append mode)\r\n\x07\x07\x07")
-        self.assertEqual(self.s.logged(), logon_log("admin Pw7kq") + USE_LOG
-                         + ["A:\\COMMAND.COM: net logoff /y > NUL", "net: logoff /y"])
+        pc.type(b"PC7\ny")
+        r = pc.finish()
+        self.assertTrue(r.halted, r)
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
+                         + expected.prompt(HWA) + expected.confirm(HWA, "PC7")
+                         + expected.couldnt_open(DB, "append") + expected.ABORT)
+        self.assertEqual(self.s.logged(), logon_log("admin", "Pw7kq") + USE_LOG
+                         + ["A:\\COMMAND.COM: net %s > NUL" % expected.LOGOFF_WORDS, "net: " + expected.LOGOFF_WORDS])
         self.assertEqual(self.s.read(DB), OLD)
 
 

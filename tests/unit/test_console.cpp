@@ -40,18 +40,21 @@ struct InterpreterDrive {
     std::string ran() const { return slurp(log); }
 };
 
-// Runs f in a child with standard error going to a file; returns how the
-// child ended ("exit N" or "halted") and what it wrote there.
+// Runs f in a child with standard error going to a file and standard input
+// read from one; returns how the child ended ("exit N" or "halted") and
+// what it wrote there. unread, when given, gets the input the child left:
+// the parent shares the file's place with it.
 template <typename F>
-std::pair<std::string, std::string> in_child(F f, const char* input = "") {
+std::pair<std::string, std::string> in_child(F f, const std::string& input = "", std::string* unread = nullptr) {
     char pattern[] = "/tmp/onbname-child-XXXXXX";
     std::string dir = mkdtemp(pattern);
     std::string err = dir + "/err", in = dir + "/in";
     std::ofstream(in, std::ios::binary) << input;
+    int i = open(in.c_str(), O_RDONLY);
+    EXPECT_GE(i, 0);
     pid_t pid = fork();
     if (pid == 0) {
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int i = open(in.c_str(), O_RDONLY);
         dup2(e, 2);
         dup2(i, 0);
         f();
@@ -67,6 +70,8 @@ std::pair<std::string, std::string> in_child(F f, const char* input = "") {
     } else if (WIFEXITED(status)) {
         how = "exit " + std::to_string(WEXITSTATUS(status));
     }
+    if (unread) *unread = input.substr(size_t(lseek(i, 0, SEEK_CUR)));
+    close(i);
     return {how, slurp(err)};
 }
 }  // namespace
@@ -131,6 +136,27 @@ TEST(Console, AbortWithLogoffHaltsWhenNothingCanRun) {
     auto [how, err] = in_child([] { abort_with_logoff(); });
     EXPECT_EQ(how, "halted");
     EXPECT_EQ(err, "\a\a\a");
+}
+
+TEST(Console, PauseTakesOneWholeLineAndNothingBehindIt) {
+    // What is left unread is there for whatever reads the keyboard next.
+    struct Case {
+        const char* input;
+        const char* unread;
+    } cases[] = {
+        {"a line far longer than the buffer of 32 bytes that the pause reads it into\nnext\n", "next\n"},
+        {"\r\nnext", "next"},
+        {"\n\n", "\n"},
+        {"no line break", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string unread;
+        auto [how, err] = in_child([] { pause_and_exit(); }, c.input, &unread);
+        EXPECT_EQ(how, "exit 255") << c.input;
+        EXPECT_EQ(err, "\aPress Enter to exit\r\n");
+        EXPECT_EQ(unread, c.unread) << c.input;
+    }
 }
 
 TEST(Console, RequireAndOptionalEnv) {

@@ -14,17 +14,26 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The tables as text, 'x' for each marked number.
 std::string as_table(const UsedNumbers& used) {
     std::string out(NUMBER_TABLE_SIZE, '.');
     for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n)
-        if (used[n]) out[n] = 'x';
+        if (program_marks(used, n)) out[n] = 'x';
+    return out;
+}
+
+std::string as_table(const PlainNumbering& plain) {
+    std::string out(NUMBER_TABLE_SIZE, '.');
+    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n)
+        if (plain.used[n]) out[n] = 'x';
     return out;
 }
 
 std::string plain_used(const std::string& prefix, const std::string& piece) {
-    UsedNumbers used = {};
-    plain_used_numbers(prefix.c_str(), piece.data(), unsigned(piece.size()), used);
-    return as_table(used);
+    static PlainNumbering plain;
+    EXPECT_TRUE(plain.start(prefix.c_str()));
+    plain.scan(piece.data(), unsigned(piece.size()));
+    return as_table(plain);
 }
 
 std::string scanned_used(const std::string& prefix, const std::string& piece) {

@@ -4,8 +4,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -72,18 +75,31 @@ TEST(TextModeRead, PiecesDropCarriageReturnsAndEndAtCtrlZ) {
 }
 
 TEST(TextModeRead, ReadLineConsumesTheWholeLineAndTellsTooLong) {
-    put_file("lines.txt", "short\r\nmuch too long for it\nlast");
-    Stream* s = stream_open_read("U:\\lines.txt");
-    ASSERT_NE(s, nullptr);
-    char buf[8];
-    EXPECT_EQ(stream_read_line(s, buf), LINE_OK);
-    EXPECT_STREQ(buf, "short");
-    EXPECT_EQ(stream_read_line(s, buf), LINE_TOO_LONG);
-    EXPECT_STREQ(buf, "");
-    EXPECT_EQ(stream_read_line(s, buf), LINE_OK);  // the end of input ends a line
-    EXPECT_STREQ(buf, "last");
-    EXPECT_EQ(stream_read_line(s, buf), LINE_END);
-    stream_close(s);
+    // Each read takes one whole line however long it is: the next read
+    // starts at the next line, never in the rest of a long one.
+    struct Case {
+        std::string bytes;
+        std::vector<std::pair<LineResult, std::string>> reads;  // each read's result and text, to the end
+    } cases[] = {
+        {"short\r\n1234567\n12345678\nmuch too long for it\nafter\r\nlast",
+         {{LINE_OK, "short"}, {LINE_OK, "1234567"},  // 7 characters fill the buffer of 8
+          {LINE_TOO_LONG, ""}, {LINE_TOO_LONG, ""}, {LINE_OK, "after"},
+          {LINE_OK, "last"},  // the end of input ends a line
+          {LINE_END, ""}}},
+        {"too long at the end", {{LINE_TOO_LONG, ""}, {LINE_END, ""}}},
+        {"much too long\r\n\nx\x1arest\n", {{LINE_TOO_LONG, ""}, {LINE_OK, ""}, {LINE_OK, "x"}, {LINE_END, ""}}},
+    };
+    for (const Case& c : cases) {
+        put_file("lines.txt", c.bytes);
+        Stream* s = stream_open_read("U:\\lines.txt");
+        ASSERT_NE(s, nullptr);
+        for (const auto& [result, text] : c.reads) {
+            char buf[8] = "stale";
+            EXPECT_EQ(stream_read_line(s, buf), result) << c.bytes << " / " << text;
+            EXPECT_EQ(std::string(buf), text) << c.bytes;
+        }
+        stream_close(s);
+    }
 }
 
 TEST(TextModeWrite, LineFeedBecomesCrLfAndFilesAreBufferedUntilFlush) {
@@ -166,60 +182,114 @@ TEST(Text, CopyFindCompare) {
     EXPECT_STREQ(up, "PC-A1B\xe9Z");
 }
 
-// Standard output: held in 512-byte blocks when redirected, written at once
-// on a console (a pseudo-terminal here).
+// Standard output: held in 512-byte blocks when redirected (to a file
+// here), written at once on a console (a pseudo-terminal here). The child
+// writes in steps and waits after each until the parent has looked at what
+// reached the file or the terminal: no step depends on how long anything
+// takes.
 TEST(StandardOutput, BufferedWhenRedirectedUnbufferedOnConsole) {
+    const std::string block(600, 'x');
     for (bool console : {false, true}) {
-        int fds[2];
+        SCOPED_TRACE(console ? "console" : "redirected to a file");
+        int out, watch;  // the child's standard output, and where the parent sees its bytes
         if (console) {
-            int master = posix_openpt(O_RDWR | O_NOCTTY);
-            ASSERT_GE(master, 0);
-            ASSERT_EQ(grantpt(master), 0);
-            ASSERT_EQ(unlockpt(master), 0);
-            fds[0] = master;
-            fds[1] = open(ptsname(master), O_RDWR | O_NOCTTY);
+            watch = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(watch, 0);
+            ASSERT_EQ(grantpt(watch), 0);
+            ASSERT_EQ(unlockpt(watch), 0);
+            out = open(ptsname(watch), O_RDWR | O_NOCTTY);
+            ASSERT_GE(out, 0);
             struct termios raw;
-            tcgetattr(fds[1], &raw);
+            tcgetattr(out, &raw);
             cfmakeraw(&raw);  // no tty translation: see the bytes as written
-            tcsetattr(fds[1], TCSANOW, &raw);
+            tcsetattr(out, TCSANOW, &raw);
         } else {
-            ASSERT_EQ(pipe(fds), 0);
+            const std::string path = scratch_dir() + "/stdout.txt";
+            out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            watch = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(out, 0);
+            ASSERT_GE(watch, 0);
         }
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
         pid_t pid = fork();
         if (pid == 0) {
-            dup2(fds[1], 1);
+            dup2(out, 1);
+            auto step_done = [&] {
+                char c = 0;
+                if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+            };
             stream_print(stream_out, "line\n");
-            sleep(1);  // the parent looks meanwhile
-            std::string block(600, 'x');
+            step_done();
             stream_write(stream_out, block.data(), unsigned(block.size()));
-            sleep(1);
+            step_done();
             program_exit(0);
         }
-        close(fds[1]);
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        auto drain = [&] {
+        close(out);
+        close(ready[1]);
+        close(go[0]);
+        auto next_step = [&] {
+            char c = 0;
+            return write(go[1], &c, 1) == 1;
+        };
+        auto step_reached = [&] {
+            char c;
+            return read(ready[0], &c, 1) == 1;
+        };
+        // What reached the watching end since the last look: for the file,
+        // what it holds now; for the terminal, the count of bytes expected
+        // (the child waits meanwhile, so no more can come), or fewer if they
+        // never arrive.
+        auto arrived = [&](size_t count) {
             std::string got;
-            char buf[2048];
-            ssize_t n;
-            while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+            if (!console) {
+                char buf[2048];
+                ssize_t n;
+                while ((n = read(watch, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+                return got;
+            }
+            while (got.size() < count) {
+                struct pollfd p = {watch, POLLIN, 0};
+                if (poll(&p, 1, 10000) != 1) break;  // only a failing run waits this long
+                char buf[2048];
+                ssize_t n = read(watch, buf, count - got.size());
+                if (n <= 0) break;
+                got.append(buf, size_t(n));
+            }
             return got;
         };
-        usleep(500000);
-        std::string first = drain();
-        usleep(1000000);
-        std::string second = drain();
-        int status;
-        waitpid(pid, &status, 0);
-        usleep(100000);
-        std::string last = drain();
-        close(fds[0]);
+        ASSERT_TRUE(step_reached());
+        const std::string first = arrived(6);
+        ASSERT_TRUE(next_step());
+        ASSERT_TRUE(step_reached());
+        const std::string second = arrived(600);
+        ASSERT_TRUE(next_step());
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // After the end of the process: the file's rest, or on the terminal
+        // whatever is left until it reports its other end closed.
+        std::string last;
+        if (console) {
+            char buf[2048];
+            ssize_t n;
+            while ((n = read(watch, buf, sizeof buf)) > 0) last.append(buf, size_t(n));
+        } else {
+            last = arrived(0);
+        }
+        close(watch);
+        close(ready[0]);
+        close(go[1]);
         if (console) {
             EXPECT_EQ(first, "line\r\n");
-            EXPECT_EQ(second.size(), 600u);
+            EXPECT_EQ(second, block);
+            EXPECT_EQ(last, "");
         } else {
-            EXPECT_EQ(first, "");           // held in the block
-            EXPECT_EQ(second.size(), 512u);  // one whole block went out
-            EXPECT_EQ(last.size(), 6u + 600u - 512u);  // the rest at the end of the process
+            const std::string all = "line\r\n" + block;
+            EXPECT_EQ(first, "");                   // held in the block
+            EXPECT_EQ(second, all.substr(0, 512));  // one whole block went out
+            EXPECT_EQ(last, all.substr(512));       // the rest at the end of the process
         }
     }
 }

@@ -134,6 +134,15 @@ int os_get_attributes(const char* path) {
     return cx;
 }
 
+// REPNE SCASB compares AL with ES:DI (ES = DS) and stops just past the
+// first equal byte, with ZF set.
+const char* os_find_byte(const char* p, unsigned n, char c) {
+    if (!n) return nullptr;
+    bool found;
+    asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
+    return found ? p - 1 : nullptr;
+}
+
 // Device information: bit 7 a device, bit 0 or 1 the console's input or output.
 bool os_is_console(int handle) {
     uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;

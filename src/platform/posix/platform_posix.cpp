@@ -194,6 +194,10 @@ int os_get_attributes(const char* path) {
     return S_ISDIR(st.st_mode) ? 0x10 : 0x20;
 }
 
+const char* os_find_byte(const char* p, unsigned n, char c) {
+    return static_cast<const char*>(memchr(p, c, n));
+}
+
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 
 int os_lock(int handle) {

@@ -1,122 +1,76 @@
-// keyfeed.cpp: KEYFEED keyfile program [args...]: runs a program with the bytes of keyfile typed at the console, one key a clock tick.
+// keyfeed.cpp: KEYFEED keys: puts keys into the BIOS keyboard buffer, as if typed, for the next program that reads the console.
 //
-// The keys go into the BIOS keyboard buffer (0040:001E, head at 001A, tail
-// at 001C, bounds at 0080 and 0082) from the timer's INT 1Ch while the
-// program runs, as a keyboard would put them there: a program reading the
-// console (INT 21h AH=07h, or a line through AH=3Fh) takes them as typed.
-// A key waits while the buffer is full. The program is named by its full
-// path and run directly; its tail is this program's tail after the program's
-// name. The keys are held XOR 80h, so no plain copy of them stays in this
-// program's block for a memory scan to find. The exit status is the
-// program's; 255 when it could not be run.
-#include "tests/dos/programs/dos_child.h"
-
-// Read by the interrupt handler through CS, which is this program's segment;
-// only asm names them, so link-time optimisation must keep them as they are.
-extern "C" {
-__attribute__((used, externally_visible)) uint16_t keyfeed_next, keyfeed_end;
-__attribute__((used, externally_visible)) uint16_t keyfeed_old[2];  // the previous INT 1Ch: offset, segment
-void keyfeed_tick();
-}
-
-// INT 1Ch: one key into the buffer when there is one to type and room for
-// it, then on to the previous handler.
-asm(".pushsection .text.keyfeed_tick, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl keyfeed_tick\n"
-    "keyfeed_tick:\n"
-    "    pushw %ax\n"
-    "    pushw %bx\n"
-    "    pushw %cx\n"
-    "    pushw %si\n"
-    "    pushw %ds\n"
-    "    movw %cs:keyfeed_next, %si\n"
-    "    cmpw %cs:keyfeed_end, %si\n"
-    "    jae 9f\n"
-    "    movw $0x40, %ax\n"
-    "    movw %ax, %ds\n"
-    "    movw 0x1c, %bx\n"
-    "    movw %bx, %ax\n"
-    "    addw $2, %ax\n"
-    "    cmpw 0x82, %ax\n"
-    "    jb 1f\n"
-    "    movw 0x80, %ax\n"
-    "1:\n"
-    "    cmpw 0x1a, %ax\n"
-    "    je 9f\n"  // full: the key waits for the next tick
-    "    movb %cs:(%si), %cl\n"
-    "    xorb $0x80, %cl\n"
-    "    movb $0, %ch\n"
-    "    movw %cx, (%bx)\n"
-    "    movw %ax, 0x1c\n"
-    "    incw %si\n"
-    "    movw %si, %cs:keyfeed_next\n"
-    "9:\n"
-    "    popw %ds\n"
-    "    popw %si\n"
-    "    popw %cx\n"
-    "    popw %bx\n"
-    "    popw %ax\n"
-    "    ljmpw *%cs:keyfeed_old\n"
-    ".code16gcc\n"
-    ".popsection\n");
+// Redirected input is a file and never shows how a program reads the
+// console itself; keys in the BIOS buffer do. The keys are the command
+// tail after its first blank, with \r for Enter, \n for Ctrl-J (a line
+// feed) and \\ for a backslash. What the buffer held before is dropped
+// first. The buffer holds 15 keys: a longer feed is refused whole (status
+// 1, a message on standard error) rather than typed in part.
+#include "platform/dos/dos_internal.h"
 
 namespace {
-char child_tail[128];
-char keys[512];
+enum : unsigned { BUFFER_KEYS = 15 };
 
-void say(const char* a, const char* b = "") {
-    dos_write_text(OS_STDERR, a);
-    dos_write_text(OS_STDERR, b);
-    dos_write_text(OS_STDERR, "\r\n");
+struct Key {
+    uint8_t ascii;
+    uint8_t scan;  // what the BIOS gives beside the character; DOS hands programs the character alone
+};
+
+Key keys[BUFFER_KEYS];
+
+// Reads the keys of the tail; false when it holds more than the buffer or a
+// bad escape.
+bool parse(unsigned* count) {
+    const unsigned length = dos_psp.tail_length;
+    unsigned n = 0;
+    for (unsigned i = length > 0 && dos_psp.tail[0] == ' ' ? 1 : 0; i < length; ++i) {
+        Key key = {uint8_t(dos_psp.tail[i]), 0};
+        if (key.ascii == '\\') {
+            const char next = ++i < length ? dos_psp.tail[i] : 0;
+            if (next == 'r') key = {'\r', 0x1C};
+            else if (next == 'n') key = {'\n', 0x24};
+            else if (next == '\\') key = {'\\', 0x2B};
+            else return false;
+        }
+        if (n == BUFFER_KEYS) return false;
+        keys[n++] = key;
+    }
+    *count = n;
+    return true;
 }
 
-void set_vector(uint16_t offset, uint16_t segment) {
-    uint16_t ax = 0x251C;
-    asm volatile("pushw %%ds\n\t"
-                 "movw %2, %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 : "+a"(ax)
-                 : "d"(offset), "r"(segment)
-                 : "memory");
+bool bios_key_waiting() {
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    return !none;
+}
+
+void bios_take_key() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+}
+
+// INT 16h AH=05h: AL=0 when the key went in, 1 when the buffer was full.
+bool bios_put_key(const Key& key) {
+    uint16_t ax = 0x0500, cx = uint16_t(key.scan << 8 | key.ascii);
+    asm volatile("int $0x16" : "+a"(ax), "+c"(cx) : : "memory", "cc");
+    return (ax & 0xFF) == 0;
 }
 }  // namespace
 
-int program_main(int argc, char** argv) {
-    if (argc < 3) {
-        say("usage: KEYFEED keyfile program [args...]");
-        return 255;
+int program_main(int, char**) {
+    unsigned count = 0;
+    if (!parse(&count)) {
+        dos_write_text(OS_STDERR, "KEYFEED: at most 15 keys, escapes \\r \\n \\\\ only\r\n");
+        return 1;
     }
-    const int file = os_open_read(argv[1]);
-    const int got = file < 0 ? -1 : os_read(file, keys, sizeof keys);
-    if (file >= 0) os_close(file);
-    if (got < 0) {
-        say("KEYFEED: cannot read ", argv[1]);
-        return 255;
+    while (bios_key_waiting()) bios_take_key();
+    for (unsigned i = 0; i < count; ++i) {
+        if (!bios_put_key(keys[i])) {
+            dos_write_text(OS_STDERR, "KEYFEED: the keyboard buffer is full\r\n");
+            return 1;
+        }
     }
-    for (int i = 0; i < got; ++i) keys[i] = char(keys[i] ^ 0x80);
-    dos_tail_after_words(2, child_tail);
-
-    uint16_t ax = 0x351C, bx = 0, es = 0;
-    asm volatile("pushw %%es\n\t"
-                 "int $0x21\n\t"
-                 "movw %%es, %2\n\t"
-                 "popw %%es"
-                 : "+a"(ax), "=b"(bx), "=r"(es)
-                 :
-                 : "memory");
-    keyfeed_old[0] = bx;
-    keyfeed_old[1] = es;
-    keyfeed_next = uint16_t(uintptr_t(keys));
-    keyfeed_end = uint16_t(uintptr_t(keys) + unsigned(got));
-    set_vector(uint16_t(uintptr_t(&keyfeed_tick)), dos_segment_of(nullptr));
-    const int result = dos_exec(argv[2], child_tail, dos_segment_of(dos_env_table));
-    set_vector(keyfeed_old[0], keyfeed_old[1]);
-    for (char& c : keys) c = 0;
-    if (result < 0) {
-        say("KEYFEED: cannot run ", argv[2]);
-        return 255;
-    }
-    return dos_child_exit_code();
+    return 0;
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""test_console_keys.py: ONBNAME.COM read from the console itself in headless DOSBox, keys typed through the BIOS.
+
+Redirected input is a file and never shows console behaviour: at the DOSBox
+console a one-byte read returns a carriage return alone for Enter. Here
+KEYFEED.COM (programs/keyfeed.cpp) puts the keys into the BIOS keyboard
+buffer just before ONBNAME.COM runs with the console as its standard input.
+Enter is \\r in a feed, Ctrl-J \\n; \\r\\n before a line read stands for a DOS
+console that hands a line feed after the carriage return to handle reads.
+Takes the programs from the build folder (dosbox.BUILD).
+"""
+
+import tempfile
+import unittest
+from pathlib import Path
+
+from dosbox import BUILD, HALTED, Case, DosBox
+from expected import (LOGGING, NAME_BLANK, PAUSE, RESTART, advice, ask, confirm, connecting, logon_words, opening,
+                      prompt, rights, unguarded, unguarded_entry, use_words)
+
+HWA = "00A0C9AABBCC"
+OLD = b"LAB01\t\t00A0C9FF0001\r\n"
+
+
+def keys(feed):
+    return "C:\\KEYFEED.COM " + feed
+
+
+def named(name, feed):
+    """An unlisted PC without CHNPREFIX: the operator names it at the console."""
+    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:",
+           "HWA": HWA}
+    files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
+             "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b""}
+    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], name=name)
+
+
+def relogin(name, feed, share):
+    """A database on a drive that refuses writes: user name and password at the console, then the numbering."""
+    files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
+             "NET.COM": BUILD / "NET.COM", "WINDOWS/KEEP.TXT": b"", "TEMP/KEEP.TXT": b"",
+             "FIXTURE/NETUSERS.TXT": b"admin:Pw7kq\r\n", "FIXTURE/SHARE.TXT": str(share).encode() + b"\r\n"}
+    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": HWA, "CHNPREFIX": "LAB",
+           "SERVER": "SRV", "SHARE": "NAMES", "DRIVE": "D:"}
+    return Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files=files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
+                d_files={"NETNAMES.DB": OLD}, env=env,
+                setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL", keys(feed)], halts=True, name=name)
+
+
+RESULTS = {}
+
+
+def setUpModule():
+    work = tempfile.TemporaryDirectory(prefix="dbx")
+    unittest.addModuleCleanup(work.cleanup)
+    share = Path(work.name) / "share"
+    share.mkdir()
+    (share / "NETNAMES.DB").write_bytes(OLD)
+    cases = [
+        # the name, Y, Enter for the reboot notice, Enter for "Press Enter to exit"
+        named("named", r"PC7\rY\r\r"),
+        # a refused name ended by CR LF; the next answer is a line read too
+        named("named_crlf", r"A B\r\nPC7\rY\r\r"),
+        relogin("relogin", r"admin\rPw7kq\r\r", share),
+    ]
+    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name, timeout=30, halt_timeout=5)
+    for case, result in zip(cases, runner.run(cases)):
+        RESULTS[case.name] = result
+    RESULTS["share"] = share
+
+
+class EnterAtTheConsole(unittest.TestCase):
+    def test_the_name_and_each_wait_end_at_enter(self):
+        r = RESULTS["named"]
+        db = "C:\\WINDOWS\\NetNames.db"
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stderr, opening(db) + prompt(HWA) + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV")
+                         + PAUSE)
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
+
+    def test_a_line_feed_after_enter_is_not_the_next_answer(self):
+        # Read as an answer, the line feed would be an empty name: a second refusal.
+        r = RESULTS["named_crlf"]
+        db = "C:\\WINDOWS\\NetNames.db"
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stderr, opening(db) + prompt(HWA) + NAME_BLANK + b".\r\n" + prompt(HWA)
+                         + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV") + PAUSE)
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
+
+    def test_user_name_password_and_the_numbering_wait_then_the_halt(self):
+        r = RESULTS["relogin"]
+        db = "D:\\NETNAMES.DB"
+        self.assertEqual(r.status, HALTED, r)
+        self.assertEqual(r.stderr, opening(db) + rights(db) + ask(db) + b"User Name: Password: *****\r\n"
+                         + LOGGING + connecting("D:", "SRV", "NAMES") + unguarded(db) + advice("LAB02", db, "SRV") + RESTART)
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"), ("net: %s\r\nnet: %s\r\n" % (
+            logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
+        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + unguarded_entry("LAB02", HWA))
+
+
+if __name__ == "__main__":
+    unittest.main()

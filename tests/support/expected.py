@@ -1,0 +1,290 @@
+"""What onbname and nncheck show and write, spelled once for the host scenarios and the DOS scenarios.
+
+The host build and ONBNAME.COM in DOSBox must give the same bytes, so both
+suites take their expected texts from here. A function fills in what a run
+decides (the database path, a name, an address) and takes bytes or text;
+the console texts come back as bytes, nncheck's findings as text.
+"""
+
+TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
+PAUSE = b"\x07Press Enter to exit\r\n"
+ABORT = b"\x07\x07\x07"  # the bells before the network logoff and the halt
+
+
+def _b(value):
+    return value if isinstance(value, bytes) else value.encode("latin-1")
+
+
+# ---- the main sequence ----------------------------------------------------
+
+def usage_line(program):
+    return b"usage: %s [Path to NetNames Database]\r\n" % _b(program)
+
+
+def usage(program, windir=b"C:\\WINDOWS"):
+    """onbname's usage; its last line, the default path, only when WINDIR is set."""
+    text = usage_line(program)
+    text += b"If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\r\n"
+    if windir is not None:
+        text += b"In your case, %s\\netnames.db will be used by default\r\n" % _b(windir)
+    return text
+
+
+def not_set(variable):
+    return b"Environment variable %s not set.\r\n" % _b(variable)
+
+
+def too_long(variable, limit):
+    return b"Environment variable %s is too long (at most %d characters).\r\n" % (_b(variable), limit)
+
+
+def couldnt_open(path, mode):
+    return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
+
+
+# ---- a listed PC ----------------------------------------------------------
+
+def hardware_address(address):
+    return b"Hardware address is %s\r\n" % _b(address)
+
+
+def reading(db):
+    return b"Reading %s to find Computer Name\r\n" % _b(db)
+
+
+def computer_name_is(name):
+    return b"ComputerName is %s\r\n" % _b(name)
+
+
+def changing(name):
+    return b"Changing computername to %s\r\n" % _b(name)
+
+
+def holds_redirection(what, value):
+    """The refusal of a computer name or hardware address that the batch file cannot carry."""
+    return (b"The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\r\n"
+            % (_b(what), _b(value)))
+
+
+def no_address_in_report(first_line):
+    """Why the report gave no address: the command ran, and its report begins with this line."""
+    return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
+
+
+def not_run(line, reason, then=b""):
+    """A command line that could not be run, the reason, and what follows from it."""
+    return b"Could not run %s through COMSPEC: %s.%s\r\n" % (_b(line), _b(reason), _b(then))
+
+
+# What follows when the Registry Editor's import could not be run.
+NAME_NOT_CHANGED = b" The computer name was not changed."
+
+
+def batch_file(name, address):
+    return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address))
+
+
+VXD_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
+NAME_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
+
+
+def script_with(value):
+    """The registry script as the Registry Editor must receive it, value already in its written form."""
+    line = b'"ComputerName"="' + _b(value) + b'"\r\n'
+    return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + NAME_KEY + line + b"\r\n"
+
+
+# ---- an unlisted PC: the update process -----------------------------------
+
+def opening(db):
+    return (b"\x07\r\nComputerName not found in %s\r\nLaunching automatic %s update process...\r\n"
+            % (_b(db), _b(db)))
+
+
+def entry(name, address):
+    """A names database line as the update process writes it."""
+    return b"%s\t\t%s\r\n" % (_b(name), _b(address))
+
+
+def unguarded(db):
+    """The line that says the names database cannot be locked, and the add goes on without the guard."""
+    return b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n" % _b(db)
+
+
+# What an add without the guard writes takes this many bytes: room for a line
+# break before it, the longest name (31), two tabs, the longest address as
+# given (17), and its own line break.
+UNGUARDED_WIDTH = 2 + 31 + 2 + 17 + 2
+
+
+def unguarded_entry(name, address, line_break=b""):
+    """A names database line as an add without the guard writes it: blanks fill it before its line break."""
+    text = _b(line_break) + b"%s\t\t%s" % (_b(name), _b(address))
+    return text + b" " * (UNGUARDED_WIDTH - 2 - len(text)) + b"\r\n"
+
+
+def lab_entries(numbers):
+    """Entries of other PCs that use these numbers of the prefix LAB."""
+    return b"".join(entry("LAB%02d" % n, "00A0C9FF%04d" % n) for n in numbers)
+
+
+def prefix_line(prefix):
+    return b"Computer names prefix=%s\r\n" % _b(prefix)
+
+
+def adding(name, address, db):
+    return b"Adding %s name for %s hardware address to %s...\r\n" % (_b(name), _b(address), _b(db))
+
+
+def advice(name, db, server):
+    n, s = _b(name), _b(server)
+    return (b"\r\n%s successfully added to %s.\r\n"
+            b"Please be sure that %s user exists on %s\r\n"
+            b"Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\r\n"
+            b"You MUST reboot this computer now.\r\n") % (n, _b(db), n, s, n, s)
+
+
+# After an automatic numbering, once Enter is pressed, before the halt.
+RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
+
+
+def prompt(address):
+    return b"\r\nEnter the name for this computer (Hardware Address: %s):\r\n" % _b(address)
+
+
+def confirm(address, name):
+    return b"Confirm that Hardware address %s is assigned the name %s (Y/N):" % (_b(address), _b(name))
+
+
+# Why a typed or numbered name cannot be a computer name, as the prompt tells it.
+NAME_TOO_LONG = b"A computer name has at most 15 characters"
+NAME_BLANK = b"A computer name cannot hold a blank or a control character"
+NAME_CHARACTER = b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]'
+NAME_HASH = b"A computer name cannot begin with #, which makes its line a comment"
+
+
+def taken(name, line, db, address):
+    """A typed name that an entry of the database has already."""
+    return b"The name %s is taken: line %d of %s gives it to %s.\r\n" % (_b(name), line, _b(db), _b(address))
+
+
+def prefix_refused(prefix, reason):
+    return b"CHNPREFIX=%s: %s.\r\n" % (_b(prefix), _b(reason))
+
+
+def name_warning(name, reason, kept=None):
+    """A database name applied although Windows cannot take it whole."""
+    tail = b", Windows keeps " + _b(kept) if kept is not None else b""
+    return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
+
+
+def hidden_ctrl_z(db):
+    return (b"%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\r\n"
+            b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
+
+
+# ---- write access regained: the re-login ----------------------------------
+
+def rights(db):
+    return b"Couldn't open %s (write mode).\r\nYou may not have enough rigths.\r\n" % _b(db)
+
+
+FLOPPY = (b"Unable to perform user re-login (A: must hold Vandrel PC floppy).\r\n"
+          b": No such file or directory\r\n")
+
+
+def ask(db):
+    return b"Please enter a user name and password that have\r\nenough rights to modify %s.\r\n" % _b(db)
+
+
+USER_NAME = b"User Name: "
+PASSWORD = b"Password: "
+
+
+def credentials(echo):
+    """Both prompts and what the password's keys echoed (a star for each), up to the line break."""
+    return USER_NAME + PASSWORD + _b(echo) + b"\r\n"
+
+
+LOGGING = b"Logging with new user identification...\r\n"
+
+
+def connecting(drive, server, share):
+    return b"Connecting %s to \\\\%s\\%s\r\n" % (_b(drive), _b(server), _b(share))
+
+
+def still(db):
+    return b"\x07\r\nStill couldn't open %s (write mode).\r\nProgram aborted\r\n" % _b(db)
+
+
+# What the net stand-ins answer to a connection, with and without a session.
+CONNECTED = b"The command completed successfully.\r\n"
+DENIED = b"Error 5: Access has been denied.\r\n"
+
+
+# The words net is given, as the stand-ins log them ("net: " and the words).
+CONFIG_WORDS = "config /yes"
+LOGOFF_WORDS = "logoff /y"
+
+
+def logon_words(user, password):
+    return "logon %s %s /SAVEPW:NO /Y" % (user, password)
+
+
+def use_words(drive, server, share):
+    return "use %s \\\\%s\\%s /Y" % (drive, server, share)
+
+
+# ---- nncheck ----------------------------------------------------------------
+
+def finding(db, line, text):
+    return "%s(%d): %s" % (db, line, text)
+
+
+def summary(db, lines, entries, findings):
+    tail = "%d finding%s" % (findings, "" if findings == 1 else "s") if findings else "no findings"
+    return "%s: %d line%s, %d entr%s, %s" % (db, lines, "" if lines == 1 else "s", entries,
+                                             "y" if entries == 1 else "ies", tail)
+
+
+SPACED_COMMENT = "a comment with white space before its '#'"
+LONG_COMMENT = "a comment longer than a numbering read (127 characters)"
+
+
+def counted_in_comment(comment, names, prefix=None):
+    """A comment the numbering still reads; names: what it counts there."""
+    if prefix:
+        return "%s: the numbering still counts %s in it as taken (CHNPREFIX=%s)" % (comment, names, prefix)
+    return ("%s: the numbering still counts numbered names in it as taken (%s; set CHNPREFIX to check one prefix)"
+            % (comment, names))
+
+
+def listed_already(address, line):
+    return "the address %s is listed already in line %d: only the first line holding it counts" % (address, line)
+
+
+def found_first(address, line, name):
+    return ("the address %s is found first in line %d (inside another address, a name or a remark): "
+            "its PC would be named %s" % (address, line, name))
+
+
+def name_given_already(name, line):
+    return "the name %s is given already in line %d, to another address: two PCs would share one name" % (name, line)
+
+
+def name_refused(name):
+    return "the name %s holds <, > or |: onbname refuses it, as the batch file would take it as a redirection" % name
+
+
+def not_an_address(address):
+    return ("the address %s is not 12 hexadecimal digits: no address the network client reports matches it"
+            % address)
+
+
+def read_in_pieces(pieces):
+    return ("the line is longer than a lookup read (2047 characters): it is read in %d pieces, each taken as a "
+            "line of its own" % pieces)
+
+
+CTRL_Z_BEFORE_TEXT = ("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and onbname adds "
+                      "no PC to this file")
