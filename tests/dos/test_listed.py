@@ -59,7 +59,7 @@ CASES = [
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
     # Room for ONBNAME.COM and 16 paragraphs more: DOSBox's COMMAND.COM
-    # cannot start (it wants some 36 more, see the README's measurements).
+    # cannot start (it wants some 35 more, see the README's measurements).
     pc("short_memory", {"HWA": "00A0C9123456"}, extra={"SQUEEZE.COM": BUILD / "SQUEEZE.COM"},
        command="C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % (kept_paragraphs() + 16)),
     pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),

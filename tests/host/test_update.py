@@ -359,11 +359,12 @@ class UpdateProcess(unittest.TestCase):
                 results = [pc.finish(timeout=60) for pc in pcs]
                 after = self.s.read(DB)
                 self.assertTrue(after.startswith(old), after[:200])
-                width = expected.UNGUARDED_WIDTH
-                added = [after[i:i + width] for i in range(len(old), len(after), width)]
-                entries = [line.rstrip(b" \r\n").split(b"\t\t") for line in added]
-                self.assertEqual(added, [unguarded(n.decode(), a.decode()) for n, a in entries])
-                self.assertEqual(sorted(a for n, a in entries), sorted(a.encode() for a in addresses))
+                added = after[len(old):]
+                entries = [line.rstrip(b" ").split(b"\t\t") for line in added.split(b"\r\n")[:-1]]
+                # Every PC's line is there, once...
+                self.assertEqual(sorted(e[-1] for e in entries), sorted(a.encode() for a in addresses))
+                # ...whole, in the width of an unguarded add, and nothing else.
+                self.assertEqual(added, b"".join(unguarded(n.decode(), a.decode()) for n, a in entries))
                 by_address = {a: n for n, a in entries}
                 for address, r in zip(addresses, results):
                     self.assertTrue(r.halted, r)
