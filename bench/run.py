@@ -247,7 +247,7 @@ def held_during_exec(work, build_dir):
     NET.COM stand-in runs it at "net config", and it lists every block of the
     chain. The blocks owned by the PSP of ONBNAME.COM's own block (the
     program's block and any environment block), each with its 16-byte
-    header, are what stays taken. Returns (bytes, a line per block).
+    header, are what stays taken. Returns (bytes, the paragraphs of each block).
     """
     sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
     import dosbox
@@ -265,9 +265,8 @@ def held_during_exec(work, build_dir):
     owners = [b[3] for b in blocks if b[-1] == "ONBNAME" and int(b[3], 16) == int(b[1], 16) + 1]
     if result.status != 0 or len(owners) != 1:
         raise RuntimeError("memory walk: status %r, blocks %r" % (result.status, blocks))
-    held = [b for b in blocks if b[3] == owners[0]]
-    return sum((int(b[5], 16) + 1) * 16 for b in held), ["block %s: %d paragraphs" % (b[1], int(b[5], 16))
-                                                        for b in held]
+    held = [int(b[5], 16) for b in blocks if b[3] == owners[0]]
+    return sum((paragraphs + 1) * 16 for paragraphs in held), held
 
 
 def footprint(report, work, build_dir):
@@ -282,7 +281,8 @@ def footprint(report, work, build_dir):
     report.add("ONBNAME.COM size", "%d bytes (%.1f KiB)" % (size, size / KIB), "<= 12 KiB", size <= 12 * KIB)
     report.add("memory held while a child runs (walk of the blocks)", "%d bytes (%.1f KiB)" % (held, held / KIB),
                "<= 24 KiB", held <= 24 * KIB)
-    report.add("  blocks: " + "; ".join(blocks) + " (each with its header)", "", "report")
+    report.add("  its blocks (each with a 16-byte header)", " + ".join("%d paragraphs" % p for p in blocks),
+               "report")
     report.add("  of which the image, .bss and stack (link map)", "%d bytes" % kept, "report")
 
 
