@@ -7,7 +7,8 @@
 // NUL byte) names nobody. An address in one of the notations (12 digits
 // bare, six pairs joined by '-' or ':', three groups of four joined by '.')
 // is held by a piece with its bare digits anywhere or a joined notation of
-// them standing alone; any other text, upper-cased, anywhere.
+// them standing alone; any other text, upper-cased, anywhere. The lookup
+// tells the line of the entry it took.
 #include <ctype.h>
 #include <string.h>
 
@@ -80,11 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntryKey key;
     namesfile_address_key(address, key);
     const LookupResult result = namesfile_lookup(db, key, name);
+    const unsigned found_line = result == LOOKUP_NOT_LISTED ? 0 : namesfile_found_line(db);
     stream_close(db);
 
     LookupResult expected = LOOKUP_NOT_LISTED;
     std::string expected_name;
+    unsigned line = 0;  // of the piece, from 1
+    unsigned next_line = 1;
     for (std::string piece : text_pieces(text_mode(db_bytes, db_size), LOOKUP_PIECE_SIZE)) {
+        line = next_line;
+        if (piece.back() == '\n') ++next_line;
         for (char& c : piece) c = model_upper(c);
         const std::string text = c_text(piece);
         const size_t first = text.find_first_not_of(" \t\n\v\f\r");
@@ -104,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(result == expected);
     FUZZ_CHECK(expected_name == name);
+    // The line of the entry that names the PC, or that is refused.
+    if (expected != LOOKUP_NOT_LISTED) FUZZ_CHECK(found_line == line);
     return 0;
 }

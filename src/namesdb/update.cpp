@@ -122,7 +122,9 @@ bool name_taken(const char* name, const char* path) {
     const char* after_name = namesfile_first_field(namesfile_line, &length) + length;
     char* address = const_cast<char*>(namesfile_first_field(after_name, &length));
     address[length] = 0;
-    error_printf("The name %s is taken: line %u of %s gives it to %s.\n", name, namesfile_entry_line, path, address);
+    // A lookup by name reads every piece, so it knows the line.
+    error_printf("The name %s is taken: line %u of %s gives it to %s.\n", name, namesfile_entry_line, path,
+                 address);
     return true;
 }
 

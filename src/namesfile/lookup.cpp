@@ -19,6 +19,8 @@ const char* namesfile_first_field(const char* piece, unsigned* length) {
 unsigned namesfile_entry_line;
 
 namespace {
+int32_t entry_offset = -1;  // where the line of the entry the walk found starts; -1: the pieces tell
+
 enum : char { CTRL_Z = 26 };
 
 // One piece of a line, read as the lookup reads: whether it names the PC.
@@ -52,91 +54,237 @@ LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bo
     return db->failed ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
 }
 
-// ---- the address searched in the read block itself ----------------------
+// ---- the block searched where it was read --------------------------------
 //
-// Copying and upper-casing every byte costs more than the search: the block
-// is searched where it was read, for one digit of the address (the anchor),
-// and only a line where the address may stand is read again as pieces, by
-// the rules above, so every result is the pieces' own. A piece that holds
-// the address holds the anchor too (the reading only drops bytes), with the
-// other digit of its pair beside it or a carriage return between them.
-
-struct Anchor {
-    unsigned digit;  // which of the 12
-    char c;
-    char partner;    // the other digit of its pair, on its left when digit is odd
-};
+// Copying and upper-casing every byte costs more than the search itself, so
+// the lookup and the numbering scan search the stream's block in place for
+// one byte: one digit of the address (the anchor), or the first letter of
+// the prefix in either case. Only a line where such a byte stands with the
+// right neighbours is read again as pieces, by the rules of its reader, so
+// every result is the pieces' own: a piece that holds the address or a
+// numbered name holds that byte too (the reading only drops carriage
+// returns and stops at a Ctrl-Z), and where a carriage return stands among
+// the neighbours the line is read again all the same.
 
 // A decimal digit, which has no case, from the half of the address that
 // tells the PCs of one maker apart (a lab's addresses mostly share the
 // first six digits), and not '0' where it can be: the rarer the anchor in
-// the file, the fewer lines are read again. False when the address has no
+// the file, the fewer lines are read again. None when the address has no
 // decimal digit.
-bool choose_anchor(const char* digits, Anchor& a) {
-    bool found = false;
-    unsigned best_score = 0;
+int choose_anchor(const char* digits) {
+    int anchor = -1;
+    unsigned best = 0;
     for (unsigned k = 0; k < ADDRESS_DIGITS; ++k) {
         const char c = digits[k];
         if (c < '0' || c > '9') continue;
-        const unsigned score = (k >= 6 ? 2 : 0) + (c != '0' ? 1 : 0);
-        if (found && score < best_score) continue;
-        found = true;
-        best_score = score;
-        a.digit = k;
-        a.c = c;
-        a.partner = digits[k ^ 1];
+        const unsigned score = 1 + (k >= 6 ? 2 : 0) + (c != '0' ? 1 : 0);
+        if (score >= best) anchor = int(k), best = score;
     }
-    return found;
+    return anchor;
 }
 
-LookupResult lookup_in_place(Stream* db, const EntryKey& key, const Anchor& a, ComputerName& name) {
-    int32_t line_start = 0;      // where the line of the window's first byte starts
-    int32_t checked = 0;         // the bytes before this offset are looked at for a Ctrl-Z
-    int32_t stop = 0x7FFFFFFF;   // the data ends at the first Ctrl-Z, once one is seen
+struct Walk {
+    bool numbering;
+    char look_for[2];     // the bytes searched; the same twice for one
+    // The lookup: the key, the anchor's digit, the name found.
+    const EntryKey* key;
+    unsigned anchor;
+    signed char beside[3];  // where the next pair's nearest digit stands from the anchor, in each notation
+    char neighbour;         // that digit
+    ComputerName* name;
+    LookupResult result;
+    // The numbering scan: the prefix, its length, the numbers in use, and
+    // where the data ends (only when asked for).
+    const char* prefix;
+    unsigned prefix_length;
+    UsedNumbers* used;
+    NamesfileDataEnd* end;
+};
+
+// Whether the bytes beside a hit at h, in [h, hi) of the block, may belong
+// to what the walk looks for (or cannot tell: a carriage return, the
+// block's edge).
+bool worth_reading(const Walk& walk, const char* h, const char* lo, const char* hi) {
+    if (!walk.numbering) {
+        // The other digit of the anchor's pair stands beside it in every
+        // notation, and the nearest digit of the pair next to it at one of
+        // three places. A dropped carriage return between them would stand
+        // on one of those places too.
+        const char* p = walk.anchor % 2 ? h - 1 : h + 1;
+        if (p >= lo && p < hi && *p != '\r' && text_upper(*p) != walk.key->text[walk.anchor ^ 1]) return false;
+        for (int at : walk.beside) {
+            if (at < lo - h || at >= hi - h || h[at] == '\r' || text_upper(h[at]) == walk.neighbour) return true;
+        }
+        return false;
+    }
+    for (unsigned i = 1; i < walk.prefix_length + 2; ++i) {
+        if (h + i >= hi || h[i] == '\r') return true;
+        const char c = text_upper(h[i]);
+        if (i < walk.prefix_length ? c != text_upper(walk.prefix[i]) : c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Reads the line at the stream's place again as its reader's pieces; true
+// when the walk is done.
+bool read_again(Walk& walk, Stream* db) {
+    if (walk.numbering) {
+        while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) {
+            scan_used_numbers(walk.prefix, namesfile_line, n, *walk.used);
+            if (namesfile_line[n - 1] == '\n') break;
+        }
+        return false;
+    }
+    walk.result = read_pieces(db, *walk.key, *walk.name, true);
+    return walk.result != LOOKUP_NOT_LISTED;
+}
+
+// What follows the first Ctrl-Z, for the end of the data: any other byte
+// there is data that no reader sees.
+void look_behind_ctrl_z(Stream* db, const char* from, NamesfileDataEnd& end) {
     for (;;) {
         const char* w;
         const unsigned n = stream_window(db, &w);
+        for (const char* p = from ? from : w; p < w + n; ++p)
+            if (*p != CTRL_Z) end.hidden_data = true;
+        from = nullptr;
+        end.size = stream_tell(db) + int32_t(n);
+        stream_take(db, n);
+        if (end.hidden_data || !stream_extend(db)) return;
+    }
+}
+
+// Walks the data from the stream's place (the file's start) to its end or
+// to what ends the walk. False when a read failed.
+bool walk_in_place(Stream* db, Walk& walk) {
+    int32_t line_start = 0;      // where the line of the window's first byte starts
+    int32_t checked = 0;         // the bytes before this offset are looked at for a Ctrl-Z
+    int32_t stop = 0x7FFFFFFF;   // the data ends at the first Ctrl-Z, once one is seen
+    char last = '\n';            // the byte before the window; an empty file needs no break
+    for (;;) {
+        const char* w;
+        const unsigned n = stream_window(db, &w);
+        const int32_t base = stream_tell(db);
         if (!n) {
             if (stream_extend(db)) continue;
-            return db->failed ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
+            if (walk.end) {
+                walk.end->at = walk.end->size = base;
+                walk.end->needs_break = last != '\n';
+            }
+            return !db->failed;
         }
-        const int32_t base = stream_tell(db);
         if (checked < base + int32_t(n)) {
             const char* from = w + (checked > base ? checked - base : 0);
             if (const char* z = os_find_byte(from, unsigned(w + n - from), CTRL_Z)) stop = base + int32_t(z - w);
             checked = base + int32_t(n);
         }
         const char* const end = stop < base + int32_t(n) ? w + (stop - base) : w + n;
-        for (const char* h = w; (h = os_find_byte(h, unsigned(end - h), a.c)); ++h) {
-            const char* p = a.digit % 2 ? h - 1 : h + 1;
-            if (p >= w && p < end && *p != '\r' && text_upper(*p) != a.partner) continue;
+        // The next hit of each byte looked for (the second only when it
+        // differs); the nearer one is taken first.
+        const char* p[2] = {w, walk.look_for[1] != walk.look_for[0] ? w : nullptr};
+        bool search[2] = {true, true};
+        const char* h;
+        for (;;) {
+            for (unsigned i = 0; i < 2; ++i)
+                if (p[i] && search[i]) p[i] = os_find_byte(p[i], unsigned(end - p[i]), walk.look_for[i]);
+            search[0] = search[1] = false;
+            h = p[0] && (!p[1] || p[0] <= p[1]) ? p[0] : p[1];
+            if (!h || worth_reading(walk, h, w, end)) break;
+            for (unsigned i = 0; i < 2; ++i)
+                if (p[i] == h) ++p[i], search[i] = true;
+        }
+        if (h) {
             const char* from = h;
             while (from > w && from[-1] != '\n') --from;
             if (from == w && base != line_start) {
-                if (!stream_seek(db, line_start)) return LOOKUP_READ_FAILED;
+                if (!stream_seek(db, line_start)) return false;
             } else {
                 stream_take(db, unsigned(from - w));
             }
-            const LookupResult result = read_pieces(db, key, name, true);
-            if (result != LOOKUP_NOT_LISTED) return result;
+            entry_offset = stream_tell(db);
+            if (read_again(walk, db)) return true;
+            if (db->failed) return false;
             line_start = stream_tell(db);
-            goto read_on;
+            last = '\n';
+            if (db->at_end && walk.end) {
+                // The data ended inside the line read again: its end is found the plain way.
+                *walk.end = namesfile_data_end(db->handle);
+                return !walk.end->read_failed;
+            }
+            continue;
         }
-        if (end < w + n) return LOOKUP_NOT_LISTED;
+        if (end < w + n) {
+            if (walk.end) {
+                walk.end->at = stop;
+                walk.end->needs_break = (end > w ? end[-1] : last) != '\n';
+                look_behind_ctrl_z(db, end, *walk.end);
+                if (db->failed) return false;
+            }
+            return true;
+        }
         for (const char* lf = w + n; lf > w; --lf)
             if (lf[-1] == '\n') {
                 line_start = base + int32_t(lf - w);
                 break;
             }
+        last = w[n - 1];
         stream_take(db, n);
-    read_on:;
     }
 }
 
 }  // namespace
 
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
-    Anchor a = {0, 0, 0};
-    if (key.kind == EntryKey::DIGITS && choose_anchor(key.text, a)) return lookup_in_place(db, key, a, name);
-    return read_pieces(db, key, name, false);
+    entry_offset = -1;
+    const int anchor = key.kind == EntryKey::DIGITS ? choose_anchor(key.text) : -1;
+    if (anchor < 0) return read_pieces(db, key, name, false);
+    Walk walk = {};
+    walk.look_for[0] = walk.look_for[1] = key.text[anchor];
+    walk.key = &key;
+    walk.anchor = unsigned(anchor);
+    // The digit of the next pair nearest the anchor's pair: the first one
+    // after it, or for the last pair the last one before it.
+    const int near = anchor < 10 ? (anchor | 1) + 1 : 9;
+    walk.neighbour = key.text[near];
+    for (int t = 0; t < 3; ++t) {
+        // Where digit k stands: bare at k, in pairs at k + k / 2, in groups of four at k + k / 4.
+        auto at = [t](int k) { return k + (t == 1 ? k / 2 : t == 2 ? k / 4 : 0); };
+        walk.beside[t] = (signed char)(at(near) - at(anchor));
+    }
+    walk.name = &name;
+    walk.result = LOOKUP_NOT_LISTED;
+    if (!walk_in_place(db, walk)) return LOOKUP_READ_FAILED;
+    return walk.result;
+}
+
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end) {
+    for (bool& u : used) u = false;
+    Walk walk = {};
+    walk.numbering = true;
+    const char c = text_upper(prefix[0]);
+    walk.look_for[0] = c;
+    walk.look_for[1] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    walk.prefix = prefix;
+    walk.prefix_length = text_length(prefix);
+    walk.used = &used;
+    walk.end = end;
+    return walk_in_place(db, walk);
+}
+
+unsigned namesfile_found_line(Stream* db) {
+    if (entry_offset < 0) return namesfile_entry_line;
+    if (!stream_seek(db, 0)) return 0;
+    unsigned line = 1;
+    while (stream_tell(db) < entry_offset) {
+        const char* w;
+        unsigned n = stream_window(db, &w);
+        if (!n) {
+            if (stream_extend(db)) continue;
+            return 0;
+        }
+        if (stream_tell(db) + int32_t(n) > entry_offset) n = unsigned(entry_offset - stream_tell(db));
+        for (const char* p = w; (p = os_find_byte(p, unsigned(w + n - p), '\n')); ++p) ++line;
+        stream_take(db, n);
+    }
+    return line;
 }

@@ -67,12 +67,32 @@ bool namesfile_is_comment(const char* piece);
 const char* namesfile_first_field(const char* piece, unsigned* length);
 
 // The first piece that is not a comment and matches the key gives its first
-// field to name; namesfile_line still holds it, and namesfile_entry_line is
-// its line, from 1. A read that fails before a match leaves the PC neither
-// found nor known to be unlisted.
+// field to name; namesfile_line still holds it. A read that fails before a
+// match leaves the PC neither found nor known to be unlisted.
 enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
+// The line, from 1, of the entry the last lookup found (or refused as too
+// long) in db, still open. A lookup by address counts no lines as it goes:
+// they are counted here, reading the file again up to that entry. 0 when a
+// read fails. A lookup by name or by a text that is no address reads every
+// piece: it leaves that line in namesfile_entry_line as well.
+unsigned namesfile_found_line(Stream* db);
 extern unsigned namesfile_entry_line;
+
+// ---- the end of the data ---------------------------------------------------
+
+// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
+// must stand before any Ctrl-Z, and on a line of its own.
+struct NamesfileDataEnd {
+    bool read_failed;
+    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
+    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;      // the size of the file (not set with hidden_data)
+};
+// One raw pass over the whole file from its start through this handle,
+// read in blocks through namesfile_line.
+NamesfileDataEnd namesfile_data_end(int handle);
 
 // ---- the numbering scan --------------------------------------------------
 
@@ -91,10 +111,11 @@ bool namesfile_scan_skips(const char* piece, unsigned length);
 // to 511 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
 // compared as A..Z. A piece the scan skips marks nothing.
 void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
-// Clears used, then marks what every scan piece of the file uses, read
-// through namesfile_line. False when a read failed: a used number could
-// look free.
-bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used);
+// Clears used, then marks what every scan piece of the file uses (the
+// prefix upper case). When end is given, it gets where the data ends, found
+// in the same reading (see namesfile_data_end). False when a read failed: a
+// used number could look free.
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end = nullptr);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
 unsigned lowest_free_number(const UsedNumbers& used);
 // name := prefix and number, "%s%02d". False (name empty) when it does not
@@ -110,17 +131,3 @@ const char* namesfile_name_fault(const char* name);
 // long for the buffer that would hold it.
 extern const char namesfile_name_too_long[];
 
-// ---- the end of the data ---------------------------------------------------
-
-// Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
-// must stand before any Ctrl-Z, and on a line of its own.
-struct NamesfileDataEnd {
-    bool read_failed;
-    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
-    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
-    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
-    int32_t size;      // the size of the file (not set with hidden_data)
-};
-// One raw pass over the whole file from its start through this handle,
-// read in blocks through namesfile_line.
-NamesfileDataEnd namesfile_data_end(int handle);

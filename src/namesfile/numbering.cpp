@@ -36,13 +36,6 @@ void scan_used_numbers(const char* prefix, const char* piece, unsigned length, U
     }
 }
 
-bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used) {
-    for (bool& u : used) u = false;
-    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
-        scan_used_numbers(prefix, namesfile_line, n, used);
-    return !db->failed;
-}
-
 unsigned lowest_free_number(const UsedNumbers& used) {
     unsigned n = 1;
     while (n < NUMBER_TABLE_SIZE && used[n]) ++n;

@@ -4,7 +4,8 @@
 // characters, upper-cased, comments passed over), three times: a raw pass
 // for the Ctrl-Z and the last line break, a first text pass that fills the
 // tables with every entry's address and name, and a second that prints the
-// findings in the order of the lines.
+// findings in the order of the lines. With a numbering prefix, the boot's
+// own numbering scan then reads it once more for the summary.
 #include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@ const char* db_path;
 const char* numbering_prefix;  // upper case; empty: judge comments by the words in them
 unsigned findings;
 unsigned entries;
-UsedNumbers marked;
+UsedNumbers& marked = nncheck_numbers;  // one comment's numbers; the summary's scan comes after
 
 // One lookup piece: the text in namesfile_line, its line and where in that
 // line it starts.
@@ -61,38 +62,86 @@ bool next_piece(Reader& r, Piece& p) {
 // The lines read: the last counts when it has no line break.
 unsigned lines_read(const Reader& r) { return r.offset ? r.line : r.line - 1; }
 
-// The fields of an entry piece, as the lookup sees them.
+// The fields of an entry piece as the lookup sees them, and the address
+// the entry stands for: the first field after the name that is an address
+// in one of the notations, up to a remark ('#').
 struct Fields {
     const char* name;
     unsigned name_length;  // 0: a blank piece
     const char* address;
-    unsigned address_length;  // 0: nothing follows the name
-    bool nameless;            // an address alone: the lookup takes it as the name
+    unsigned address_length;  // 0: nothing but a remark follows the name
+    AddressDigits digits;     // with is_address
+    bool is_address;
+    bool nameless;     // the address stands first: the lookup takes it as the name
+    bool inner_words;  // words stand between the name and the address: a blank inside the name
 };
 
 Fields split(const char* piece) {
-    Fields f;
+    Fields f = {};
     f.name = namesfile_first_field(piece, &f.name_length);
-    f.address = namesfile_first_field(f.name + f.name_length, &f.address_length);
-    f.nameless = false;
-    if (!f.address_length && f.name_length == NNCHECK_ADDRESS_LENGTH && nncheck_is_address(f.name)) {
+    const char* second = nullptr;
+    unsigned second_length = 0;
+    for (const char* p = f.name + f.name_length;;) {
+        unsigned length;
+        const char* field = namesfile_first_field(p, &length);
+        if (!length || *field == '#') break;
+        if (!second) second = field, second_length = length;
+        if (namesfile_address_digits(field, length, f.digits)) {
+            f.address = field;
+            f.address_length = length;
+            f.is_address = true;
+            f.inner_words = field != second;
+            return f;
+        }
+        p = field + length;
+    }
+    if (f.name_length && namesfile_address_digits(f.name, f.name_length, f.digits)) {
         f.address = f.name;
         f.address_length = f.name_length;
-        f.nameless = true;
+        f.is_address = f.nameless = true;
+    } else {
+        f.address = second;
+        f.address_length = second_length;
     }
     return f;
 }
 
-bool is_address_field(const Fields& f) {
-    return f.address_length == NNCHECK_ADDRESS_LENGTH && nncheck_is_address(f.address);
+NncheckNotation notation(const Fields& f) {
+    return f.is_address ? nncheck_notation(f.address, f.address_length) : NNCHECK_BARE;
 }
-
-void put(const char* text, unsigned length) { stream_write(stream_out, text, length); }
 
 // Opens one finding's line: "path(line): ".
 void finding(unsigned line) {
     ++findings;
-    stream_printf(stream_out, "%s(%u): ", db_path, line);
+    nncheck_printf("%s(%u): ", db_path, line);
+}
+
+// Opens a finding about an entry: "path(line): NAME ADDRESS: ", the fields
+// as written from the name to the address, kept on one line.
+void entry_finding(const Piece& p, const Fields& f) {
+    finding(p.line);
+    const char* end = f.address_length ? f.address + f.address_length : f.name + f.name_length;
+    const char* field = f.nameless ? f.address : f.name;
+    for (;;) {
+        unsigned length;
+        field = namesfile_first_field(field, &length);
+        nncheck_put(field, length);
+        field += length;
+        if (field >= end) break;
+        nncheck_put("\t", 1);
+    }
+    nncheck_put(": ", 2);
+}
+
+// An earlier entry that a finding names beside its own: " (LAB05
+// 00-A0-C9-FD-7F-E4)", with what the tables hold of it.
+void other_entry(uint16_t name, NncheckWritten address) {
+    const uint16_t slot = nncheck_written_slot(address);
+    if (name == NNCHECK_NONE && slot == NNCHECK_NONE) return;
+    HardwareAddress text = "";
+    if (slot != NNCHECK_NONE) nncheck_address_text(slot, nncheck_written_notation(address), text);
+    const char* name_text = name == NNCHECK_NONE ? "" : nncheck_name(name).text;
+    nncheck_printf(" (%s%s%s)", name_text, name_text[0] && text[0] ? "\t" : "", text);
 }
 
 [[noreturn]] void refuse(const char* what) {
@@ -100,24 +149,14 @@ void finding(unsigned line) {
     program_exit(255);
 }
 
-Reader open_reader() {
-    Reader r = {stream_open_read(db_path), 1, 0, 0};
-    if (!r.db) {
-        stream_printf(stream_err, "Couldn't open %s (read mode)\n", db_path);
-        program_exit(255);
-    }
-    return r;
-}
+Reader open_reader() { return {nncheck_open(db_path), 1, 0, 0}; }
 
 void check_line_limit(const Piece& p) {
     if (p.line > NNCHECK_LINE_LIMIT) refuse("has more than 65535 lines: nncheck checks no more.");
 }
 
 void end_reader(Reader& r) {
-    if (r.db->failed) {
-        stream_printf(stream_err, "Error while reading %s\n", db_path);
-        program_exit(255);
-    }
+    if (r.db->failed) nncheck_unreadable(db_path);
     stream_close(r.db);
 }
 
@@ -132,104 +171,122 @@ void collect() {
         const Fields f = split(namesfile_line);
         if (!f.name_length) continue;
         uint16_t address = NNCHECK_NONE;
-        if (is_address_field(f)) {
-            address = nncheck_add_address(f.address, uint16_t(p.line));
+        if (f.is_address) {
+            address = nncheck_add_address(f.digits, uint16_t(p.line), notation(f));
             if (address == NNCHECK_NONE)
                 refuse("holds more than 1023 different hardware addresses: nncheck checks no more.");
         }
-        if (f.name_length <= NAME_MAX &&
-            nncheck_add_name(f.name, f.name_length, uint16_t(p.line), address) == NNCHECK_NONE)
-            refuse("holds more than 1023 different computer names: nncheck checks no more.");
+        uint16_t name = NNCHECK_NONE;
+        if (f.name_length <= NAME_MAX) {
+            name = nncheck_add_name(f.name, f.name_length, uint16_t(p.line), nncheck_written(address, notation(f)));
+            if (name == NNCHECK_NONE) refuse("holds more than 1023 different computer names: nncheck checks no more.");
+        }
+        if (address == NNCHECK_NONE) continue;
+        NncheckAddress& a = nncheck_address(address);
+        if (a.own_line == p.line && a.own_name == NNCHECK_NONE) a.own_name = name;
     }
     end_reader(r);
 }
 
-// Marks, for every address of the tables that occurs in this piece, that
-// the lookup finds it here first (unless an earlier line had it).
+// Marks, for every address of the tables that the lookup would find in
+// this piece, that it finds it here first (unless an earlier line had it).
+// The lookup's own search decides, at every place where an address could
+// start.
 void note_addresses_found(const Piece& p, const Fields& f) {
-    unsigned run = 0;  // hexadecimal digits in a row up to here
     for (unsigned i = 0; i < p.length; ++i) {
-        const char c = namesfile_line[i];
-        run = ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) ? run + 1 : 0;
-        if (run < NNCHECK_ADDRESS_LENGTH) continue;
-        const uint16_t slot = nncheck_find_address(namesfile_line + i + 1 - NNCHECK_ADDRESS_LENGTH);
+        AddressDigits digits;
+        if (!namesfile_address_at(namesfile_line + i, p.length - i, digits)) continue;
+        const uint16_t slot = nncheck_find_address(digits);
         if (slot == NNCHECK_NONE) continue;
         NncheckAddress& a = nncheck_address(slot);
         if (a.found_line) continue;
+        HardwareAddress address;
+        text_copy(address, digits);
+        EntryKey key;
+        namesfile_address_key(address, key);
+        if (!namesfile_find_address(namesfile_line, p.length, key)) continue;
         a.found_line = uint16_t(p.line);
         a.found_name = nncheck_find_name(f.name, f.name_length);
     }
 }
 
 void check_name(const Piece& p, const Fields& f) {
-    if (text_has_redirection(f.name, f.name_length)) {
-        finding(p.line);
-        put("the name ", 9);
-        put(f.name, f.name_length);
-        stream_print(stream_out, " holds <, > or |: onbname refuses it, as the batch file would take it as a "
-                                 "redirection\n");
+    if (f.name_length >= COMPUTER_NAME_SIZE) {
+        entry_finding(p, f);
+        nncheck_printf("the name is longer than %u characters: onbname stops with an error for this PC\n",
+                       COMPUTER_NAME_SIZE - 1);
         return;
     }
-    const char* fault = namesfile_name_too_long;
-    char name[NNCHECK_NAME_KEY_SIZE];
-    if (text_copy_n(name, f.name, f.name_length)) fault = namesfile_name_fault(name);
+    if (text_has_redirection(f.name, f.name_length)) {
+        entry_finding(p, f);
+        nncheck_printf("the name holds <, > or |: onbname refuses it, as the batch file would take it as a "
+                       "redirection\n");
+        return;
+    }
+    ComputerName name;
+    text_copy_n(name, f.name, f.name_length);
+    const char* fault = namesfile_name_fault(name);
     if (!fault) return;
-    finding(p.line);
-    put("the name ", 9);
-    put(f.name, f.name_length);
-    stream_printf(stream_out, " cannot be a NetBIOS computer name (%s)\n", fault);
+    entry_finding(p, f);
+    nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning", fault);
+    if (fault == namesfile_name_too_long) nncheck_printf(", and Windows keeps %s", nncheck_windows_keeps(name));
+    nncheck_printf("\n");
 }
+
+const char* const notation_words[] = {"", "pairs joined by '-'", "pairs joined by ':'", "groups of four joined by '.'"};
 
 void check_entry(const Piece& p, const Fields& f) {
     if (f.nameless) {
-        finding(p.line);
-        put("the entry has no name: the lookup takes its address ", 52);
-        put(f.address, f.address_length);
-        stream_print(stream_out, " as the name\n");
+        entry_finding(p, f);
+        nncheck_printf("the entry has no name before its address: the lookup takes the address as the name\n");
     } else {
         check_name(p, f);
     }
-    uint16_t address = NNCHECK_NONE;
-    if (!f.address_length) {
-        finding(p.line);
-        put("no hardware address follows the name ", 37);
-        put(f.name, f.name_length);
-        stream_print(stream_out, "\n");
-    } else if (!is_address_field(f)) {
-        finding(p.line);
-        put("the address ", 12);
-        put(f.address, f.address_length);
-        stream_print(stream_out, " is not 12 hexadecimal digits: no address the network client reports matches it\n");
-    } else {
-        address = nncheck_find_address(f.address);
+    if (f.inner_words) {
+        entry_finding(p, f);
+        nncheck_printf("a blank inside the name: the PC with this address is named ");
+        nncheck_put(f.name, f.name_length);
+        nncheck_put("\n", 1);
     }
+    AddressFault reason;
+    if (!f.address_length) {
+        entry_finding(p, f);
+        nncheck_printf("no hardware address follows the name\n");
+    } else if (nncheck_address_fault(f.address, f.address_length, reason)) {
+        entry_finding(p, f);
+        nncheck_printf("the address %s\n", reason);
+    } else if (notation(f) != NNCHECK_BARE && !f.nameless) {
+        entry_finding(p, f);
+        nncheck_printf("the address is in %s, which the lookup finds; onbname writes it bare: %s\n",
+                       notation_words[notation(f)], f.digits);
+    }
+    const uint16_t address = f.is_address ? nncheck_find_address(f.digits) : NNCHECK_NONE;
     if (address != NNCHECK_NONE) {
         const NncheckAddress& a = nncheck_address(address);
         if (a.own_line < p.line) {
-            finding(p.line);
-            put("the address ", 12);
-            put(f.address, f.address_length);
-            stream_printf(stream_out, " is listed already in line %u: only the first line holding it counts\n",
-                          a.own_line);
+            entry_finding(p, f);
+            nncheck_printf("the address is listed already in line\t%u", a.own_line);
+            other_entry(a.own_name, nncheck_written(address, nncheck_own_notation(address)));
+            nncheck_printf(": only the first line holding it counts\n");
         } else if (a.found_line && a.found_line < p.line) {
-            finding(p.line);
-            put("the address ", 12);
-            put(f.address, f.address_length);
-            stream_printf(stream_out, " is found first in line %u (inside another address, a name or a remark): ",
-                          a.found_line);
+            entry_finding(p, f);
+            nncheck_printf("the lookup finds the address first in line\t%u", a.found_line);
+            other_entry(a.found_name, nncheck_own_address_of(a.found_line));
+            nncheck_printf(", inside another address, a name or a remark: ");
             if (a.found_name != NNCHECK_NONE)
-                stream_printf(stream_out, "its PC would be named %s\n", nncheck_name(a.found_name).text);
+                nncheck_printf("its PC is named %s\n", nncheck_name(a.found_name).text);
             else
-                stream_printf(stream_out, "its PC would take the name of line %u\n", a.found_line);
+                nncheck_printf("its PC takes the name of line\t%u\n", a.found_line);
         }
     }
     const uint16_t name = nncheck_find_name(f.name, f.name_length);
     if (name == NNCHECK_NONE) return;
     const NncheckName& n = nncheck_name(name);
-    if (n.line < p.line && (n.address != address || address == NNCHECK_NONE)) {
-        finding(p.line);
-        stream_printf(stream_out, "the name %s is given already in line %u, to another address: two PCs would "
-                                  "share one name\n", n.text, n.line);
+    if (n.line < p.line && (nncheck_written_slot(n.address) != address || address == NNCHECK_NONE)) {
+        entry_finding(p, f);
+        nncheck_printf("the name is given already in line\t%u", n.line);
+        other_entry(name, n.address);
+        nncheck_printf(", to another address: two PCs would share one name\n");
     }
 }
 
@@ -270,9 +327,9 @@ unsigned numbered_words(const char* text, unsigned length, bool* first) {
         if (i > start && is_numbered_word(text + start, i - start)) {
             ++count;
             if (first) {
-                if (!*first) put(" ", 1);
+                if (!*first) nncheck_put(" ", 1);
                 *first = false;
-                put(text + start, i - start);
+                nncheck_put(text + start, i - start);
             }
         }
     }
@@ -305,10 +362,10 @@ void check_comment(const Piece& p) {
         for (bool m : marked) any = any || m;
         if (!any) return;
         finding(p.line);
-        stream_printf(stream_out, "%s: the numbering still counts", kind);
+        nncheck_printf("%s: the numbering still counts", kind);
         for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n)
-            if (marked[n]) stream_printf(stream_out, " %s%02d", numbering_prefix, n);
-        stream_printf(stream_out, " in it as taken (CHNPREFIX=%s)\n", numbering_prefix);
+            if (marked[n]) nncheck_printf(" %s%02d", numbering_prefix, n);
+        nncheck_printf(" in it as taken (CHNPREFIX=%s)\n", numbering_prefix);
         return;
     }
     unsigned words = 0;
@@ -318,18 +375,18 @@ void check_comment(const Piece& p) {
     });
     if (!words) return;
     finding(p.line);
-    stream_printf(stream_out, "%s: the numbering still counts numbered names in it as taken (", kind);
+    nncheck_printf("%s: the numbering still counts numbered names in it as taken (", kind);
     bool first = true;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
         if (!namesfile_scan_skips(namesfile_line + start, length)) numbered_words(namesfile_line + start, length, &first);
     });
-    stream_print(stream_out, "; set CHNPREFIX to check one prefix)\n");
+    nncheck_printf("; set CHNPREFIX to check one prefix)\n");
 }
 
 void report_long_line(unsigned line, unsigned pieces) {
     finding(line);
-    stream_printf(stream_out, "the line is longer than a lookup read (2047 characters): it is read in %u pieces, "
-                              "each taken as a line of its own\n", pieces);
+    nncheck_printf("the line is longer than a lookup read (2047 characters): it is read in %u pieces, "
+                   "each taken as a line of its own\n", pieces);
 }
 
 // The second text pass: every finding, line by line.
@@ -359,6 +416,7 @@ int nncheck_database(const char* path, const char* prefix) {
     db_path = path;
     numbering_prefix = prefix;
     findings = entries = 0;
+    nncheck_wrap_reset();
 
     const int handle = os_open_read(path);
     if (handle < 0) {
@@ -377,19 +435,30 @@ int nncheck_database(const char* path, const char* prefix) {
     // The reader stopped where the data ends: the line of the Ctrl-Z, or the last line.
     if (end.hidden_data) {
         finding(r.line);
-        stream_print(stream_out, "a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
-                                 "onbname adds no PC to this file\n");
+        nncheck_printf("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
+                       "onbname adds no PC to this file\n");
     } else if (end.needs_break) {
         finding(r.line);
-        stream_print(stream_out, "the last line has no line break: a line appended without one would join it\n");
+        nncheck_printf("the last line has no line break: a line appended without one would join it\n");
     }
     const unsigned lines = lines_read(r);
     end_reader(r);
-    stream_printf(stream_out, "%s: %u line%s, %u entr%s, ", path, lines, lines == 1 ? "" : "s", entries,
-                  entries == 1 ? "y" : "ies");
+    nncheck_printf("%s: %u line%s, %u entr%s, ", path, lines, lines == 1 ? "" : "s", entries,
+                   entries == 1 ? "y" : "ies");
     if (findings)
-        stream_printf(stream_out, "%u finding%s\n", findings, findings == 1 ? "" : "s");
+        nncheck_printf("%u finding%s", findings, findings == 1 ? "" : "s");
     else
-        stream_print(stream_out, "no findings\n");
+        nncheck_printf("no findings");
+    if (prefix[0]) {
+        // The numbering as a PC added now would get it.
+        ComputerName next;
+        unsigned used;
+        const char* fault;
+        if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);
+        nncheck_printf("; numbering: %s next", next);
+        if (fault) nncheck_printf(", which onbname refuses (%s)", fault);
+        nncheck_printf(", %u\tof\t511\tused", used);
+    }
+    nncheck_printf("\n");
     return findings ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// main.cpp: nncheck's entry: the command line, the database path and the numbering prefix, then the check.
+// main.cpp: nncheck's entry: the command line, the database path and the numbering prefix, then the check or the query.
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
@@ -10,18 +10,24 @@ enum : unsigned { PREFIX_SIZE = 16 };  // as the boot takes CHNPREFIX: 15 charac
 
 DatabasePath path;
 char prefix[PREFIX_SIZE];
+HardwareAddress address;
+AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
-    stream_printf(s, "usage: %s [Path to NetNames Database]\n", program);
+    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address]\n", program);
     stream_print(s,
-                 "Checks the names database for what the lookup and the numbering would get wrong, and\n"
-                 "prints one line per finding, \"path(line): what is wrong\", then a summary.\n"
-                 "If [Path to NetNames Database] isn't given, then %WINDIR%\\NetNames.db is checked.\n"
-                 "The file is only read. Exit status: 0 nothing to report, 1 findings, 255 an error.\n"
-                 "A comment with white space before its '#', or over 127 characters, is still read\n"
-                 "by the numbering: with CHNPREFIX set, the names it counts as taken for that prefix\n"
-                 "are shown; without it, the words in it that look like numbered names (a letter,\n"
-                 "then 2 or 3 digits at the end).\n"
+                 "Checks the names database for what the lookup and the numbering would get\n"
+                 "wrong: one finding a problem, \"path(line): entry: what is wrong\", then a\n"
+                 "summary. If [Path to NetNames Database] isn't given, then\n"
+                 "%WINDIR%\\NetNames.db is checked. The file is only read.\n"
+                 "/A:address  what the PC with this address (12 hexadecimal digits, bare, in\n"
+                 "            pairs joined by - or :, or in groups of four joined by .) gets:\n"
+                 "            its name and line, or \"not listed\" and, with CHNPREFIX set, the\n"
+                 "            name the automatic numbering would give it now.\n"
+                 "Exit status: 0 nothing found or listed, 1 findings or not listed, 255 error.\n"
+                 "A comment with white space before its '#', or over 127 characters, is still\n"
+                 "read by the numbering: with CHNPREFIX set, the names it counts as taken are\n"
+                 "shown; without it, the words in it that look like numbered names.\n"
                  "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
 }
 
@@ -35,18 +41,62 @@ void print_usage(Stream* s, const char* program) {
     stream_printf(stream_err, "%s is too long (at most %u characters).\n", what, limit);
     usage_error(program);
 }
+
+// The switch's value, upper-cased as the lookup reads every line; refused
+// with the reason when it is no address in a notation the boot takes. The
+// line buffer is free before the database is read.
+void take_address(const char* text) {
+    const unsigned length = text_length(text);
+    const char* why = reason;
+    if (!length) {
+        stream_print(stream_err, "The address is empty.\n");
+        program_exit(255);
+    }
+    if (!text_copy(namesfile_line, text)) {
+        why = "is too long";
+    } else {
+        text_upcase(namesfile_line, length);
+        if (!nncheck_address_fault(namesfile_line, length, reason)) {
+            text_copy(address, text);  // an address in a notation always fits
+            return;
+        }
+        // Its tabs keep words together on the wrapped output; here, blanks.
+        for (char& c : reason)
+            if (c == '\t') c = ' ';
+    }
+    stream_printf(stream_err, "The address %s %s.\n", text, why);
+    program_exit(255);
+}
 }  // namespace
 
 int program_main(int argc, char** argv) {
     const char* program = argv[0];
-    if (argc > 2) usage_error(program);
-    if (argc == 2) {
-        if (text_equal(argv[1], "/?")) {
+    bool query = false;
+    bool have_path = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (text_equal(arg, "/?")) {
             print_usage(stream_out, program);
             program_exit(0);
         }
-        if (!text_copy(path, argv[1])) too_long("Path to NetNames Database", DATABASE_PATH_SIZE - 1, program);
-    } else {
+        if (arg[0] == '/' && text_upper(arg[1]) == 'A' && arg[2] == ':') {
+            if (query) {
+                stream_print(stream_err, "Only one /A:address can be given.\n");
+                program_exit(255);
+            }
+            take_address(arg + 3);
+            query = true;
+        } else if (arg[0] == '/') {
+            stream_printf(stream_err, "The switch %s is not known (%s /? shows the usage).\n", arg, program);
+            program_exit(255);
+        } else if (have_path) {
+            usage_error(program);
+        } else {
+            if (!text_copy(path, arg)) too_long("Path to NetNames Database", DATABASE_PATH_SIZE - 1, program);
+            have_path = true;
+        }
+    }
+    if (!have_path) {
         const char* windows = os_getenv("WINDIR");
         if (!windows || !windows[0]) {
             stream_print(stream_err, "Environment variable WINDIR not set.\n");
@@ -57,5 +107,10 @@ int program_main(int argc, char** argv) {
     const char* chnprefix = os_getenv("CHNPREFIX");
     if (chnprefix && !text_copy(prefix, chnprefix)) too_long("CHNPREFIX", PREFIX_SIZE - 1, program);
     text_upcase(prefix, text_length(prefix));
-    program_exit(nncheck_database(path, prefix));
+    // The boot refuses such a prefix before it numbers any PC.
+    if (prefix[0] == '#') {
+        stream_printf(stream_err, "CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
+        program_exit(255);
+    }
+    program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix));
 }

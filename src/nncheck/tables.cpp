@@ -4,11 +4,13 @@
 namespace {
 NncheckAddress addresses[NNCHECK_TABLE_SLOTS];
 NncheckName names[NNCHECK_TABLE_SLOTS];
-bool address_used[NNCHECK_TABLE_SLOTS];
+// 0: the address slot is empty; else 1 and the notation of its own entry.
+uint8_t address_state[NNCHECK_TABLE_SLOTS];
 unsigned address_count;
 unsigned name_count;
 
 static_assert((NNCHECK_TABLE_SLOTS & (NNCHECK_TABLE_SLOTS - 1)) == 0, "slots are masked");
+static_assert(NNCHECK_TABLE_SLOTS <= 0x400, "a slot fits the 10 bits of an NncheckWritten");
 
 unsigned hex_value(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'A' + 10); }
 
@@ -40,7 +42,7 @@ bool same_name(const char* key, const char* name, unsigned length) {
 uint16_t probe_address(const uint8_t (&bytes)[6]) {
     unsigned slot = hash(bytes, 6);
     for (unsigned tries = 0; tries < NNCHECK_TABLE_SLOTS; ++tries, slot = (slot + 1) & (NNCHECK_TABLE_SLOTS - 1)) {
-        if (!address_used[slot] || same_bytes(addresses[slot].bytes, bytes)) return uint16_t(slot);
+        if (!address_state[slot] || same_bytes(addresses[slot].bytes, bytes)) return uint16_t(slot);
     }
     return NNCHECK_NONE;
 }
@@ -54,17 +56,15 @@ uint16_t probe_name(const char* name, unsigned length) {
 }
 }  // namespace
 
-bool nncheck_is_address(const char* text) {
-    for (unsigned i = 0; i < NNCHECK_ADDRESS_LENGTH; ++i) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
+NncheckNotation nncheck_notation(const char* address, unsigned length) {
+    if (length == ADDRESS_DIGITS) return NNCHECK_BARE;
+    if (address[4] == '.') return NNCHECK_DOTS;
+    return address[2] == '-' ? NNCHECK_DASHES : NNCHECK_COLONS;
 }
 
 void nncheck_tables_clear() {
     for (unsigned i = 0; i < NNCHECK_TABLE_SLOTS; ++i) {
-        address_used[i] = false;
+        address_state[i] = 0;
         names[i].text[0] = 0;
     }
     address_count = name_count = 0;
@@ -74,20 +74,21 @@ uint16_t nncheck_find_address(const char* digits) {
     uint8_t bytes[6];
     pack(digits, bytes);
     const uint16_t slot = probe_address(bytes);
-    return slot != NNCHECK_NONE && address_used[slot] ? slot : NNCHECK_NONE;
+    return slot != NNCHECK_NONE && address_state[slot] ? slot : NNCHECK_NONE;
 }
 
-uint16_t nncheck_add_address(const char* digits, uint16_t line) {
+uint16_t nncheck_add_address(const char* digits, uint16_t line, NncheckNotation notation) {
     uint8_t bytes[6];
     pack(digits, bytes);
     const uint16_t slot = probe_address(bytes);
-    if (slot == NNCHECK_NONE || address_used[slot]) return slot;
+    if (slot == NNCHECK_NONE || address_state[slot]) return slot;
     if (address_count + 1 >= NNCHECK_TABLE_SLOTS) return NNCHECK_NONE;  // one slot stays empty: probes end
     ++address_count;
-    address_used[slot] = true;
+    address_state[slot] = uint8_t(1 + notation);
     NncheckAddress& a = addresses[slot];
     for (unsigned i = 0; i < 6; ++i) a.bytes[i] = bytes[i];
     a.own_line = line;
+    a.own_name = NNCHECK_NONE;
     a.found_line = 0;
     a.found_name = NNCHECK_NONE;
     return slot;
@@ -99,7 +100,7 @@ uint16_t nncheck_find_name(const char* name, unsigned length) {
     return slot != NNCHECK_NONE && names[slot].text[0] ? slot : NNCHECK_NONE;
 }
 
-uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line, uint16_t address) {
+uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line, NncheckWritten address) {
     if (length == 0 || length >= NNCHECK_NAME_KEY_SIZE) return NNCHECK_NONE;
     const uint16_t slot = probe_name(name, length);
     if (slot == NNCHECK_NONE || names[slot].text[0]) return slot;
@@ -115,3 +116,23 @@ uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line, uint
 
 NncheckAddress& nncheck_address(uint16_t slot) { return addresses[slot]; }
 NncheckName& nncheck_name(uint16_t slot) { return names[slot]; }
+
+NncheckNotation nncheck_own_notation(uint16_t slot) { return NncheckNotation(address_state[slot] - 1); }
+
+NncheckWritten nncheck_own_address_of(uint16_t line) {
+    for (uint16_t slot = 0; slot < NNCHECK_TABLE_SLOTS; ++slot)
+        if (address_state[slot] && addresses[slot].own_line == line) return nncheck_written(slot, nncheck_own_notation(slot));
+    return NNCHECK_NONE;
+}
+
+void nncheck_address_text(uint16_t slot, NncheckNotation notation, HardwareAddress& text) {
+    const char separator = "\0-:."[notation];
+    const unsigned group = notation == NNCHECK_DOTS ? 4 : 2;
+    unsigned n = 0;
+    for (unsigned i = 0; i < 2 * 6; ++i) {
+        if (separator && i && i % group == 0) text[n++] = separator;
+        const unsigned nibble = (addresses[slot].bytes[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+        text[n++] = "0123456789ABCDEF"[nibble];
+    }
+    text[n] = 0;
+}

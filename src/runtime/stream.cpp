@@ -3,7 +3,6 @@
 
 #include "platform/platform.h"
 #include "runtime/text.h"
-#include "runtime/word.h"
 
 namespace {
 enum : char { CTRL_Z = 26 };
@@ -143,22 +142,9 @@ int next_char(Stream* s) {
 inline bool is_text_control(char c) { return c == '\n' || c == '\r' || c == CTRL_Z; }
 
 // Copies the bytes of src up to the first text control byte, at most n,
-// upper-cased when asked, and returns how many. A word at a time: the word
-// that holds the control byte is stored whole too, so dst may change behind
-// the count, but never past n. Every text control byte lies from line feed
-// to Ctrl-Z and a tab does not; a rarer control character in that range
-// sends the rest of the copy the slow way.
+// upper-cased when asked, and returns how many.
 unsigned copy_ordinary(char* dst, const char* src, unsigned n, bool upper) {
     unsigned i = 0;
-    for (; i + WORD_BYTES <= n; i += WORD_BYTES) {
-        const Word w = word_load(src + i);
-        word_store(dst + i, upper ? word_upcase(w) : w);
-        if (const Word marks = word_bytes_within(w, '\n', CTRL_Z)) {
-            const unsigned at = i + word_first_mark(marks);
-            if (is_text_control(src[at])) return at;
-            break;
-        }
-    }
     for (; i < n && !is_text_control(src[i]); ++i) dst[i] = upper ? text_upper(src[i]) : src[i];
     return i;
 }

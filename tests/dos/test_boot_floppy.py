@@ -113,7 +113,8 @@ class ReadmeExcerptOnAFloppy(unittest.TestCase):
         self.assertEqual((RESULTS["share_listed"] / "NETNAMES.DB").read_bytes(),
                          (BUILD / "NETNAMES.DB").read_bytes())
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertEqual(r.stdout, summary("H:\\NetNames.db", 7, 3, 0).encode() + b"\r\n")
+        # With CHNPREFIX=LAB, as the PCs boot: the summary tells the number the next new PC gets.
+        self.assertEqual(r.stdout, summary("H:\\NetNames.db", 7, 3, 0, ("LAB04", 3)).encode() + b"\r\n")
 
     def test_an_unlisted_pc_is_numbered_and_halts(self):
         # Its console is DOSBox's screen; test_console_keys sees the lines after the numbering.

@@ -2,7 +2,8 @@
 """test_nncheck.py: NNCHECK.COM, the names database checker, in headless DOSBox.
 
 One DOSBox session runs every case: a database full of faults on a drive that
-refuses writes, a clean one found through WINDIR, a missing one, and /?.
+refuses writes, a clean one found through WINDIR, a missing one, /?, and the
+query for a listed and an unlisted PC, a malformed address and a bad switch.
 Takes the programs from the build folder (dosbox.BUILD).
 """
 
@@ -10,9 +11,10 @@ import tempfile
 import unittest
 
 from dosbox import BUILD, Case, DosBox
-from expected import (CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, couldnt_open, counted_in_comment, finding, found_first,
-                      listed_already, name_given_already, name_refused, not_an_address, read_in_pieces, summary,
-                      usage_line)
+from expected import (CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name, couldnt_open,
+                      counted_in_comment, fields, finding, found_first, listed, listed_already, looks_like_digit,
+                      name_given_already, name_refused, nncheck_usage_line, not_an_address, not_listed,
+                      read_in_pieces, separated, summary)
 
 FAULTY = (b"# lab 3\r\n"
           b"  # LAB05 retired\r\n"
@@ -22,10 +24,13 @@ FAULTY = (b"# lab 3\r\n"
           b"PC04 00A0C9000004\r\n"
           b"pc01 00A0C9000005\r\n"
           b"PC|06 00-A0-C9-00-00-06\r\n"
+          b"LAB 52  00A0C9FD7FE4\r\n"
+          b"PC11 00A0CO1963C5\r\n"
           + b"PC07 00A0C9000007 #" + b" " * 2028 + b"PC08 00A0C9000008\r\n"
           b"PC09 00A0C9000009\r\n"
           b"\x1aPC10 00A0C9000010\r\n")
 CLEAN = b"# lab 3\r\nPC01\t\t00A0C9123456\r\nPC02\t\t00A0C9654321\r\n"
+QUERY = b"LAB01\t\t00A0C9000001\r\nLAB02\t\t00-A0-C9-00-00-02\r\n  #LAB03\t\t00A0C9000003\r\n"
 
 
 def nncheck(name, command, env=None, d_files=None, c_files=None):
@@ -39,6 +44,11 @@ CASES = [
     nncheck("clean", "C:\\NNCHECK.COM", env={"WINDIR": "C:\\WINDOWS"}, c_files={"WINDOWS/NETNAMES.DB": CLEAN}),
     nncheck("missing", "C:\\NNCHECK.COM C:\\NONE.DB"),
     nncheck("usage", "C:\\NNCHECK.COM /?"),
+    nncheck("listed", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00a0c9000002", d_files={"NAMES.DB": QUERY}),
+    nncheck("numbered", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00-A0-C9-00-00-03", env={"CHNPREFIX": "lab"},
+            d_files={"NAMES.DB": QUERY}),
+    nncheck("malformed", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0CO1963C5", d_files={"NAMES.DB": QUERY}),
+    nncheck("switch", "C:\\NNCHECK.COM /X"),
 ]
 RESULTS = {}
 
@@ -57,17 +67,19 @@ class NncheckInDosBox(unittest.TestCase):
         self.assertEqual(r.status, 1, r)
         self.assertEqual(r.stderr, b"")
         db = "D:\\NAMES.DB"
-        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), [
+        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), "\r\n".join([
             finding(db, 2, counted_in_comment(SPACED_COMMENT, "LAB05", "LAB")),
-            finding(db, 4, listed_already("00A0C9123456", 3)),
-            finding(db, 6, found_first("00A0C9000004", 5, "PC03")),
-            finding(db, 7, name_given_already("PC01", 3)),
-            finding(db, 8, name_refused("PC|06")),
-            finding(db, 8, not_an_address("00-A0-C9-00-00-06")),
-            finding(db, 9, read_in_pieces(2)),
-            finding(db, 11, CTRL_Z_BEFORE_TEXT),
-            summary(db, 10, 9, 8),
-            ""])
+            finding(db, 4, listed_already(fields("PC02", "00A0C9123456"), 3, fields("PC01", "00A0C9123456"))),
+            finding(db, 6, found_first(fields("PC04", "00A0C9000004"), 5, fields("PC03", "00A0C9000003"), "PC03")),
+            finding(db, 7, name_given_already(fields("PC01", "00A0C9000005"), 3, fields("PC01", "00A0C9123456"))),
+            finding(db, 8, name_refused(fields("PC|06", "00-A0-C9-00-00-06"))),
+            finding(db, 8, separated(fields("PC|06", "00-A0-C9-00-00-06"), "-", "00A0C9000006")),
+            finding(db, 9, blank_in_name(fields("LAB", "52", "00A0C9FD7FE4"), "LAB")),
+            finding(db, 10, not_an_address(fields("PC11", "00A0CO1963C5"), looks_like_digit("O", 6, "0"))),
+            finding(db, 11, read_in_pieces(2)),
+            finding(db, 13, CTRL_Z_BEFORE_TEXT),
+            summary(db, 12, 11, 10, ("LAB01", 1)),
+            ""]).split("\r\n"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
 
     def test_clean_database_through_windir(self):
@@ -83,9 +95,20 @@ class NncheckInDosBox(unittest.TestCase):
     def test_usage(self):
         r = RESULTS["usage"]
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertTrue(r.stdout.startswith(usage_line("C:\\NNCHECK.COM")), r)
+        self.assertTrue(r.stdout.startswith(nncheck_usage_line("C:\\NNCHECK.COM")), r)
         self.assertTrue(r.stdout.endswith(b"Limits: 1023 different addresses, 1023 different names, 65535 lines.\r\n"),
                         r)
+
+    def test_query(self):
+        for name, status, out, err in [
+            ("listed", 0, listed("LAB02", 2) + "\r\n", b""),
+            ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
+            ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
+            ("switch", 255, "", b"The switch /X is not known (C:\\NNCHECK.COM /? shows the usage).\r\n"),
+        ]:
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual((r.status, r.stdout.decode("latin-1"), r.stderr), (status, out, err), r)
 
 
 if __name__ == "__main__":

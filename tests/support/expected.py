@@ -237,14 +237,45 @@ def use_words(drive, server, share):
 
 # ---- nncheck ----------------------------------------------------------------
 
+def nncheck_usage_line(program):
+    return b"usage: %s [Path to NetNames Database] [/A:address]\r\n" % _b(program)
+
+
+def wrapped(text, width=79, indent=2):
+    """nncheck's standard output on an 80-column screen: a line broken at blanks so that it holds at most 79
+    characters, each further line indented by two; a tab is a blank it never breaks at (inside an entry), and a
+    word longer than a line stays whole on a line of its own."""
+    lines, line, has_word = [], "", False
+    for word in (w.replace("\t", " ") for w in text.split(" ") if w):
+        if has_word and len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = " " * indent + word
+        else:
+            line += (" " if has_word else "") + word
+        has_word = True
+    return "\r\n".join(lines + [line])
+
+
+def fields(*words):
+    """An entry as a finding names it: its fields as the lookup reads them (upper case), kept on one line."""
+    return "\t".join(words)
+
+
 def finding(db, line, text):
-    return "%s(%d): %s" % (db, line, text)
+    return wrapped("%s(%d): %s" % (db, line, text))
 
 
-def summary(db, lines, entries, findings):
+def summary(db, lines, entries, findings, numbering=None):
+    """numbering: (the next numbered name, how many numbers are used[, why onbname refuses that name])."""
     tail = "%d finding%s" % (findings, "" if findings == 1 else "s") if findings else "no findings"
-    return "%s: %d line%s, %d entr%s, %s" % (db, lines, "" if lines == 1 else "s", entries,
+    text = "%s: %d line%s, %d entr%s, %s" % (db, lines, "" if lines == 1 else "s", entries,
                                              "y" if entries == 1 else "ies", tail)
+    if numbering:
+        text += "; numbering: %s next" % numbering[0]
+        if len(numbering) > 2:
+            text += ", which onbname refuses (%s)" % numbering[2]
+        text += ", %d\tof\t511\tused" % numbering[1]
+    return wrapped(text)
 
 
 SPACED_COMMENT = "a comment with white space before its '#'"
@@ -259,26 +290,75 @@ def counted_in_comment(comment, names, prefix=None):
             % (comment, names))
 
 
-def listed_already(address, line):
-    return "the address %s is listed already in line %d: only the first line holding it counts" % (address, line)
+# Each finding about an entry: the entry (fields()), then what is wrong; an earlier entry it names comes in
+# parentheses after its line.
+def listed_already(entry, line, other):
+    return "%s: the address is listed already in line\t%d (%s): only the first line holding it counts" % (
+        entry, line, other)
 
 
-def found_first(address, line, name):
-    return ("the address %s is found first in line %d (inside another address, a name or a remark): "
-            "its PC would be named %s" % (address, line, name))
+def found_first(entry, line, other, name):
+    return ("%s: the lookup finds the address first in line\t%d (%s), inside another address, a name or a remark: "
+            "its PC is named %s" % (entry, line, other, name))
 
 
-def name_given_already(name, line):
-    return "the name %s is given already in line %d, to another address: two PCs would share one name" % (name, line)
+def name_given_already(entry, line, other):
+    return ("%s: the name is given already in line\t%d (%s), to another address: two PCs would share one name"
+            % (entry, line, other))
 
 
-def name_refused(name):
-    return "the name %s holds <, > or |: onbname refuses it, as the batch file would take it as a redirection" % name
+def name_refused(entry):
+    return ("%s: the name holds <, > or |: onbname refuses it, as the batch file would take it as a redirection"
+            % entry)
 
 
-def not_an_address(address):
-    return ("the address %s is not 12 hexadecimal digits: no address the network client reports matches it"
-            % address)
+def name_warned(entry, reason, kept=None):
+    """A name the boot applies with a warning; reason as the boot gives it (bytes or text)."""
+    tail = ", and Windows keeps %s" % kept if kept else ""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning%s"
+            % (entry, _b(reason).decode("latin-1"), tail))
+
+
+def name_over_31(entry):
+    return "%s: the name is longer than 31 characters: onbname stops with an error for this PC" % entry
+
+
+def nameless(entry):
+    return "%s: the entry has no name before its address: the lookup takes the address as the name" % entry
+
+
+def blank_in_name(entry, name):
+    return "%s: a blank inside the name: the PC with this address is named %s" % (entry, name)
+
+
+def no_address(entry):
+    return "%s: no hardware address follows the name" % entry
+
+
+def not_an_address(entry, reason):
+    """reason: the words after "the address", as address_fault() gives them."""
+    return "%s: the address %s" % (entry, reason)
+
+
+def looks_like_digit(letter, position, digit):
+    return "has the letter %s at position\t%d where the digit %s belongs" % (letter, position, digit)
+
+
+def digit_count(count):
+    return "has %d hexadecimal digits, not 12" % count
+
+
+def not_hex(char, position):
+    return "has %s at position\t%d, which is no hexadecimal digit" % (char, position)
+
+
+NO_NOTATION = "has its 12 hexadecimal digits in none of the notations"
+NOTATION_WORDS = {"-": "pairs joined by '-'", ":": "pairs joined by ':'", ".": "groups of four joined by '.'"}
+
+
+def separated(entry, separator, bare):
+    return "%s: the address is in %s, which the lookup finds; onbname writes it bare: %s" % (
+        entry, NOTATION_WORDS[separator], bare)
 
 
 def read_in_pieces(pieces):
@@ -288,3 +368,22 @@ def read_in_pieces(pieces):
 
 CTRL_Z_BEFORE_TEXT = ("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and onbname adds "
                       "no PC to this file")
+
+
+# The query, nncheck /A:address: what the PC gets at its next boot.
+def listed(name, line):
+    return wrapped("%s (line\t%d)" % (name, line))
+
+
+def not_listed(numbered=None, refused=None):
+    if numbered is None:
+        return "not listed"
+    if refused:
+        return wrapped("not listed: the automatic numbering would make %s, which onbname refuses (%s)"
+                       % (numbered, refused))
+    return wrapped("not listed: the automatic numbering would name it %s now" % numbered)
+
+
+def address_refused(text, reason):
+    """The query's one line for an address it cannot take; reason from the functions above."""
+    return b"The address %s %s.\r\n" % (_b(text), _b(reason).replace(b"\t", b" "))

@@ -1,4 +1,4 @@
-// The word-at-a-time text loops against byte-at-a-time models: every length, alignment and text control byte.
+// The text search and the piece reader against plain models: every length, alignment and text control byte.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,7 +46,7 @@ std::string read_pieces(const std::string& path_dos, unsigned cap, bool upper) {
 }
 }  // namespace
 
-TEST(WordAtATime, FindMatchesTheModelAtEveryAlignment) {
+TEST(TextScans, FindMatchesTheModelAtEveryAlignment) {
     // A three-letter alphabet makes near misses and repeats common; the
     // needle's first and last bytes are often equal to each other.
     std::mt19937 rng(7);
@@ -67,7 +67,7 @@ TEST(WordAtATime, FindMatchesTheModelAtEveryAlignment) {
     }
 }
 
-TEST(WordAtATime, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
+TEST(TextScans, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
     char pattern[] = "/tmp/onbname-words-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     setenv("ONBNAME_DRIVE_W", pattern, 1);

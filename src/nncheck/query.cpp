@@ -1,0 +1,84 @@
+// query.cpp: what one PC would get at its next boot: the lookup and the automatic numbering, run as the boot runs them.
+#include "nncheck/nncheck.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+UsedNumbers nncheck_numbers;
+
+void nncheck_unreadable(const char* path) {
+    stream_printf(stream_err, "Error while reading %s\n", path);
+    program_exit(255);
+}
+
+Stream* nncheck_open(const char* path) {
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
+        program_exit(255);
+    }
+    return db;
+}
+
+const char* nncheck_windows_keeps(const char* name) {
+    static char kept[NNCHECK_NAME_KEY_SIZE];
+    text_copy_n(kept, name, NNCHECK_NAME_KEY_SIZE - 1);
+    return kept;
+}
+
+bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
+                       const char** fault) {
+    Stream* db = nncheck_open(path);
+    const bool read = namesfile_scan_numbers(db, prefix, nncheck_numbers);
+    stream_close(db);
+    if (!read) return false;
+    *used = 0;
+    for (bool u : nncheck_numbers) *used += u;
+    form_numbered_name(name, prefix, lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
+    // The boot refuses a numbered name that Windows could not take whole.
+    *fault = namesfile_name_fault(name);
+    return true;
+}
+
+int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix) {
+    EntryKey key;
+    namesfile_address_key(address, key);
+    ComputerName name;
+    Stream* db = nncheck_open(path);
+    const LookupResult found = namesfile_lookup(db, key, name);
+    const unsigned line = found == LOOKUP_FOUND || found == LOOKUP_NAME_TOO_LONG ? namesfile_found_line(db) : 0;
+    stream_close(db);
+    switch (found) {
+    case LOOKUP_READ_FAILED:
+        nncheck_unreadable(path);
+    case LOOKUP_NAME_TOO_LONG:
+        nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
+                       line);
+        return 0;
+    case LOOKUP_FOUND: {
+        nncheck_printf("%s (line\t%u)\n", name, line);
+        // What the boot says of a name it will not apply, or not whole.
+        const char* fault = namesfile_name_fault(name);
+        if (text_has_redirection(name, text_length(name)))
+            nncheck_printf("onbname refuses it: the batch file would take <, > or | as a redirection\n");
+        else if (fault == namesfile_name_too_long)
+            nncheck_printf("onbname warns: %s, and Windows keeps %s\n", fault, nncheck_windows_keeps(name));
+        else if (fault)
+            nncheck_printf("onbname warns: %s\n", fault);
+        return 0;
+    }
+    case LOOKUP_NOT_LISTED:
+        break;
+    }
+    if (!prefix[0]) {
+        nncheck_printf("not listed\n");
+        return 1;
+    }
+    unsigned used;
+    const char* fault;
+    if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
+    if (fault)
+        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
+    else
+        nncheck_printf("not listed: the automatic numbering would name it %s now\n", name);
+    return 1;
+}
