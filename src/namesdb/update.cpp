@@ -54,7 +54,8 @@ char entry_line[ENTRY_WIDTH + 1];
 // write that a full disk cut short is blanked instead, when no other PC's
 // covered it.
 bool write_entry(int handle, const NamesfileDataEnd& end, bool guarded, const char* name, const char* address) {
-    if (guarded && end.at < end.size && (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
+    if (guarded && end.at < end.size &&
+        (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
         return false;
     bool line_break = end.needs_break;
     for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
@@ -199,7 +200,7 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
 }
 
 void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
-    bool guarded;
+    bool guarded = false;
     for (;;) {
         error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);

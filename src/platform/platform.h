@@ -23,8 +23,8 @@ enum : int {
     OS_ERR_NO_MEMORY = 8,
     OS_ERR_SHARING_VIOLATION = 32,
     OS_ERR_LOCK_VIOLATION = 33,
-    OS_ERR_NETWORK_NOT_SUPPORTED = 50,  // a network redirector's "network request not supported"
     OS_ERR_DISK_FULL = 39,        // the host's "no space left"; its text is the operator's to read
+    OS_ERR_NETWORK_NOT_SUPPORTED = 50,  // a network redirector's "network request not supported"
 };
 
 // The standard handles DOS opens for every program.
@@ -91,11 +91,12 @@ char os_switch_char();
 int os_run_interpreter(const char* interpreter, const char* command_line);
 
 // Wipes what a secret typed at the keyboard and the command line that
-// carried it may have left, once that command has returned: the platform's
-// copy of the command tail, the stack below the caller, keys already taken
-// from the keyboard buffer, and (DOS) every free block of conventional
-// memory, where the interpreter and the programs it ran kept their copies.
-// The host's children leave nothing in this process: a no-op there.
+// carried it may have left, once that command has returned: the stack below
+// the caller (where the key reader ran and the interpreter's command tail
+// was built), keys already taken from the keyboard buffer, and (DOS) every
+// free block of conventional memory, where the interpreter and the programs
+// it ran kept their copies. The host's children leave nothing in this
+// process: a no-op there.
 void os_wipe_traces();
 
 // One key from standard input, without echo and without break checking:

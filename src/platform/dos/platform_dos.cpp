@@ -116,6 +116,8 @@ int os_write(int handle, const void* buffer, unsigned count) {
     return int21_ax(0x4000, uint16_t(handle), uint16_t(count), offset_of(buffer));
 }
 
+// Out of line: its 32-bit offset in and out makes each inlined copy longer
+// than a call.
 __attribute__((noinline)) int32_t os_seek(int handle, int32_t offset, int whence) {
     uint32_t u = uint32_t(offset);
     uint16_t ax = uint16_t(0x4200 | whence), bx = uint16_t(handle), cx = uint16_t(u >> 16), dx = uint16_t(u);
