@@ -54,7 +54,7 @@ def build(build_dir, dos):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
     targets = ["onbname", "bench_core", "bench_noop"]
     if dos:
-        targets += ["onbname_com", "bench_dos", "net_com", "regedit_com", "errcap_com"]
+        targets += ["onbname_com", "bench_dos", "net_com", "regedit_com", "errcap_com", "memwalk_com"]
     subprocess.run(["ninja", "-C", build_dir] + targets, check=True, stdout=subprocess.DEVNULL)
 
 
@@ -240,17 +240,50 @@ def dos_boot(report, work, build_dir, runs):
     report.add("  of which not the lookup (a one-line database)", "%.3f s" % seconds[1], "report")
 
 
-def footprint(report, build_dir):
-    """The size of ONBNAME.COM and the block it keeps while a child runs, from the build and its link map."""
+def held_during_exec(work, build_dir):
+    """The memory ONBNAME.COM holds while a child runs, as a child sees it: a walk of the memory control blocks.
+
+    The usual start of a listed PC in DOSBox, with MEMWALK.COM on C:: the
+    NET.COM stand-in runs it at "net config", and it lists every block of the
+    chain. The blocks owned by the PSP of ONBNAME.COM's own block (the
+    program's block and any environment block), each with its 16-byte
+    header, are what stays taken. Returns (bytes, the paragraphs of each block).
+    """
+    sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+    import dosbox
+    data, name, address = gen_db.generate(10, seed=5)
+    net_report = ("Network card address      \\\\%s\r\n" % address).encode("ascii")
+    files = {program: Path(build_dir, program) for program in ("ONBNAME.COM", "NET.COM", "REGEDIT.COM", "MEMWALK.COM")}
+    files.update({"WINDOWS/NETNAMES.DB": data, "FIXTURE/NETCFG.TXT": net_report, "TEMP/KEEP.TXT": b""})
+    case = dosbox.Case("C:\\ONBNAME.COM", c_files=files, env={"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"},
+                       stdin=b"\r\n")
+    [result] = dosbox.DosBox(Path(build_dir, "ERRCAP.COM"), workdir=os.path.join(work, "walk")).run([case])
+    log = (result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1")
+    blocks = [line.split() for line in log.splitlines() if line.startswith("block ")]
+    # A program's own block is the one its PSP opens (owner = header + 1); the
+    # name field of other blocks may hold what an earlier owner left there.
+    owners = [b[3] for b in blocks if b[-1] == "ONBNAME" and int(b[3], 16) == int(b[1], 16) + 1]
+    if result.status != 0 or len(owners) != 1:
+        raise RuntimeError("memory walk: status %r, blocks %r" % (result.status, blocks))
+    held = [int(b[5], 16) for b in blocks if b[3] == owners[0]]
+    return sum((paragraphs + 1) * 16 for paragraphs in held), held
+
+
+def footprint(report, work, build_dir):
+    """The size of ONBNAME.COM, and the memory it holds while a child runs, from a walk of the memory blocks."""
     size = os.path.getsize(os.path.join(build_dir, "ONBNAME.COM"))
     with open(os.path.join(build_dir, "onbname_com.dos", "ONBNAME.COM.map")) as f:
         m = re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", f.read())
     if not m:
         raise RuntimeError("ONBNAME.COM.map has no __image_paragraphs")
     kept = int(m.group(1), 16) * 16
+    held, blocks = held_during_exec(work, build_dir)
     report.add("ONBNAME.COM size", "%d bytes (%.1f KiB)" % (size, size / KIB), "<= 12 KiB", size <= 12 * KIB)
-    report.add("memory kept while a child runs", "%d bytes (%.1f KiB)" % (kept, kept / KIB), "<= 24 KiB",
-               kept <= 24 * KIB)
+    report.add("memory held while a child runs (walk of the blocks)", "%d bytes (%.1f KiB)" % (held, held / KIB),
+               "<= 24 KiB", held <= 24 * KIB)
+    report.add("  its blocks (each with a 16-byte header)", " + ".join("%d paragraphs" % p for p in blocks),
+               "report")
+    report.add("  of which the image, .bss and stack (link map)", "%d bytes" % kept, "report")
 
 
 def machine():
@@ -292,7 +325,7 @@ def main():
         instruction_counts(report, work, build_dir)
         if dos:
             dos_boot(report, work, build_dir, dos_runs)
-            footprint(report, build_dir)
+            footprint(report, work, build_dir)
         else:
             report.add("DOS figures", "not built: configure with -DONBNAME_DOS=ON")
     finally:

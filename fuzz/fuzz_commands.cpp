@@ -8,10 +8,10 @@
 // one-character markers in place of the values, the values then put where
 // the markers are. So each build must hold every value whole, in its place,
 // or be refused with an empty text exactly when that does not fit (never
-// cut); the builds the program counts on always fitting must fit, and the
-// re-login's command lines must stay within the interpreter's tail. Which
-// TEMP lengths let the report's and the Registry Editor's lines run is told
-// by the host scenarios' rows of 123 and 124 characters.
+// cut); the builds the program counts on always fitting must fit, and every
+// command line must stay within the interpreter's tail: TEMP's limit (93
+// characters, refused beyond at start) is what keeps the report's and the
+// Registry Editor's lines there.
 #include <string.h>
 
 #include "console/console.h"
@@ -96,17 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string prefix = admitted(v[6], 15);
     const unsigned number = 1 + (v[7].empty() ? 0 : uint8_t(v[7][0]) * 2u + (v[7].size() > 1 ? 1u : 0u)) % 512;
 
-    // The report file and its command, from TEMP as set: both, or neither.
+    // The report file and its command, from TEMP as set: both always fit,
+    // and the line always runs.
     static char report_path[OS_PATH_MAX], report_command[REPORT_COMMAND_SIZE];
     const bool report_ok = form_report_command(temp.c_str(), report_path, report_command);
-    check_build(report_path, filled(shapes.report_path, {temp}), false, report_ok);
-    if (report_ok)
-        check_build(report_command, filled(shapes.report_command, {temp}), true, true);
-    else
-        FUZZ_CHECK(report_command[0] == 0);
+    check_build(report_path, filled(shapes.report_path, {temp}), true, report_ok);
+    check_build(report_command, filled(shapes.report_command, {temp}), true, true);
+    FUZZ_CHECK(strlen(report_command) <= OS_COMMAND_MAX);
 
     // temp_dir: TEMP without its trailing backslashes, then the two files
-    // and the Registry Editor's command, which fits for every temp_dir.
+    // and the Registry Editor's command: each fits, and the line runs.
     static TempDir temp_dir_;
     set(temp_dir_, temp);
     strip_trailing_backslashes(temp_dir_);
@@ -115,11 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(stripped == temp_dir_);
     static char output_path[OS_PATH_MAX];
     for (const char* file : {"onbname.reg", "onbname.bat"})
-        check_build(output_path, filled(shapes.output_path, {stripped, file}), false,
+        check_build(output_path, filled(shapes.output_path, {stripped, file}), true,
                     form_output_path(output_path, temp_dir_, file));
     static char regedit_command[REGEDIT_COMMAND_SIZE];
     check_build(regedit_command, filled(shapes.regedit_command, {stripped}), true,
                 form_regedit_command(regedit_command, temp_dir_));
+    FUZZ_CHECK(strlen(regedit_command) <= OS_COMMAND_MAX);
 
     // The re-login's two commands: both always fit, and the interpreter's tail.
     static ReloginCommand command_line;

@@ -88,7 +88,7 @@ int program_main(int argc, char** argv) {
     const uint32_t runs = number_of(argv[2]);
     for (uint32_t r = 0; r < runs; ++r) {
         const uint16_t start = wait_for_edge();
-        const int result = dos_exec(argv[3], child_tail, 0);
+        const int result = dos_exec(argv[3], child_tail, dos_segment_of(dos_env_table));
         const uint16_t end = bios_ticks();
         const uint32_t turns = turns_to_edge();
         if (result < 0) {

@@ -66,12 +66,26 @@ void strip_trailing_backslashes(char* text) {
 
 void upcase_in_place(char* text) { text_upcase(text, text_length(text)); }
 
+namespace {
+// Why the last line that run_command gave -1 for did not run.
+const char* not_run;
+}  // namespace
+
 int run_command(const char* command_line) {
     const char* interpreter = os_getenv("COMSPEC");
+    not_run = "COMSPEC is not set";
     if (!interpreter || !interpreter[0]) return -1;
+    static_assert(OS_COMMAND_MAX == 123, "the reason below names the limit");
+    not_run = "it is longer than 123 characters";
     if (text_length(command_line) > OS_COMMAND_MAX) return -1;
     stream_flush_all();
-    return os_run_interpreter(interpreter, command_line) < 0 ? -1 : 0;
+    const int started = os_run_interpreter(interpreter, command_line);
+    not_run = os_error_text(-started);  // the interpreter's, as DOS words it
+    return started < 0 ? -1 : 0;
+}
+
+void report_not_run(const char* command_line, const char* then) {
+    error_printf("Could not run %s through COMSPEC: %s.%s\n", command_line, not_run, then);
 }
 
 void refuse_redirection(const char* what, const char* value) {

@@ -40,6 +40,9 @@ void upcase_in_place(char* text);
 // status), -1 when nothing ran: COMSPEC unset, a line over 123 characters,
 // or an interpreter that could not start.
 int run_command(const char* command_line);
+// After run_command gave -1: "Could not run LINE: REASON." and then, on
+// the same line, what follows from it, on standard error.
+void report_not_run(const char* command_line, const char* then);
 
 // Ends the run through pause_and_exit when value holds <, > or |, which the
 // start-up batch file would take as a redirection or a pipe; what names the

@@ -7,6 +7,10 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+// TEMP's limit keeps the report's command line within what the interpreter takes.
+static_assert(sizeof "net config /yes > " - 1 + TEMP_DIR_SIZE - 1 + sizeof "\\$onetn$.$$$" - 1 <= OS_COMMAND_MAX,
+              "the report's line always runs");
+
 namespace {
 char report_path[OS_PATH_MAX];
 char report_command[REPORT_COMMAND_SIZE];
@@ -64,17 +68,14 @@ void get_hardware_address(HardwareAddress& address) {
     // exactly as the boot set it (C:\TEMP\ gives C:\TEMP\\$onetn$.$$$).
     char temp[TEMP_DIR_SIZE];
     require_env("TEMP", temp);
-    if (!form_report_command(temp, report_path, report_command)) {
-        fail_and_exit("TEMP is too long for the report file %s\\$onetn$.$$$ (at most 127 characters).\n",
-                      temp);
-    }
+    form_report_command(temp, report_path, report_command);  // always fits, see the static_assert
     Stream* report = stream_create(report_path);
     if (!report) {
         fail_and_exit("Can't open %s (write mode)\n", report_path);
     }
     stream_close(report);
 
-    run_command(report_command);
+    const int ran = run_command(report_command);
 
     report = stream_open_read(report_path);
     if (!report) {
@@ -84,6 +85,22 @@ void get_hardware_address(HardwareAddress& address) {
     // The last line with a pair decides: a report not read to its end decides nothing.
     const bool read_failed = report->failed;
     stream_close(report);
+    // Why there is no address: the command never ran, or its report holds
+    // none. Its first line tells the operator what the network client (or
+    // the interpreter: "Bad command or file name" when net is not on the
+    // PATH) said instead.
+    if (!address[0] && fits && !read_failed) {
+        if (ran < 0) {
+            report_not_run(report_command, "");
+        } else {
+            report = stream_open_read(report_path);
+            const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
+            line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
+            stream_close(report);
+            error_printf("The network report holds no hardware address; its first line: %s\n",
+                         line_buffer);
+        }
+    }
     os_delete(report_path);  // a file left behind does no harm
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);

@@ -17,7 +17,7 @@ int guard_handle = -1;  // holds the lock while >= 0
 // The lock needs a handle that may write (the host's fcntl write lock does);
 // it is taken on its own handle so that the streams that scan and append
 // can be opened and closed under it.
-void namesdb_guard_take(const char* path) {
+bool namesdb_guard_take(const char* path) {
     const int handle = os_open_write(path);
     if (handle < 0) {
         fail_and_logoff("Couldn't open %s (append mode)\n", path);
@@ -27,9 +27,18 @@ void namesdb_guard_take(const char* path) {
     for (;;) {
         const int result = os_lock(handle);
         if (result == 0) break;
-        if (result == -OS_ERR_INVALID_FUNCTION) {  // no locking here (no SHARE): unguarded
+        // Only a lock or sharing violation says another PC holds the guard.
+        // Every other code says that locking is not to be had here: invalid
+        // function (DOS without SHARE), network request not supported (a
+        // redirector), and so is taken any code this program does not know.
+        // Waiting on such a code would make every PC wait 30 seconds and
+        // then refuse to add itself, while an unguarded add loses no entry
+        // (it is read back and written again): at worst two PCs take one
+        // number, which the operator sees in the file.
+        if (result != -OS_ERR_LOCK_VIOLATION && result != -OS_ERR_SHARING_VIOLATION) {
             os_close(handle);
-            return;
+            error_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
+            return false;
         }
         if (waited >= GUARD_LIMIT_TICKS) {
             os_close(handle);
@@ -45,6 +54,7 @@ void namesdb_guard_take(const char* path) {
         waited += GUARD_RETRY_TICKS;
     }
     guard_handle = handle;
+    return true;
 }
 
 void namesdb_guard_drop() {

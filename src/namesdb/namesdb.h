@@ -25,17 +25,21 @@ void assign_numbered_name(char* prefix, const HardwareAddress& address, Computer
 [[noreturn]] void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path,
                                     const char* server);
 
-// With the guard held: appends "name<TAB><TAB>address" as a line of its own
-// at the end of the data, tells the operator, lets the guard go and waits
-// for Enter.
-void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server);
+// Appends "name<TAB><TAB>address" as a line of its own at the end of the
+// data, tells the operator, lets the guard go and waits for Enter. Without
+// the guard (guarded false) the line goes at the end of the file as it is
+// when written, and is read back and written again when another PC's line
+// covered it.
+void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server,
+                           bool guarded);
 
 // The guard that PCs adding themselves to one database take around scan and
 // append: a lock on a region past any data, waited for a bounded time.
-// Where locking is not supported the run goes on unguarded. A database that
-// cannot be opened for writing ends through abort_with_logoff; a guard
-// that stays taken by another PC ends through pause_and_exit.
-void namesdb_guard_take(const char* path);
+// False where locking is not to be had: the operator is told, and the run
+// goes on unguarded. A database that cannot be opened for writing ends
+// through abort_with_logoff; a guard that stays taken by another PC ends
+// through pause_and_exit.
+bool namesdb_guard_take(const char* path);
 // Lets the guard go; does nothing when it is not held. Called before every
 // ending and before any wait for the operator.
 void namesdb_guard_drop();

@@ -24,16 +24,66 @@ char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
 UsedNumbers used_numbers;
 
-// Writes the entry at the end of the data, in place of trailing Ctrl-Z
-// characters. True when every byte reached the file.
-bool write_entry(Stream* db, const NamesfileDataEnd& end, const char* name, const char* address) {
-    if (os_seek(db->handle, end.at, OS_SEEK_SET) != end.at) return false;
-    if (end.at < end.size) os_truncate_here(db->handle);
-    stream_printf(db, "%s%s\t\t%s\n", end.needs_break ? "\n" : "", name, address);
-    if (stream_flush(db)) return true;
-    // A half line would run into the next PC's entry: cut the file back to
-    // where its data ended (trailing Ctrl-Z characters are not put back).
-    if (os_seek(db->handle, end.at, OS_SEEK_SET) == end.at) os_truncate_here(db->handle);
+enum : unsigned {
+    ENTRY_TRIES = 8,         // writes of an entry that other PCs' lines keep covering
+    ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
+    // Every unguarded entry takes this many bytes: a line break before it
+    // when needed, the longest name, two tabs, the longest address, and its
+    // own carriage return and line feed, blanks filling the rest.
+    ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
+};
+char entry_line[ENTRY_WIDTH + 1];
+
+// Writes the entry, "name<TAB><TAB>address" and its line break, in one write
+// at the end of the file, with a line break before it when the data does not
+// end in one. True when it is in the file whole.
+//
+// Guarded, no other PC writes: the entry goes where the data ended, in place
+// of trailing Ctrl-Z characters, and a write that fails half-way is cut back
+// off, as a half line would run into the next PC's entry.
+//
+// Unguarded, another PC may find the same end of the file and write at the
+// same moment. So the entry goes at the end of the file as it is when it is
+// written (the end the data had when it was read is long gone), and is read
+// back once every PC that found that same end has written too: an entry
+// another PC's covered is written again at the new end. Unguarded entries
+// all take ENTRY_WIDTH bytes, at an end the others' writes of that size made:
+// two writes fall on the same bytes or apart, so a line is covered whole or
+// not at all, and no half line or joined lines come of it. Nothing is cut
+// unguarded, as a line another PC added behind ours would go with it: a
+// write that a full disk cut short is blanked instead, when no other PC's
+// covered it.
+bool write_entry(int handle, const NamesfileDataEnd& end, bool guarded, const char* name, const char* address) {
+    if (guarded && end.at < end.size &&
+        (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
+        return false;
+    bool line_break = end.needs_break;
+    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
+        text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
+        unsigned n = text_length(entry_line);
+        while (!guarded && n < ENTRY_WIDTH - 2) entry_line[n++] = ' ';
+        entry_line[n++] = '\r';
+        entry_line[n++] = '\n';
+        const int32_t at = os_seek(handle, 0, OS_SEEK_END);
+        const int wrote = at < 0 ? -1 : os_write(handle, entry_line, n);
+        if (guarded) {
+            if (wrote == int(n)) return true;
+            if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
+            return false;
+        }
+        if (wrote < 0) return false;
+        os_sleep_ticks(ENTRY_SETTLE_TICKS);
+        // A check that cannot be made leaves what was written as it is.
+        if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(wrote)) != wrote)
+            return wrote == int(n);
+        bool ours = true;
+        for (int i = 0; i < wrote; ++i) ours = ours && line_buffer[i] == entry_line[i];
+        if (!ours) continue;
+        if (wrote == int(n)) return true;
+        for (char& c : entry_line) c = ' ';
+        if (os_seek(handle, at, OS_SEEK_SET) == at) os_write(handle, entry_line, unsigned(wrote));
+        return false;
+    }
     return false;
 }
 
@@ -123,7 +173,7 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 // other PC can take the same number in between.
 void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
                           const char* server_name) {
-    namesdb_guard_take(path);
+    const bool guarded = namesdb_guard_take(path);
     Stream* db = stream_open_read(path);
     if (!db) {
         namesdb_guard_drop();
@@ -146,10 +196,11 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
         fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
                       fault, path);
     }
-    append_database_entry(address, name, path, server_name);
+    append_database_entry(address, name, path, server_name, guarded);
 }
 
 void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
+    bool guarded = false;
     for (;;) {
         error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
@@ -166,23 +217,28 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
                      name);
         if (read_confirmation(path) != 'Y') continue;
         // Another PC may have taken the name while the operator confirmed.
-        namesdb_guard_take(path);
+        guarded = namesdb_guard_take(path);
         if (!name_taken(name, path)) break;
         namesdb_guard_drop();
     }
-    append_database_entry(address, name, path, server_name);
+    append_database_entry(address, name, path, server_name, guarded);
     pause_and_exit();
 }
 
-void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name) {
+void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
+                           bool guarded) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
-    // The end is found under the guard, where no other PC can move it.
+    // The end is found under the guard, where no other PC can move it;
+    // without the guard it only tells whether the data ends in a line break.
     const NamesfileDataEnd end = namesfile_data_end(db->handle);
-    if (end.read_failed || end.hidden_data) {
+    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
+    // would be a write where the end was, long ago, and an entry behind them
+    // would never be read.
+    if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
         stream_close(db);
         namesdb_guard_drop();
         if (end.read_failed) {
@@ -196,7 +252,7 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
     // The file holds the address bare, whatever notation it was given in.
     AddressDigits bare;
     const bool is_address = namesfile_address_digits(address, text_length(address), bare);
-    const bool written = write_entry(db, end, name, is_address ? bare : address);
+    const bool written = write_entry(db->handle, end, guarded, name, is_address ? bare : address);
     // The file is closed and the guard let go before the operator is
     // spoken to: another PC may be waiting.
     stream_close_files();

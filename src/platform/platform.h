@@ -21,8 +21,10 @@ enum : int {
     OS_ERR_ACCESS_DENIED = 5,
     OS_ERR_INVALID_HANDLE = 6,
     OS_ERR_NO_MEMORY = 8,
+    OS_ERR_SHARING_VIOLATION = 32,
     OS_ERR_LOCK_VIOLATION = 33,
     OS_ERR_DISK_FULL = 39,        // the host's "no space left"; its text is the operator's to read
+    OS_ERR_NETWORK_NOT_SUPPORTED = 50,  // a network redirector's "network request not supported"
 };
 
 // The standard handles DOS opens for every program.
@@ -62,8 +64,9 @@ bool os_is_console(int handle);
 
 // A byte-range lock well past any real data of the file, the guard that PCs
 // sharing a names database take around scan and append. 0 on success;
-// -OS_ERR_INVALID_FUNCTION where locking is not supported at all;
-// -OS_ERR_LOCK_VIOLATION (or -OS_ERR_ACCESS_DENIED) while another holds it.
+// -OS_ERR_LOCK_VIOLATION (or -OS_ERR_SHARING_VIOLATION) while another holds
+// it; another code where locking is not to be had: -OS_ERR_INVALID_FUNCTION
+// without SHARE, -OS_ERR_NETWORK_NOT_SUPPORTED from a network redirector.
 int os_lock(int handle);
 int os_unlock(int handle);
 
@@ -86,6 +89,15 @@ char os_switch_char();
 // (its exit status is not looked at), or a negated error code when it could
 // not be started. The command line is at most OS_COMMAND_MAX characters.
 int os_run_interpreter(const char* interpreter, const char* command_line);
+
+// Wipes what a secret typed at the keyboard and the command line that
+// carried it may have left, once that command has returned: the stack below
+// the caller (where the key reader ran and the interpreter's command tail
+// was built), keys already taken from the keyboard buffer, and (DOS) every
+// free block of conventional memory, where the interpreter and the programs
+// it ran kept their copies. The host's children leave nothing in this
+// process: a no-op there.
+void os_wipe_traces();
 
 // One key from standard input, without echo and without break checking:
 // 0..255, or -1 at the end of input. An extended key comes as 0, then its

@@ -12,16 +12,24 @@ enum : char { BELL = 7, BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.
-Credential user_name;
-Credential password;
-ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
+// One block, so that one pass wipes all three.
+struct Secrets {
+    Credential user_name;
+    Credential password;
+    ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
+} secrets;
+Credential& user_name = secrets.user_name;
+Credential& password = secrets.password;
+ReloginCommand& command_line = secrets.command_line;
 
 const char FLOPPY_MISSING[] = "Unable to perform user re-login (A: must hold Vandrel PC floppy).\n";
 
+// The texts, and what the keys and the logon command left elsewhere in
+// memory (the platform's wipe).
 void forget_credentials() {
-    text_clear(password);
-    text_clear(command_line);
-    text_clear(user_name);
+    // volatile: the wipe must happen though nothing reads the bytes again
+    for (unsigned i = 0; i < sizeof secrets; ++i) reinterpret_cast<volatile char*>(&secrets)[i] = 0;
+    os_wipe_traces();
 }
 
 // The existence test of one boot floppy file. With the critical-error
@@ -59,8 +67,7 @@ void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
     form_logon_command(command_line, user_name, password);
     run_command(command_line);
-    text_clear(password);
-    text_clear(command_line);
+    forget_credentials();
 }
 }  // namespace
 

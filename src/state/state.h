@@ -14,7 +14,10 @@ enum : unsigned {
     COMPUTER_NAME_SIZE = 32,
     DATABASE_PATH_SIZE = 256,
     WINDIR_SIZE = 128,
-    TEMP_DIR_SIZE = 128,
+    // TEMP at most 93 characters: the longest command line made from it,
+    // "net config /yes > " TEMP "\$onetn$.$$$", then stays within the 123
+    // characters the interpreter takes. A longer TEMP is refused at start.
+    TEMP_DIR_SIZE = 94,
     LINE_BUFFER_SIZE = 2048,     // one read of 2047 characters and the terminator
 };
 

@@ -11,11 +11,12 @@ char regedit_command[REGEDIT_COMMAND_SIZE];
 // Each byte of a name or address at most doubled by its escape.
 char escaped[2 * COMPUTER_NAME_SIZE];
 
-Stream* create_output(const char* what, const TempDir& temp, const char* file) {
-    if (!form_output_path(output_path, temp, file)) {
-        fail_and_exit("TEMP is too long for %s %s\\%s (at most %u characters).\n", what, temp, file,
-                      OS_PATH_MAX - 1);
-    }
+// TEMP's limit keeps every path and the Registry Editor's line in bounds.
+static_assert(TEMP_DIR_SIZE - 1 + sizeof "\\onbname.reg" <= OS_PATH_MAX, "the paths always fit");
+static_assert(TEMP_DIR_SIZE - 1 + sizeof "regedit \\onbname.reg > NUL" - 1 <= OS_COMMAND_MAX, "the line always runs");
+
+Stream* create_output(const TempDir& temp, const char* file) {
+    form_output_path(output_path, temp, file);
     Stream* s = stream_create(output_path);
     if (!s) {
         fail_and_exit("Can't open %s (write mode)\n", output_path);
@@ -60,7 +61,7 @@ void check_values_to_apply(const ComputerName& name, const HardwareAddress& addr
 }
 
 void write_registry_script(const ComputerName& name, const TempDir& temp) {
-    Stream* script = create_output("the registry script", temp, "onbname.reg");
+    Stream* script = create_output(temp, "onbname.reg");
     escape(name, '\\');
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
@@ -72,12 +73,19 @@ void write_registry_script(const ComputerName& name, const TempDir& temp) {
 
     form_regedit_command(regedit_command, temp);
     stream_printf(stream_out, "Changing computername to %s\n", name);
-    run_command(regedit_command);
+    const int ran = run_command(regedit_command);
     os_delete(output_path);
+    // An import that never started must not pass for a name change: no
+    // batch file, and the operator is told. (An interpreter that starts but
+    // cannot load the Registry Editor gives back no status to tell that by.)
+    if (ran < 0) {
+        report_not_run(regedit_command, " The computer name was not changed.");
+        pause_and_exit();
+    }
 }
 
 void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
-    Stream* batch = create_output("the batch file", temp, "onbname.bat");
+    Stream* batch = create_output(temp, "onbname.bat");
     escape(name, '%');
     stream_printf(batch, "SET CHN=%s\n", escaped);
     escape(address, '%');

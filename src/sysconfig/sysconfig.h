@@ -10,14 +10,15 @@
 void check_values_to_apply(const ComputerName& name, const HardwareAddress& address);
 
 // Writes the REGEDIT4 script temp_dir\onbname.reg, has the Registry Editor
-// import it and deletes it again.
+// import it and deletes it again. When the import could not be run at all,
+// the run ends through pause_and_exit with the line and the reason.
 void write_registry_script(const ComputerName& name, const TempDir& temp);
 // Writes temp_dir\onbname.bat with SET CHN and SET HWA.
 void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp);
 
 // temp_dir\file, and the Registry Editor's command line for the script.
-// False (the text left empty) when it does not fit; a command line that
-// fits may still be too long to run, which run_command refuses.
+// False (the text left empty) when it does not fit; with TEMP within its
+// limit both always fit, and the line is never too long to run.
 enum : unsigned { REGEDIT_COMMAND_SIZE = TEMP_DIR_SIZE + 32 };  // room for every temp_dir
 bool form_output_path(char (&path)[OS_PATH_MAX], const TempDir& temp, const char* file);
 bool form_regedit_command(char (&command)[REGEDIT_COMMAND_SIZE], const TempDir& temp);

@@ -100,6 +100,7 @@ class Case:
     d_files: Optional[Mapping[str, FileContent]] = None  # None: no drive D:
     env: Union[Mapping[str, str], Sequence[Tuple[str, str]]] = ()
     setup: Sequence[str] = ()  # batch lines run on C: before the command
+    after: Sequence[str] = ()  # batch lines run on C: once the command has ended and its status is kept
     stdin: Optional[bytes] = None  # None: the console
     halts: bool = False
     name: str = ""
@@ -282,7 +283,10 @@ class DosBox:
         if case.stdin is not None:
             (hub / f"I{k}.TXT").write_bytes(case.stdin)
             run += f" < Y:\\I{k}.TXT"
-        lines += [run + f" > Y:\\O{k}.TXT", f"call Y:\\RC.BAT Y:\\R{k}.TXT", "y:"]
+        lines += [run + f" > Y:\\O{k}.TXT", f"call Y:\\RC.BAT Y:\\R{k}.TXT"]
+        if case.after:
+            lines += ["c:"] + list(case.after)
+        lines.append("y:")
         for name, _ in env:
             upper = name.upper()  # SET upper-cases the name
             lines.append(f"set {upper}={_batch_text(DOSBOX_ENVIRONMENT.get(upper, ''), 'a value')}")

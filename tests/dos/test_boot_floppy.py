@@ -26,7 +26,7 @@ import unittest
 from pathlib import Path
 
 from dosbox import BUILD, HALTED, Case, DosBox
-from expected import CONFIG_WORDS, entry, script_with, summary, use_words
+from expected import CONFIG_WORDS, script_with, summary, unguarded_entry, use_words
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "cmake"))
@@ -118,10 +118,11 @@ class ReadmeExcerptOnAFloppy(unittest.TestCase):
 
     def test_an_unlisted_pc_is_numbered_and_halts(self):
         # Its console is DOSBox's screen; test_console_keys sees the lines after the numbering.
+        # DOSBox has no SHARE: the entry is written as an unguarded one.
         r = RESULTS["numbered"]
         self.assertEqual(r.status, HALTED, r)
         self.assertEqual((RESULTS["share_numbered"] / "NETNAMES.DB").read_bytes(),
-                         (BUILD / "NETNAMES.DB").read_bytes() + entry("LAB04", NEW_HWA))
+                         (BUILD / "NETNAMES.DB").read_bytes() + unguarded_entry("LAB04", NEW_HWA))
         self.assertIsNone(r.read("C", "\\SEEN.TXT"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
 

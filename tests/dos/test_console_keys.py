@@ -15,8 +15,8 @@ import unittest
 from pathlib import Path
 
 from dosbox import BUILD, HALTED, Case, DosBox
-from expected import (LOGGING, NAME_BLANK, PAUSE, RESTART, advice, ask, confirm, connecting, entry, logon_words,
-                      opening, prompt, rights, use_words)
+from expected import (LOGGING, NAME_BLANK, PAUSE, RESTART, advice, ask, confirm, connecting, logon_words, opening,
+                      prompt, rights, unguarded, unguarded_entry, use_words)
 
 HWA = "00A0C9AABBCC"
 OLD = b"LAB01\t\t00A0C9FF0001\r\n"
@@ -74,9 +74,9 @@ class EnterAtTheConsole(unittest.TestCase):
         r = RESULTS["named"]
         db = "C:\\WINDOWS\\NetNames.db"
         self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stderr, opening(db) + prompt(HWA) + confirm(HWA, "PC7") + advice("PC7", db, "LABSRV")
+        self.assertEqual(r.stderr, opening(db) + prompt(HWA) + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV")
                          + PAUSE)
-        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + entry("PC7", HWA))
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
 
     def test_a_line_feed_after_enter_is_not_the_next_answer(self):
         # Read as an answer, the line feed would be an empty name: a second refusal.
@@ -84,18 +84,18 @@ class EnterAtTheConsole(unittest.TestCase):
         db = "C:\\WINDOWS\\NetNames.db"
         self.assertEqual(r.status, 255, r)
         self.assertEqual(r.stderr, opening(db) + prompt(HWA) + NAME_BLANK + b".\r\n" + prompt(HWA)
-                         + confirm(HWA, "PC7") + advice("PC7", db, "LABSRV") + PAUSE)
-        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + entry("PC7", HWA))
+                         + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV") + PAUSE)
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
 
     def test_user_name_password_and_the_numbering_wait_then_the_halt(self):
         r = RESULTS["relogin"]
         db = "D:\\NETNAMES.DB"
         self.assertEqual(r.status, HALTED, r)
         self.assertEqual(r.stderr, opening(db) + rights(db) + ask(db) + b"User Name: Password: *****\r\n"
-                         + LOGGING + connecting("D:", "SRV", "NAMES") + advice("LAB02", db, "SRV") + RESTART)
+                         + LOGGING + connecting("D:", "SRV", "NAMES") + unguarded(db) + advice("LAB02", db, "SRV") + RESTART)
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), ("net: %s\r\nnet: %s\r\n" % (
             logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
-        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + entry("LAB02", HWA))
+        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + unguarded_entry("LAB02", HWA))
 
 
 if __name__ == "__main__":

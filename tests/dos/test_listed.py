@@ -4,17 +4,18 @@
 DOSBox's own COMMAND.COM runs the commands; NET.COM and REGEDIT.COM, the
 project's stand-ins, sit in C:\\ (the current folder). NET prints
 C:\\FIXTURE\\NETCFG.TXT, REGEDIT copies the script it gets to C:\\IMPORTED.REG,
-both record their calls in C:\\STANDIN.LOG. Takes the programs from the
-build folder (dosbox.BUILD); all cases run in one DOSBox session, started
-once.
+both record their calls in C:\\STANDIN.LOG. SQUEEZE.COM runs the program
+with only so much memory free. Takes the programs from the build folder
+(dosbox.BUILD); all cases run in one DOSBox session, started once.
 """
 
+import re
 import tempfile
 import unittest
 
 from dosbox import BUILD, Case, DosBox
-from expected import (CONFIG_WORDS, PAUSE, TITLE, batch_file, changing, computer_name_is, hardware_address,
-                      holds_redirection, reading, script_with)
+from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
+                      hardware_address, holds_redirection, no_address_in_report, not_run, reading, script_with)
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
 DATABASE = (b"# names of lab 3\r\n"
@@ -25,7 +26,15 @@ DATABASE = (b"# names of lab 3\r\n"
 REPORT = (b"Computer name             \\\\OLDNAME\r\n"
           b"User name                 STUDENT\r\n"
           b"Network card address      \\\\00A0C9123456\r\n")
-def pc(name, env, report=REPORT, extra=None):
+
+
+def kept_paragraphs():
+    """The block ONBNAME.COM keeps while a child runs, from its link map: the least it can start in."""
+    text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
+    return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
+
+
+def pc(name, env, report=REPORT, extra=None, command="C:\\ONBNAME.COM"):
     files = {
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
         "NET.COM": BUILD / "NET.COM",
@@ -37,9 +46,10 @@ def pc(name, env, report=REPORT, extra=None):
         "TEMP/ONBNAME.BAT": b"SET CHN=OLD\r\n" * 10,
     }
     files.update(extra or {})
+    files = {path: data for path, data in files.items() if data is not None}  # None: no such file
     full_env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}
     full_env.update(env)
-    return Case("C:\\ONBNAME.COM", c_files=files, env=full_env, stdin=b"\r\n", name=name)
+    return Case(command, c_files=files, env=full_env, stdin=b"\r\n", name=name)
 
 
 CASES = [
@@ -48,6 +58,11 @@ CASES = [
     pc("hwchn", {"HWCHN": "1"}),
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
+    # Room for ONBNAME.COM and 16 paragraphs more: DOSBox's COMMAND.COM
+    # cannot start (it wants some 35 more, see the README's measurements).
+    pc("short_memory", {"HWA": "00A0C9123456"}, extra={"SQUEEZE.COM": BUILD / "SQUEEZE.COM"},
+       command="C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % (kept_paragraphs() + 16)),
+    pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
 ]
 RESULTS = {}
 
@@ -103,6 +118,24 @@ class ListedPCInDosBox(unittest.TestCase):
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
         # The left-overs of the earlier boot are untouched.
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_an_import_that_cannot_start_changes_nothing(self):
+        r = RESULTS["short_memory"]
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
+        self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory", NAME_NOT_CHANGED)
+                         + PAUSE)
+        self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
+        # No batch file of this boot: the earlier one is left as it was, the script is gone.
+        self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_network_client_not_found(self):
+        # No NET.COM to be found: the interpreter's complaint is what the report holds.
+        r = RESULTS["no_net"]
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr, no_address_in_report("Illegal command: net.") + hardware_address(""))
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file("PC09", ""))
 
 
 if __name__ == "__main__":

@@ -95,9 +95,11 @@ class ReloginInDosBox(unittest.TestCase):
         self.assertEqual(r.status, HALTED, r)
         self.assertEqual(r.stdout, TITLE + READING + CONNECTED + expected.prefix_line("LAB")
                          + expected.adding("LAB01", HWA, DB))
-        self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED + expected.advice("LAB01", DB, "SRV") + expected.RESTART)
+        self.assertEqual(r.stderr, OPENING + RIGHTS + ASKED + expected.unguarded(DB)
+                         + expected.advice("LAB01", DB, "SRV") + expected.RESTART)
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), logon_log("admin", "Pw7kq") + USE_LOG)
-        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + expected.entry("LAB01", HWA))
+        # DOSBox has no SHARE: the entry is written as an unguarded one.
+        self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + expected.unguarded_entry("LAB01", HWA))
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)  # the CD-ROM folder itself was never written
 
 

@@ -2,7 +2,9 @@
 """test_update.py: adding an unlisted PC with ONBNAME.COM in headless DOSBox.
 
 DOSBox has no SHARE, so the guard reports locking as not supported and the
-run goes on unguarded. The cases that end share one DOSBox session; each
+run goes on unguarded: one line says so, each entry is written in a line of
+one width (blanks before its line break), and a file that ends in Ctrl-Z is
+not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
@@ -20,8 +22,15 @@ HWA = "00A0C9AABBCC"
 ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:", "HWA": HWA}
 
 
+UNGUARDED = expected.unguarded(DB)
+
+
 def entry(name):
     return expected.entry(name, HWA)
+
+
+def unguarded(name, line_break=b""):
+    return expected.unguarded_entry(name, HWA, line_break)
 
 
 def advice(name):
@@ -60,9 +69,11 @@ NUMBERED = [
 FIRST = b"LAB01\t\t00A0C9FF0001"
 ENDINGS = [
     # (case, database, what it holds afterwards; None: refused and unchanged)
-    ("no_break", FIRST, FIRST + b"\r\n" + entry("PC1")),
-    ("ctrlz_tail", FIRST + b"\x1a" * 40, FIRST + b"\r\n" + entry("PC1")),
-    ("ctrlz_only", b"\x1a", entry("PC1")),
+    ("no_break", FIRST, FIRST + unguarded("PC1", line_break=b"\r\n")),
+    ("ends_in_a_break", FIRST + b"\r\n", FIRST + b"\r\n" + unguarded("PC1")),
+    # Unguarded, a Ctrl-Z can be neither cut nor overwritten: another PC may be writing there.
+    ("ctrlz_tail", FIRST + b"\x1a" * 40, None),
+    ("ctrlz_only", b"\x1a", None),
     ("ctrlz_hidden", FIRST + b"\r\n\x1a" + lab_entries([2]), None),
 ]
 MISSING = ["SERVER", "SHARE", "WINDIR", "DRIVE"]
@@ -96,16 +107,16 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB") + adding(name))
-                self.assertEqual(r.stderr, OPENING + advice(name) + expected.RESTART)
-                self.assertEqual(self.database(r), old + entry(name))
+                self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + expected.RESTART)
+                self.assertEqual(self.database(r), old + unguarded(name))
 
     def test_operator_naming_x_n_y(self):
         r = RESULTS["operator"]
         self.assertEqual(r.status, 255, (r.stdout, r.stderr))
         self.assertEqual(r.stdout, TITLE + READING + b"\x07" + adding("pc-b"))
         self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC-A") + prompt() + confirm("pc-b")
-                         + advice("pc-b") + PAUSE)
-        self.assertEqual(self.database(r), lab_entries([1]) + entry("pc-b"))
+                         + UNGUARDED + advice("pc-b") + PAUSE)
+        self.assertEqual(self.database(r), lab_entries([1]) + unguarded("pc-b"))
 
     def test_entry_on_a_line_of_its_own_before_any_ctrl_z(self):
         for case, old, after in ENDINGS:
@@ -113,10 +124,11 @@ class UpdateInDosBox(unittest.TestCase):
                 r = RESULTS[case]
                 self.assertEqual(r.status, 255, (r.stdout, r.stderr))
                 if after is None:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + expected.hidden_ctrl_z(DB) + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED
+                                     + expected.hidden_ctrl_z(DB) + PAUSE)
                     self.assertEqual(self.database(r), old)
                 else:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + advice("PC1") + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
                     self.assertEqual(self.database(r), after)
 
     def test_missing_settings_after_the_opening_messages(self):

@@ -23,7 +23,7 @@ REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 NORMAL = expected.computer_name_is("PC01") + expected.changing("PC01")
 NO_ADDRESS = b"No hardware address was found for this PC: set HWA to its hardware address.\r\n" + PAUSE
 # Settings the program refuses when longer than its buffer, and that limit.
-LIMITS = {"WINDIR": 127, "TEMP": 127, "HWA": 15, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
+LIMITS = {"WINDIR": 127, "TEMP": 93, "HWA": 15, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
 ROAD_OF = {"CHNPREFIX": UPDATE, "SERVER": UPDATE, "SHARE": UPDATE, "DRIVE": UPDATE}
 
 
@@ -84,10 +84,11 @@ ROWS += [
      b"Environment variable SERVER holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, None),
     ("HWCHN of 16 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 16}, b"", 0, b"", None),
     ("HWCHN of 4000 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 4000}, b"", 0, b"", None),
-    ("COMSPEC of 4000 characters: nothing runs", None, {"HWA": LISTED, "COMSPEC": "C:\\" + "C" * 3997}, b"",
-     0, b"", None),
-    ("TEMP of 116 characters: no room for the report file", long_temp(116), {"TEMP": folder_of(116)}, b"\n",
-     255, b"TEMP is too long for the report file ", None),
+    ("COMSPEC of 4000 characters: nothing runs, and the name is not changed", None,
+     {"HWA": LISTED, "COMSPEC": "C:\\" + "C" * 3997}, b"\n", 255,
+     b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: ", None),
+    ("TEMP of 94 characters ending in a backslash", long_temp(93), {"TEMP": folder_of(93) + "\\"}, b"\n",
+     255, too_long("TEMP", 93), None),
     ("names database of random bytes", random_database, {"HWA": LISTED}, b"\n", 255,
      expected.opening(DB) + not_set("SERVER"), None),
     ("names database of random bytes, a PC to number", random_database, dict(UPDATE, CHNPREFIX="LAB"), b"\n", 255,
@@ -127,13 +128,17 @@ ROWS += [
     ("input ended at the password", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"admin\n", 255,
      expected.credentials("") + expected.LOGGING + expected.connecting("H:", "LABSRV", "NETNAMES")
      + expected.still(DB) + PAUSE, None),
-    # Command lines at the interpreter's limit: 123 characters run, 124 do not.
+    # TEMP's limit: at 93 characters the report's line is 123, the most the
+    # interpreter takes; beyond it TEMP is refused before any line is left
+    # out unseen, also when HWA spares the report.
     ("net config line of 123 characters", long_temp(93), {"TEMP": folder_of(93)}, b"", 0,
      expected.hardware_address(LISTED), None),
-    ("net config line of 124 characters", long_temp(94), {"TEMP": folder_of(94)}, b"\n", 255,
-     expected.hardware_address("") + NO_ADDRESS, None),
-    ("regedit line of 123 characters", long_temp(97), {"HWA": LISTED, "TEMP": folder_of(97)}, b"", 0, b"", None),
-    ("regedit line of 124 characters", long_temp(98), {"HWA": LISTED, "TEMP": folder_of(98)}, b"", 0, b"", None),
+    ("TEMP of 94 characters: the report line would be 124", long_temp(94), {"TEMP": folder_of(94)}, b"\n", 255,
+     too_long("TEMP", 93), None),
+    ("TEMP of 97 characters, HWA set", long_temp(97), {"HWA": LISTED, "TEMP": folder_of(97)}, b"\n", 255,
+     too_long("TEMP", 93), None),
+    ("TEMP of 98 characters, HWA set: the regedit line would be 124", long_temp(98),
+     {"HWA": LISTED, "TEMP": folder_of(98)}, b"\n", 255, too_long("TEMP", 93), None),
 ]
 
 
@@ -185,10 +190,11 @@ class BadInput(unittest.TestCase):
         by_title = {row[0]: r for row, r in zip(ROWS, results)}
         ran = lambda title, word: any(line.startswith(word + ":") for line in by_title[title]["logged"])
         self.assertTrue(ran("net config line of 123 characters", "net"))
-        self.assertFalse(ran("net config line of 124 characters", "command"))
-        self.assertTrue(ran("regedit line of 123 characters", "regedit"))
-        self.assertFalse(ran("regedit line of 124 characters", "command"))
-        self.assertFalse(ran("COMSPEC of 4000 characters: nothing runs", "command"))
+        self.assertTrue(ran("net config line of 123 characters", "regedit"))
+        for title in ("TEMP of 94 characters: the report line would be 124", "TEMP of 97 characters, HWA set",
+                      "TEMP of 98 characters, HWA set: the regedit line would be 124",
+                      "COMSPEC of 4000 characters: nothing runs, and the name is not changed"):
+            self.assertFalse(ran(title, "command"), title)
 
 
 if __name__ == "__main__":

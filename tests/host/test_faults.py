@@ -50,8 +50,7 @@ KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
 # The roads: environment, typed input, and what a new entry may be.
 # "expected": the faults that end the road early, each with what standard
 # error must say; every other fault must leave the road as it is (the
-# errors the program ignores: writes, closes and deletes of its own files,
-# the Registry Editor not starting).
+# errors the program ignores: writes, closes and deletes of its own files).
 ROADS = {
     "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), expected={
         "open:1": NO_READ + b"usage: ",
@@ -66,7 +65,11 @@ ROADS = {
         # The lookup reads the line that holds the address once more, as pieces.
         "read:4": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
         # No report at all: no address, and the lookup says so.
-        "exec:1": expected.hardware_address("") + b"No hardware address was found for this PC",
+        "exec:1": expected.not_run("net config /yes > C:\\TEMP\\$onetn$.$$$", "Not enough memory")
+                  + expected.hardware_address("") + b"No hardware address was found for this PC",
+        # The Registry Editor never started: no batch file, the name is not changed.
+        "exec:2": expected.not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory",
+                                   expected.NAME_NOT_CHANGED) + PAUSE,
     }),
     # Unlisted PCs: the entry is the one line the run may add.
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
@@ -113,6 +116,7 @@ FAILURE_MESSAGES = [re.compile(p) for p in (
     rb"Error while (writing to|reading) \S+",
     rb"No hardware address was found for this PC",
     rb"Still couldn't open \S+ \(write mode\)",
+    rb"Could not run .+ through COMSPEC: ",
 )]
 
 

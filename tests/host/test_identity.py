@@ -2,7 +2,9 @@
 import unittest
 
 from scenario import Scenario
-from expected import TITLE, batch_file, changing, hardware_address
+from expected import TITLE, batch_file, changing, hardware_address, no_address_in_report, not_run
+
+REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 
 
 class HardwareAddress(unittest.TestCase):
@@ -39,7 +41,10 @@ class HardwareAddress(unittest.TestCase):
                 # CHN names the PC, so an empty address still ends in a batch file that shows it.
                 r = self.s.run(env={"CHN": "PC01"})
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stderr, hardware_address(address))
+                # Without an address the operator reads why: the report's first line, as text mode reads it.
+                first = report.split(b"\x1a")[0].replace(b"\r", b"").split(b"\n")[0]
+                why = b"" if address else no_address_in_report(first)
+                self.assertEqual(r.stderr, why + hardware_address(address))
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", address))
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
@@ -53,10 +58,22 @@ class HardwareAddress(unittest.TestCase):
                 self.assertFalse(any(line.startswith("net:") for line in self.s.logged()))
 
     def test_no_report_when_net_cannot_run(self):
-        # Without an interpreter the report file stays empty: the address is empty too.
-        r = self.s.run(env={"COMSPEC": None, "CHN": "PC01"})
-        self.assertEqual((r.status, r.stderr), (0, hardware_address("")))
+        # The interpreter fails to start for the report (the first command),
+        # so the address stays empty and the operator reads why; CHN names
+        # the PC, and the Registry Editor (the second command) runs.
+        self.s.net_report(REPORT)
+        r = self.s.run(env={"CHN": "PC01", "ONBNAME_FAULT": "exec:1"})
+        self.assertEqual((r.status, r.stderr), (0, not_run("net config /yes > C:\\TEMP\\$onetn$.$$$",
+                                                           "Not enough memory") + hardware_address("")), r)
+        self.assertEqual(self.s.logged(), ["command: regedit C:\\TEMP\\onbname.reg > NUL",
+                                           "regedit: C:\\TEMP\\onbname.reg"])
         self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
+
+    def test_the_network_client_missing_shows_in_the_message(self):
+        # The interpreter's own line lands in the report when net is not on the PATH.
+        r = self.s.run(env={"CHN": "PC01", "ONBNAME_BIN": self.s.root})
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr, no_address_in_report("Bad command or file name") + hardware_address(""))
 
 
 if __name__ == "__main__":

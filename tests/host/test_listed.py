@@ -4,8 +4,8 @@ import unittest
 
 from scenario import Scenario
 import expected
-from expected import (CONFIG_WORDS, PAUSE, TITLE, batch_file, changing, computer_name_is, hardware_address,
-                      holds_redirection, script_with, too_long)
+from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
+                      hardware_address, holds_redirection, no_address_in_report, not_run, script_with, too_long)
 
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
@@ -110,42 +110,80 @@ class ListedPC(unittest.TestCase):
                 self.assertFalse(self.s.exists(folder + "\\$onetn$.$$$"))
                 self.forget_commands()
 
-    def test_command_line_limit_of_the_registry_editor(self):
-        # "regedit %s\onbname.reg > NUL" is 26 characters and temp_dir: 97 runs, 98 does not.
-        for length, runs in [(97, True), (98, False), (115, False)]:
-            temp = "C:\\" + "t" * (length - 3)
-            with self.subTest(length=length):
-                self.s.mkdir(temp)
-                r = self.s.run(env={"TEMP": temp, "HWA": "00A0C9123456"})
-                self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.stdout, TITLE + ROAD)
-                self.assertEqual(r.stderr, b"")
-                self.assertEqual(self.received_script() == script_with(b"PC01"), runs)
-                self.assertEqual(any(line.startswith("regedit:") for line in self.s.logged()), runs)
-                self.assertEqual(self.temp_files(temp), ["onbname.bat"])
+    def test_temp_limit(self):
+        # TEMP as set goes into "net config /yes > %s\$onetn$.$$$" (30 characters
+        # of its own): at 93 characters that line is 123, the most the interpreter
+        # takes, and the Registry Editor's is 119. A longer TEMP is refused before
+        # anything runs, whether or not HWA spares the report: no command would
+        # be left out unseen.
+        cases = [
+            # (TEMP, HWA, runs)
+            ("C:\\" + "a" * 90, None, True),
+            ("C:\\" + "b" * 91, None, False),
+            ("C:\\" + "c" * 90 + "\\", None, False),  # trimmed it would fit; the report takes it as set
+            ("C:\\" + "d" * 95, "00A0C9123456", False),
+            ("C:\\" + "e" * 112, "00A0C9123456", False),
+        ]
+        for temp, hwa, runs in cases:
+            folder = temp.rstrip("\\")
+            with self.subTest(length=len(temp), hwa=hwa):
+                self.s.mkdir(folder)
+                r = self.s.run(env={"TEMP": temp, "HWA": hwa}, stdin=b"\n")
+                if runs:
+                    self.assertEqual(r.status, 0, r)
+                    self.assertEqual(r.stdout, TITLE + ROAD)
+                    self.assertEqual(r.stderr, hardware_address("00A0C9123456"))
+                    self.assertEqual(self.s.logged(), [
+                        "command: net config /yes > %s\\$onetn$.$$$" % temp, "net: " + CONFIG_WORDS,
+                        "command: regedit %s\\onbname.reg > NUL" % temp, "regedit: %s\\onbname.reg" % temp])
+                    self.assertEqual(len(self.s.logged()[0]) - len("command: "), 123)
+                    self.assertEqual(self.received_script(), script_with(b"PC01"))
+                    self.assertEqual(self.temp_files(folder), ["onbname.bat"])
+                else:
+                    self.assertEqual(r.status, 255, r)
+                    self.assertEqual(r.stdout, TITLE)
+                    self.assertEqual(r.stderr, too_long("TEMP", 93) + PAUSE)
+                    self.assertEqual(self.s.logged(), [])
+                    self.assertEqual(self.temp_files(folder), [])
                 self.forget_commands()
 
+    def test_an_import_that_cannot_run_changes_nothing(self):
+        # The name is only changed once the Registry Editor has run: no batch
+        # file, status 255, and one sentence with the line and the reason.
+        cases = [
+            # (environment, why)
+            ({"COMSPEC": None}, "COMSPEC is not set"),
+            ({"COMSPEC": "C:\\NOPE.COM"}, "No such file or directory"),
+            ({"ONBNAME_FAULT": "exec:1"}, "Not enough memory"),
+        ]
+        for env, why in cases:
+            with self.subTest(env=env):
+                r = self.s.run(env=dict(env, HWA="00A0C9123456"), stdin=b"\n")
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stdout, TITLE + ROAD)
+                self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", why, NAME_NOT_CHANGED)
+                                 + PAUSE)
+                self.assertEqual(self.temp_files(), [])
+                self.assertEqual(self.s.logged(), [])
+
     def test_refusals_write_nothing(self):
-        long_temp = "C:\\" + "t" * 113  # 116 characters: temp_dir\onbname.reg would be 128
+        long_temp = "C:\\" + "t" * 113  # 116 characters: far past TEMP's limit of 93
         listed = hardware_address("00A0C9123456")
         cases = [
             # (environment, names database or None for the default, report, standard error before the pause)
             ({"HWCHN": "1", "CHN": "LABPC"}, None, b"no address here\r\n",
-             hardware_address("")
+             no_address_in_report("no address here") + hardware_address("")
              + b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
             ({}, None, b"nothing\r\n",
-             hardware_address("")
+             no_address_in_report("nothing") + hardware_address("")
              + b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
             ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
             ({"CHN": "PC<01", "HWA": "1"}, None, None, holds_redirection("computer name", "PC<01")),
             ({}, b"PC|01 00A0C9123456\r\n", REPORT, listed + holds_redirection("computer name", "PC|01")),
             ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, holds_redirection("hardware address", "00A0>C9")),
             ({"TEMP": long_temp, "HWA": "00A0C9123456"}, None, None,
-             b"TEMP is too long for the registry script " + long_temp.encode()
-             + b"\\onbname.reg (at most 127 characters).\r\n"),
-            ({"TEMP": long_temp}, None, REPORT,
-             b"TEMP is too long for the report file " + long_temp.encode()
-             + b"\\$onetn$.$$$ (at most 127 characters).\r\n"),
+             too_long("TEMP", 93)),
+            ({"TEMP": long_temp}, None, REPORT, too_long("TEMP", 93)),
             ({"TEMP": "C:\\NOPE", "HWA": "00A0C9123456"}, None, None,
              b"Can't open C:\\NOPE\\onbname.reg (write mode)\r\n"),
             ({"HWA": "00A0C9123456ABCD"}, None, None, too_long("HWA", 15)),

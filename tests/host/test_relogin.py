@@ -95,7 +95,8 @@ class Recovery(unittest.TestCase):
         self.assertTrue(pc.halt_and_hold())
         self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01", "Pw7kq"))
         self.assertFalse(scan_stopped(pc.process.pid, b"Pw7kq"))
-        self.assertTrue(scan_stopped(pc.process.pid, b"lab.administrator.01"))  # the search itself works
+        # The search itself works: the connection line is still held.
+        self.assertTrue(scan_stopped(pc.process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
         pc.kill()
 
     def test_typed_password_keys(self):

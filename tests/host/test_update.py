@@ -2,6 +2,7 @@
 import fcntl
 import os
 import struct
+import sys
 import time
 import unittest
 
@@ -14,10 +15,15 @@ HWA = "00A0C9AABBCC"
 OPENING = expected.opening(DB)
 READING = expected.reading(DB)
 NOTICE = b"Another PC is adding itself to C:\\WINDOWS\\NetNames.db: waiting for it...\r\n"
+UNGUARDED = expected.unguarded(DB)
 
 
 def entry(name, address=HWA):
     return expected.entry(name, address)
+
+
+def unguarded(name, address=HWA, line_break=b""):
+    return expected.unguarded_entry(name, address, line_break)
 
 
 def adding(name, address=HWA):
@@ -240,6 +246,50 @@ class UpdateProcess(unittest.TestCase):
                              b"nothing was added.\r\nRestart this PC to try again.\r\n" + PAUSE), r)
                 self.assertEqual(self.s.read(DB), old)
 
+    def test_what_the_lock_answers_decides_between_waiting_and_going_on_unguarded(self):
+        # Only a lock or sharing violation means another PC holds the guard;
+        # invalid function (no SHARE), network request not supported (a
+        # redirector) and a code the program does not know mean no lock is
+        # to be had here.
+        cases = [(1, False), (50, False), (36, False), (5, False), (33, True), (32, True)]
+        for code, held in cases:
+            with self.subTest(code=code):
+                old = self.database(lab_entries([1]))
+                r = self.run_update(stdin=b"\n", CHNPREFIX="LAB", ONBNAME_LOCK_ERROR=str(code), ONBNAME_TICK_US="200")
+                if held:
+                    self.assertEqual(r.status, 255, r)
+                    self.assertEqual(r.stderr, OPENING + NOTICE + b"C:\\WINDOWS\\NetNames.db stayed in use by another "
+                                     b"PC for 30 seconds: nothing was added.\r\nRestart this PC to try again.\r\n"
+                                     + PAUSE)
+                    self.assertEqual(self.s.read(DB), old)
+                else:
+                    self.assertTrue(r.halted, r)
+                    self.assertEqual(r.stdout, numbered_stdout("LAB02"))
+                    self.assertEqual(r.stderr, OPENING + UNGUARDED + advice("LAB02") + RESTART)
+                    self.assertEqual(self.s.read(DB), old + unguarded("LAB02"))
+
+    def test_unguarded_entry_on_a_line_of_its_own_and_never_behind_a_ctrl_z(self):
+        # A file ending in Ctrl-Z is not written to unguarded: the Ctrl-Z
+        # could be neither cut nor overwritten where another PC may write.
+        first = b"LAB01\t\t00A0C9FF0001"
+        cases = [
+            (first, first + unguarded("PC1", line_break=b"\r\n")),
+            (first + b"\r\n", first + b"\r\n" + unguarded("PC1")),
+            (first + b"\r\n\x1a", None),
+        ]
+        for data, after in cases:
+            with self.subTest(data=data):
+                old = self.database(data)
+                r = self.run_update(stdin=b"PC1\ny\n\n", ONBNAME_LOCK_ERROR="1")
+                self.assertEqual(r.status, 255, r)
+                if after is None:
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED
+                                     + expected.hidden_ctrl_z(DB) + PAUSE)
+                    self.assertEqual(self.s.read(DB), old)
+                else:
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
+                    self.assertEqual(self.s.read(DB), after)
+
     def test_entry_goes_on_a_line_of_its_own_before_any_ctrl_z(self):
         first = b"LAB01\t\t00A0C9FF0001"
         cases = [
@@ -288,6 +338,41 @@ class UpdateProcess(unittest.TestCase):
                     name = by_address[address.encode()].decode()
                     self.assertEqual(r.stdout, numbered_stdout(name, address))
                     self.assertTrue(r.stderr.endswith(advice(name) + RESTART), r)
+
+
+    def test_thirty_pcs_at_once_without_locking_lose_no_entry(self):
+        # Locking reported as not supported: nothing keeps two PCs from one
+        # number, but every PC's line must be in the file, whole, once, and
+        # nothing else may be added. Every other PC writes as over a slow
+        # network (30 ms a write), so that PCs which found the same end of
+        # the file write over each other; every third address is two
+        # characters longer, a line of another length.
+        others = b"".join(b"PC%05d\t\t00A0C8%06d\r\n" % (k, k) for k in range(4000))
+        old = b"# room 1\r\n" + lab_entries([2, 5]) + others
+        for round_ in range(10):
+            with self.subTest(round=round_):
+                self.database(old)
+                addresses = ["00A0C9%02d%04d%s" % (round_, k, "EE" if k % 3 == 1 else "") for k in range(30)]
+                pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a, ONBNAME_LOCK_ERROR="1",
+                                                         ONBNAME_WRITE_DELAY_MS="30" if k % 2 else "0"), stdin=b"\n")
+                       for k, a in enumerate(addresses)]
+                results = [pc.finish(timeout=60) for pc in pcs]
+                after = self.s.read(DB)
+                self.assertTrue(after.startswith(old), after[:200])
+                added = after[len(old):]
+                entries = [line.rstrip(b" ").split(b"\t\t") for line in added.split(b"\r\n")[:-1]]
+                # Every PC's line is there, once...
+                self.assertEqual(sorted(e[-1] for e in entries), sorted(a.encode() for a in addresses))
+                # ...whole, in the width of an unguarded add, and nothing else.
+                self.assertEqual(added, b"".join(unguarded(n.decode(), a.decode()) for n, a in entries))
+                by_address = {a: n for n, a in entries}
+                for address, r in zip(addresses, results):
+                    self.assertTrue(r.halted, r)
+                    name = by_address[address.encode()].decode()
+                    self.assertEqual(r.stdout, numbered_stdout(name, address))
+                    self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + RESTART, r)
+                sys.stderr.write("unguarded round %d: %d of 30 entries kept, %d numbers taken twice\n"
+                                 % (round_, len(entries), len(entries) - len(set(n for n, a in entries))))
 
 
 if __name__ == "__main__":

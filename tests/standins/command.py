@@ -37,10 +37,6 @@ def main():
         line, target = line.split(">", 1)
         target = target.strip()
     words = line.split()
-    program = resolve(words[0]) if words else None
-    if not program:
-        sys.stdout.write("Bad command or file name\r\n")
-        return 1
     out = None
     if target:
         try:
@@ -48,7 +44,13 @@ def main():
         except OSError:
             sys.stdout.write("File creation error\r\n")
             return 1
+    # As DOS's interpreter does, the redirection is in place before the
+    # program is looked for: its complaint goes where the output would.
     with (out or open(os.devnull, "rb")):
+        program = resolve(words[0]) if words else None
+        if not program:
+            (out or sys.stdout).write(b"Bad command or file name\r\n" if out else "Bad command or file name\r\n")
+            return 1
         return subprocess.call([sys.executable, program] + words[1:], stdout=out)
 
 

@@ -66,6 +66,20 @@ def holds_redirection(what, value):
             % (_b(what), _b(value)))
 
 
+def no_address_in_report(first_line):
+    """Why the report gave no address: the command ran, and its report begins with this line."""
+    return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
+
+
+def not_run(line, reason, then=b""):
+    """A command line that could not be run, the reason, and what follows from it."""
+    return b"Could not run %s through COMSPEC: %s.%s\r\n" % (_b(line), _b(reason), _b(then))
+
+
+# What follows when the Registry Editor's import could not be run.
+NAME_NOT_CHANGED = b" The computer name was not changed."
+
+
 def batch_file(name, address):
     return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address))
 
@@ -90,6 +104,23 @@ def opening(db):
 def entry(name, address):
     """A names database line as the update process writes it."""
     return b"%s\t\t%s\r\n" % (_b(name), _b(address))
+
+
+def unguarded(db):
+    """The line that says the names database cannot be locked, and the add goes on without the guard."""
+    return b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n" % _b(db)
+
+
+# What an add without the guard writes takes this many bytes: room for a line
+# break before it, the longest name (31), two tabs, the longest address as
+# given (17), and its own line break.
+UNGUARDED_WIDTH = 2 + 31 + 2 + 17 + 2
+
+
+def unguarded_entry(name, address, line_break=b""):
+    """A names database line as an add without the guard writes it: blanks fill it before its line break."""
+    text = _b(line_break) + b"%s\t\t%s" % (_b(name), _b(address))
+    return text + b" " * (UNGUARDED_WIDTH - 2 - len(text)) + b"\r\n"
 
 
 def lab_entries(numbers):

@@ -44,8 +44,10 @@ extern "C" char dos_env_table[OS_ENV_MAX];
 uint16_t dos_segment_of(const void* aligned);
 
 // Runs a program (a DOS path) with AX=4B00h: tail is a counted command tail
-// ending in CR, env_segment 0 gives the child a copy of the parent's block.
-// Shrinks the program's memory block first (once). 0, or a negated error.
+// ending in CR, env_segment the environment block the child gets a copy of
+// (dos_segment_of(dos_env_table) for the program's own; the block DOS gave
+// the program is freed at start-up, so 0 must not be passed). Shrinks the
+// program's memory block first (once). 0, or a negated error.
 int dos_exec(const char* program, const char* tail, uint16_t env_segment);
 
 // A text (and its length) for start-up messages and tools, with no runtime stream.

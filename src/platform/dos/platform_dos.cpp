@@ -69,7 +69,6 @@ struct ExecBlock {
 };
 ExecBlock exec_block;
 bool block_shrunk;
-char interpreter_tail[128];
 
 }  // namespace
 
@@ -117,7 +116,9 @@ int os_write(int handle, const void* buffer, unsigned count) {
     return int21_ax(0x4000, uint16_t(handle), uint16_t(count), offset_of(buffer));
 }
 
-int32_t os_seek(int handle, int32_t offset, int whence) {
+// Out of line: its 32-bit offset in and out makes each inlined copy longer
+// than a call.
+__attribute__((noinline)) int32_t os_seek(int handle, int32_t offset, int whence) {
     uint32_t u = uint32_t(offset);
     uint16_t ax = uint16_t(0x4200 | whence), bx = uint16_t(handle), cx = uint16_t(u >> 16), dx = uint16_t(u);
     if (!int21(ax, bx, cx, dx)) return -int32_t(ax);
@@ -241,18 +242,20 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
 }
 
 // The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
+// It lives on the stack, below the caller once this returns, where the wipe
+// of a secret's traces clears the stack.
 int os_run_interpreter(const char* interpreter, const char* command_line) {
-    static_assert(OS_COMMAND_MAX + 5 == sizeof interpreter_tail, "count, /c and blank, line, CR");
+    char tail[OS_COMMAND_MAX + 5];  // count, /c and blank, line, CR
     unsigned n = dos_length(command_line);
     if (n > OS_COMMAND_MAX) return -OS_ERR_INVALID_FUNCTION;
-    interpreter_tail[0] = char(n + 3);
-    interpreter_tail[1] = os_switch_char();
-    interpreter_tail[2] = 'c';
-    interpreter_tail[3] = ' ';
-    memcpy(interpreter_tail + 4, command_line, n);
-    interpreter_tail[4 + n] = '\r';
+    tail[0] = char(n + 3);
+    tail[1] = os_switch_char();
+    tail[2] = 'c';
+    tail[3] = ' ';
+    memcpy(tail + 4, command_line, n);
+    tail[4 + n] = '\r';
     // The table already has the layout of an environment block.
-    return dos_exec(interpreter, interpreter_tail, dos_segment_of(dos_env_table));
+    return dos_exec(interpreter, tail, dos_segment_of(dos_env_table));
 }
 
 // A redirected standard input is read as a file: AH=07h would return 0Ah
@@ -265,6 +268,84 @@ int os_read_key() {
     uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
     int21(ax, bx, cx, dx);
     return uint8_t(ax);
+}
+
+extern "C" char __stack_bottom[];  // com.ld
+
+void os_wipe_traces() {
+    // The BIOS keyboard buffer (0040:001A head, 001C tail, 0080-0082 its
+    // bounds) keeps every key it handed out: its free slots, from the tail
+    // round to the head, are zeroed; keys typed ahead and not read yet stay.
+    asm volatile("pushw %%ds\n\t"
+                 "pushfw\n\t"
+                 "movw $0x40, %%bx\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "cli\n\t"
+                 "movw 0x1c, %%bx\n"
+                 "1:\n\t"
+                 "movw %%ax, (%%bx)\n\t"
+                 "incw %%bx\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw 0x82, %%bx\n\t"
+                 "jb 2f\n\t"
+                 "movw 0x80, %%bx\n"
+                 "2:\n\t"
+                 "cmpw 0x1a, %%bx\n\t"
+                 "jne 1b\n\t"
+                 "popfw\n\t"
+                 "popw %%ds"
+                 :
+                 : "a"(0)
+                 : "bx", "memory", "cc");
+    // Every free block of the memory control block chain (AH=52h: the first
+    // block's segment is the word before ES:BX): the children that ran are
+    // gone, their PSPs, command tails and buffers are not. A block header
+    // is 'M' (more follow) or 'Z', its owner at 1 (0: free), its size in
+    // paragraphs at 3.
+    asm volatile("pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:-2(%%bx), %%dx\n\t"
+                 "xorw %%ax, %%ax\n"
+                 "1:\n\t"
+                 "movw %%dx, %%es\n\t"
+                 "incw %%dx\n\t"
+                 "movw %%es:3, %%bx\n\t"
+                 "movb %%es:0, %%cl\n\t"
+                 "pushw %%cx\n\t"
+                 "cmpw $0, %%es:1\n\t"
+                 "jne 4f\n\t"
+                 "jmp 3f\n"
+                 "2:\n\t"
+                 "movw %%dx, %%es\n\t"
+                 "xorw %%di, %%di\n\t"
+                 "movw $8, %%cx\n\t"
+                 "rep stosw\n\t"
+                 "incw %%dx\n\t"
+                 "decw %%bx\n"
+                 "3:\n\t"
+                 "testw %%bx, %%bx\n\t"
+                 "jnz 2b\n"
+                 "4:\n\t"
+                 "addw %%bx, %%dx\n\t"
+                 "popw %%cx\n\t"
+                 "cmpb $0x4d, %%cl\n\t"
+                 "je 1b\n\t"
+                 "popw %%es"
+                 :
+                 :
+                 : "ax", "bx", "cx", "dx", "di", "memory", "cc");
+    // Last, the stack below this frame: the frames of the key reader and of
+    // the formatter that built the command are gone, their bytes are not.
+    // An interrupt taken meanwhile is done with the bytes it pushes there
+    // before the stores go on.
+    char* bottom = __stack_bottom;
+    asm volatile("movw %%sp, %%cx\n\t"
+                 "subw %%di, %%cx\n\t"
+                 "rep stosb"
+                 : "+D"(bottom)
+                 : "a"(0)
+                 : "cx", "memory");
 }
 
 // Critical-error handler. DOS enters with its own return frame (IP, CS,

@@ -80,10 +80,28 @@ int split_tail() {
     return count;
 }
 
+// The block DOS gave the environment is freed once it is copied: the table
+// is what every child gets, and the block would otherwise stay taken while
+// a child runs. PSP:2Ch is cleared so that nothing reads the freed block.
+void free_environment(uint16_t segment) {
+    dos_psp.env_segment = 0;
+    asm volatile("pushw %%es\n\t"
+                 "movw %0, %%es\n\t"
+                 "movb $0x49, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "popw %%es"
+                 :
+                 : "r"(segment)
+                 : "ax", "memory", "cc");
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void dos_start() {
-    if (uint16_t segment = dos_psp.env_segment) copy_program_path(segment, copy_environment(segment));
+    if (uint16_t segment = dos_psp.env_segment) {
+        copy_program_path(segment, copy_environment(segment));
+        free_environment(segment);
+    }
     int argc = split_tail();
     os_exit(program_main(argc, arguments));
 }

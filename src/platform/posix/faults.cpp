@@ -1,10 +1,12 @@
 // faults.cpp: the fault injection of the host platform, read from ONBNAME_FAULT (see faults.h).
 #include "platform/posix/faults.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,18 @@ bool fault_now(FaultKind kind, unsigned* count) {
         }
     }
     return false;
+}
+
+int fault_lock_error() {
+    const char* setting = getenv("ONBNAME_LOCK_ERROR");
+    return setting ? atoi(setting) : 0;
+}
+
+void fault_delay_write() {
+    const char* setting = getenv("ONBNAME_WRITE_DELAY_MS");
+    long ms = setting ? atol(setting) : 0;
+    struct timespec wait = {time_t(ms / 1000), (ms % 1000) * 1000000};
+    while (ms > 0 && nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
 void faults_write_counts() {

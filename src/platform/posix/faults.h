@@ -7,6 +7,10 @@
 // (a full disk). Reads, writes and closes count file handles only, never the
 // standard ones. ONBNAME_FAULT_COUNT=file: when the process exits or halts,
 // one line "kind count" for each kind tells how many such calls the run made.
+// ONBNAME_LOCK_ERROR=n: every os_lock fails with DOS error n, as on a DOS
+// without SHARE (1) or a redirector that has no locking (50).
+// ONBNAME_WRITE_DELAY_MS=n: every write to a file waits n milliseconds
+// first, as over a slow network, so that PCs adding themselves at once meet.
 #pragma once
 
 enum FaultKind { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE, FAULT_DELETE, FAULT_LOCK,
@@ -16,6 +20,11 @@ enum FaultKind { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
 // write, count is the bytes it may move: halved by a short write, and 0
 // from then on.
 bool fault_now(FaultKind kind, unsigned* count = nullptr);
+
+// ONBNAME_LOCK_ERROR's code, or 0 when it is unset.
+int fault_lock_error();
+// Waits ONBNAME_WRITE_DELAY_MS, when that is set.
+void fault_delay_write();
 
 // Writes the counts to ONBNAME_FAULT_COUNT's file, when that is set.
 void faults_write_counts();

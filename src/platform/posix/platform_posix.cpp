@@ -149,6 +149,7 @@ int os_write(int handle, const void* buffer, unsigned count) {
     if (is_file_handle(handle)) {
         if (fault_now(FAULT_WRITE, &count)) return -OS_ERR_ACCESS_DENIED;
         if (count == 0) return 0;
+        fault_delay_write();
     }
     ssize_t n;
     do n = write(handle, buffer, count);
@@ -201,6 +202,7 @@ bool os_is_console(int handle) { return isatty(handle) == 1; }
 
 int os_lock(int handle) {
     if (fault_now(FAULT_LOCK)) return -OS_ERR_LOCK_VIOLATION;
+    if (int code = fault_lock_error()) return -code;
     return lock_region(handle, F_WRLCK);
 }
 int os_unlock(int handle) { return lock_region(handle, F_UNLCK); }
@@ -269,6 +271,8 @@ int os_read_key() {
 }
 
 void os_install_critical_error_handler() {}
+
+void os_wipe_traces() {}
 
 void os_exit(int status) {
     faults_write_counts();

@@ -231,7 +231,7 @@ void op_squeeze(const char* program, long difference) {
     allocate(largest, seg);
     uint16_t take = uint16_t(largest - paragraphs - 1);  // one more for the header of the rest
     if (paragraphs <= 0 || paragraphs >= largest || !allocate(take, seg)) return line("squeeze cannot allocate");
-    int result = dos_exec(program, child_tail, 0);
+    int result = dos_exec(program, child_tail, dos_segment_of(dos_env_table));
     release(seg);
     if (result < 0) return result_line("squeeze", result);
     result_line("child", dos_child_exit_code());

@@ -33,7 +33,7 @@ int program_main(int argc, char** argv) {
         say(OS_STDERR, "ERRCAP: cannot redirect standard error");
         return 255;
     }
-    int result = dos_exec(argv[2], child_tail, 0);
+    int result = dos_exec(argv[2], child_tail, dos_segment_of(dos_env_table));
     if (result < 0) say(OS_STDERR, "ERRCAP: cannot run ", argv[2], ": ", os_error_text(-result));
     dos_dup2(saved, OS_STDERR);
     os_close(saved);

@@ -14,6 +14,9 @@
 //            COMSPEC), as a share reconnected with write rights; without one,
 //            "Error 5: Access has been denied." and status 2
 // Any other verb prints "net: unknown command <verb>" and ends with status 1.
+// When C:\MEMWALK.COM is there, every call first runs it through COMSPEC as
+// "C:\MEMWALK.COM C:\MEMWALK.LOG net <verb>", so a scenario sees memory as
+// it stands while the network client runs (memwalk.cpp).
 // A further verb is one more row of `verbs`: its name and a function over
 // the arguments that returns the exit status.
 #include "platform/platform.h"
@@ -113,6 +116,10 @@ const Verb verbs[] = {
 int program_main(int argc, char** argv) {
     standin_record("net", argc, argv);
     const char* verb = argc > 1 ? argv[1] : "";
+    const char* interpreter = os_getenv("COMSPEC");
+    if (interpreter && os_get_attributes("C:\\MEMWALK.COM") >= 0 &&
+        text_format(command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG net %s", verb))
+        os_run_interpreter(interpreter, command);
     for (const Verb& v : verbs)
         if (text_equal_nocase(verb, v.name)) standin_exit(v.run(argc, argv));
     stream_printf(stream_out, "net: unknown command %s\n", verb);

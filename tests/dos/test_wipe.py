@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""test_wipe.py: no copy of the re-login password stays in conventional memory once the logon command has returned.
+
+MEMWALK.COM (programs/memwalk.cpp) searches all conventional memory outside
+its own block for the password, byte after byte and at every second byte
+(the BIOS keyboard buffer's layout), and plants one copy of each kind first
+to show it finds them. NET.COM runs it at each of its calls, so memory is
+seen while the logon runs (the password must be found there: the network
+client holds it) and while the connection command runs; a batch line runs
+it again once ONBNAME.COM has ended. Each road is taken with the keys read
+from a file and typed at the console (TYPEIN.COM fills the BIOS keyboard
+buffer as a keyboard would), on a drive that stays read-only (the logon is
+refused) and on one that a right logon makes writable.
+"""
+
+import re
+import tempfile
+import unittest
+from pathlib import Path
+
+from dosbox import BUILD, Case, DosBox
+import expected
+
+SECRET = "Qz8Vw3Xk9Jp2Rt6"  # 15 characters, all different, as the scanner needs
+OLD = b"PC01\t\t00A0C9123456\r\n"
+# The plants, in the planted block: the whole password each way.
+PLANTED = [("1", "1-15"), ("2", "1-15")]
+COPY = re.compile(r"copy at (\w+) stride (\d) characters ([\d-]+) of 15 in (\w+)(?: owner (\w+))?( planted)?$")
+
+
+def sections(log):
+    """MEMWALK.LOG as {label: [(stride, characters, planted)]} for every copy found."""
+    found, label = {}, None
+    for line in log.decode("latin-1").splitlines():
+        if line.startswith("== "):
+            label = line[3:]
+            found[label] = []
+        elif line.startswith("copy "):
+            m = COPY.match(line)
+            found[label].append((m.group(2), m.group(3), bool(m.group(6))))
+    return found
+
+
+def pc(name, keys, console, share=None):
+    c_files = {
+        "ONBNAME.COM": BUILD / "ONBNAME.COM",
+        "NET.COM": BUILD / "NET.COM",
+        "MEMWALK.COM": BUILD / "MEMWALK.COM",
+        "TYPEIN.COM": BUILD / "TYPEIN.COM",
+        "FIXTURE/KEYS.BIN": keys,
+        "FIXTURE/SECRET.HEX": SECRET.encode().hex(),
+        "FIXTURE/NETUSERS.TXT": "admin:%s\r\n" % SECRET,
+        "WINDOWS/KEEP.TXT": b"",
+        "TEMP/KEEP.TXT": b"",
+    }
+    if share:
+        c_files["FIXTURE/SHARE.TXT"] = str(share) + "\r\n"
+    command = "C:\\ONBNAME.COM D:\\NETNAMES.DB"
+    if console:
+        command = "C:\\TYPEIN.COM C:\\FIXTURE\\KEYS.BIN " + command
+    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9AABBCC", "SERVER": "SRV", "SHARE": "NAMES",
+           "DRIVE": "D:"}
+    return Case(command, c_files=c_files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
+                d_files={"NETNAMES.DB": OLD}, env=env, setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL"],
+                after=["C:\\MEMWALK.COM C:\\MEMWALK.LOG after"], stdin=None if console else keys, name=name)
+
+
+# Ctrl-J (a line feed) ends each typed line, at the console as in a file.
+REFUSED = b"admin\n" + SECRET.encode() + b"x\n\n"
+NAMED = b"admin\n" + SECRET.encode() + b"\nPC77\ny\n\n"
+ROADS = [
+    # (case, keys, typed at the console, the drive made writable by the logon)
+    ("refused, keys from a file", REFUSED, False, False),
+    ("refused, keys at the console", REFUSED, True, False),
+    ("regained, keys from a file", NAMED, False, True),
+    ("regained, keys at the console", NAMED, True, True),
+]
+RESULTS = {}
+SHARES = {}
+
+
+def setUpModule():
+    work = tempfile.TemporaryDirectory(prefix="dbx")
+    unittest.addModuleCleanup(work.cleanup)
+    cases = []
+    for k, (name, keys, console, writable) in enumerate(ROADS):
+        if writable:
+            SHARES[name] = Path(work.name) / ("share%d" % k)
+            SHARES[name].mkdir()
+            (SHARES[name] / "NETNAMES.DB").write_bytes(OLD)
+        cases.append(pc(name, keys, console, SHARES.get(name)))
+    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
+    for case, result in zip(cases, runner.run(cases)):
+        RESULTS[case.name] = result
+
+
+class NoSecretLeft(unittest.TestCase):
+    def test_every_road_leaves_no_copy(self):
+        for name, *_ in ROADS:
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                ending = b"Program aborted\r\n" if name.startswith("refused") else b"You MUST reboot"
+                self.assertIn(ending, r.stderr)
+                found = sections(r.read("C", "\\MEMWALK.LOG") or b"")
+                self.assertEqual(list(found), ["net logon", "net use", "after"], found)
+                # While the logon runs the password is in use: the search finds it outside the plants.
+                self.assertTrue([c for c in found["net logon"] if not c[2]], found["net logon"])
+                for label in ("net logon", "net use", "after"):
+                    self.assertEqual(sorted((s, chars) for s, chars, planted in found[label] if planted), PLANTED,
+                                     label)
+                for label in ("net use", "after"):
+                    self.assertEqual([c for c in found[label] if not c[2]], [], label)
+                if name in SHARES:
+                    # Unguarded (DOSBox has no SHARE).
+                    self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(),
+                                     OLD + expected.unguarded_entry("PC77", "00A0C9AABBCC"))
+
+
+if __name__ == "__main__":
+    unittest.main()
