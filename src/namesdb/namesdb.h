@@ -1,6 +1,7 @@
 // namesdb.h: the names database stages: looking a PC up, and adding a PC the database does not list, guarded against other PCs adding themselves.
 #pragma once
 
+#include "namesfile/namesfile.h"
 #include "state/state.h"
 
 // Fills name from CHN or from the first database line that holds the
@@ -29,9 +30,10 @@ void assign_numbered_name(char* prefix, const HardwareAddress& address, Computer
 // data, tells the operator, lets the guard go and waits for Enter. Without
 // the guard (guarded false) the line goes at the end of the file as it is
 // when written, and is read back and written again when another PC's line
-// covered it.
+// covered it. end, when given, is where the data ends as found under the
+// guard by the numbering scan; otherwise it is found here.
 void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server,
-                           bool guarded);
+                           bool guarded, const NamesfileDataEnd* end = nullptr);
 
 // The guard that PCs adding themselves to one database take around scan and
 // append: a lock on a region past any data, waited for a bounded time.

@@ -182,7 +182,9 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
     // A read that failed half-way would make a used number look free.
-    if (!namesfile_scan_numbers(db, name_prefix, used_numbers)) {
+    // Under the guard the same reading finds where the data ends.
+    NamesfileDataEnd end;
+    if (!namesfile_scan_numbers(db, name_prefix, used_numbers, guarded ? &end : nullptr)) {
         stream_close(db);
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (read mode)\n", path);
@@ -196,7 +198,7 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
         fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
                       fault, path);
     }
-    append_database_entry(address, name, path, server_name, guarded);
+    append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
 }
 
 void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
@@ -226,7 +228,7 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
 }
 
 void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
-                           bool guarded) {
+                           bool guarded, const NamesfileDataEnd* known_end) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
@@ -234,7 +236,7 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
     }
     // The end is found under the guard, where no other PC can move it;
     // without the guard it only tells whether the data ends in a line break.
-    const NamesfileDataEnd end = namesfile_data_end(db->handle);
+    const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(db->handle);
     // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
     // would be a write where the end was, long ago, and an entry behind them
     // would never be read.
