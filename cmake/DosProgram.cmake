@@ -7,7 +7,8 @@
 # DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
-# gives its size and one the memory it keeps while it runs a child. With
+# gives its size and one the memory it keeps while it runs a child (the
+# copy of the environment comes on top, sized at start). With
 # CHECK_STACK, cmake/stack_depth.py then sums the frames of the deepest call
 # path (g++'s -fcallgraph-info, written by the link-time optimiser for the
 # code as linked) and fails the build unless the reserve (DOS_STACK_SIZE in
@@ -26,7 +27,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     math(EXPR kept "${paragraphs} * 16")
     get_filename_component(name "${ONBNAME_DOS_COM}" NAME)
     message("${name}: ${size} bytes")
-    message("${name}: ${kept} bytes (${paragraphs} paragraphs) kept during EXEC")
+    message("${name}: ${kept} bytes (${paragraphs} paragraphs) kept during EXEC, and the copy of the environment (its size and 64 bytes)")
     return()
 endif()
 

@@ -195,7 +195,8 @@ class PlatformTest(unittest.TestCase):
                          r"set X refused\r\nX unset\r\nset BIG ok\r\nfree=(\d+)\r\n", out)
         self.assertIsNotNone(m, out)
         before, unchanged, after = map(int, m.groups())
-        self.assertGreater(before, 100)
+        # The table holds the environment and 64 bytes more for what a program sets.
+        self.assertGreater(before, 50)
         self.assertEqual((unchanged, after), (before, before - len("BIG=y") - 1))
 
     def test_setenv_with_an_empty_value_keeps_the_name(self):

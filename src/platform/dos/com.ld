@@ -56,8 +56,12 @@ SECTIONS
     . += DOS_STACK_SIZE;
     __stack_top = .;
 
-    /* Paragraphs from the PSP to the top of the stack: the block AH=4Ah keeps. */
+    /* Paragraphs from the PSP to the top of the stack. The program's own
+       environment table follows (paragraph-aligned, so a child gets it as
+       its environment segment), sized at start to the environment it
+       copies: the block AH=4Ah keeps ends with it. */
     __image_paragraphs = (__stack_top + 15) / 16;
+    dos_env_table = __stack_top;
 
     /DISCARD/ : {
         *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.debug*)

@@ -32,13 +32,21 @@ int memcmp(const void* a, const void* b, size_t n);
 }
 
 extern "C" DosPsp dos_psp;
-// The block AH=4Ah keeps: PSP, image, .bss and stack, in paragraphs (com.ld).
+// PSP, image, .bss and stack, in paragraphs (com.ld).
 extern "C" char __image_paragraphs[];
 
 // The program's own environment: ASCIZ "NAME=value" strings, then an empty
-// string, as DOS lays out an environment block. Paragraph-aligned, so a child
-// gets it as its environment segment as it stands.
-extern "C" char dos_env_table[OS_ENV_MAX];
+// string, as DOS lays out an environment block. It follows the stack,
+// paragraph-aligned, so a child gets it as its environment segment as it
+// stands, and holds dos_env_capacity bytes: the environment the program
+// started with and room for what it sets (COMSPEC), at most OS_ENV_MAX.
+extern "C" char dos_env_table[];
+extern unsigned dos_env_capacity;
+enum : unsigned { DOS_ENV_ROOM = 64 };
+
+// The paragraphs the program keeps while a child runs: PSP, image, .bss,
+// stack and environment table.
+inline uint16_t dos_kept_paragraphs() { return uint16_t((uintptr_t(dos_env_table) + dos_env_capacity + 15) >> 4); }
 
 // The segment that holds a paragraph-aligned object of the program.
 uint16_t dos_segment_of(const void* aligned);

@@ -5,7 +5,7 @@
 // CF go through int21_ax; those that leave CF alone read AX directly.
 #include "platform/dos/dos_internal.h"
 
-alignas(16) char dos_env_table[OS_ENV_MAX];
+unsigned dos_env_capacity;
 
 // EXEC may destroy SS:SP and DS (DOS 2.x): they are saved where CS reaches.
 // Only asm names them, so link-time optimisation must keep them as they are.
@@ -191,7 +191,7 @@ bool os_setenv(const char* name, const char* value) {
     char* old = find_entry(name, name_length);
     unsigned old_size = old ? dos_length(old) + 1 : 0;
     unsigned new_size = name_length + 1 + value_length + 1;
-    if (used - old_size + new_size + 1 > OS_ENV_MAX) return false;
+    if (used - old_size + new_size + 1 > dos_env_capacity) return false;
     if (old) {
         char* after = old + old_size;
         memmove(old, after, unsigned(dos_env_table + used - after));
@@ -214,9 +214,10 @@ char os_switch_char() {
 
 int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
     // EXEC fails with error 8 while the program holds all memory: keep only
-    // the PSP, image, .bss and stack, so the child gets the rest.
+    // the PSP, image, .bss, stack and environment table, so the child gets
+    // the rest.
     if (!block_shrunk) {
-        int result = int21_ax(0x4A00, uint16_t(uintptr_t(__image_paragraphs)), 0, 0);
+        int result = int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0);
         if (result < 0) return result;
         block_shrunk = true;
     }

@@ -26,23 +26,29 @@ uint8_t far_byte(uint16_t segment, uint32_t offset) {
     os_exit(255);
 }
 
-// Copies the environment strings and the empty string that ends them; the
-// offset just past that empty string (where DOS 3+ puts the 0001 word) is
-// returned. The table is never cut short: an environment that does not fit
-// stops the program.
+// Copies the environment strings and the empty string that ends them into
+// the table behind the stack, and sizes the table: them and DOS_ENV_ROOM
+// bytes more. The offset just past that empty string (where DOS 3+ puts
+// the 0001 word) is returned. The table is never cut short: an environment
+// that does not fit stops the program.
 uint32_t copy_environment(uint16_t segment) {
     static_assert(OS_ENV_MAX == 2048, "the message below names the size");
+    // The bytes of the block DOS gave from the table's start to its end.
+    const uint32_t room = uint32_t(dos_psp.end_segment - dos_segment_of(nullptr)) * 16 - uintptr_t(dos_env_table);
     uint32_t at = 0;
-    while (far_byte(segment, at) != 0) {
+    while (segment && far_byte(segment, at) != 0) {
         char c;
         do {
             if (at + 2 > OS_ENV_MAX)
                 refuse_to_start("The environment is larger than the 2048 bytes this program keeps\r\n");
+            if (at + 2 > room) refuse_to_start("Not enough memory to run this program\r\n");
             c = char(far_byte(segment, at));
             dos_env_table[at++] = c;
         } while (c != 0);
     }
     dos_env_table[at] = 0;
+    dos_env_capacity = at + 1 + DOS_ENV_ROOM < OS_ENV_MAX ? at + 1 + DOS_ENV_ROOM : OS_ENV_MAX;
+    if (dos_env_capacity > room) refuse_to_start("Not enough memory to run this program\r\n");
     return at + 1;
 }
 
@@ -98,8 +104,10 @@ void free_environment(uint16_t segment) {
 }  // namespace
 
 extern "C" [[noreturn]] void dos_start() {
-    if (uint16_t segment = dos_psp.env_segment) {
-        copy_program_path(segment, copy_environment(segment));
+    const uint16_t segment = dos_psp.env_segment;
+    const uint32_t after = copy_environment(segment);
+    if (segment) {
+        copy_program_path(segment, after);
         free_environment(segment);
     }
     int argc = split_tail();

@@ -75,7 +75,7 @@ long parse_number(const char* text) {
 unsigned table_free() {
     unsigned used = 0;
     while (dos_env_table[used]) used += dos_length(dos_env_table + used) + 1;
-    return OS_ENV_MAX - 1 - used;  // the closing empty string takes one byte
+    return dos_env_capacity - 1 - used;  // the closing empty string takes one byte
 }
 
 char value_buffer[OS_ENV_MAX];
@@ -224,8 +224,8 @@ void release(uint16_t segment) {
 // DOS loads the next child (its environment copy takes a few paragraphs of
 // it), so that the child's start-up check can meet a block too small.
 void op_squeeze(const char* program, long difference) {
-    long paragraphs = long(uintptr_t(__image_paragraphs)) + difference;
-    uint16_t ax = 0x4A00, bx = uint16_t(uintptr_t(__image_paragraphs)), seg = 0;
+    long paragraphs = long(dos_kept_paragraphs()) + difference;
+    uint16_t ax = 0x4A00, bx = dos_kept_paragraphs(), seg = 0;
     asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");  // what dos_exec does first
     uint16_t largest = 0xFFFF;
     allocate(largest, seg);

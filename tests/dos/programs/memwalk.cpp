@@ -180,10 +180,10 @@ void scan(uint32_t top) {
     }
 }
 
-// Keeps only the image, then takes a small block of its own for the plants.
+// Keeps only its own block (image and environment table), then takes a small block of its own for the plants.
 void plant_copies() {
     uint16_t psp = dos_segment_of(nullptr);
-    uint16_t ax = 0x4A00, bx = uint16_t(uintptr_t(__image_paragraphs));
+    uint16_t ax = 0x4A00, bx = dos_kept_paragraphs();
     dos_call(ax, bx, psp);
     ax = 0x4800, bx = PLANT_PARAGRAPHS;
     if (!dos_call(ax, bx, psp)) {

@@ -41,7 +41,7 @@ int program_main(int argc, char** argv) {
     const uint32_t wanted = number_of(argv[1]);
     dos_tail_after_words(2, child_tail);
     // What dos_exec does first; a second shrink there changes nothing.
-    uint16_t ax = 0x4A00, bx = uint16_t(uintptr_t(__image_paragraphs));
+    uint16_t ax = 0x4A00, bx = dos_kept_paragraphs();
     asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cx", "dx", "memory", "cc");
     uint16_t largest = 0xFFFF, segment = 0;
     allocate(largest, segment);
