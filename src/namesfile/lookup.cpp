@@ -66,18 +66,20 @@ LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bo
 // returns and stops at a Ctrl-Z), and where a carriage return stands among
 // the neighbours the line is read again all the same.
 
-// A decimal digit, which has no case, from the half of the address that
-// tells the PCs of one maker apart (a lab's addresses mostly share the
-// first six digits), and not '0' where it can be: the rarer the anchor in
-// the file, the fewer lines are read again. None when the address has no
-// decimal digit.
+// The anchor is a pair of the address (its digits 2j and 2j + 1), which
+// stand side by side in every notation: two decimal digits, which have no
+// case, from the half of the address that tells the PCs of one maker apart
+// (a lab's addresses mostly share the first six digits), not starting with
+// '0' or '1' where it can be: the rarer the anchor in the file, the fewer
+// places are looked at. The first digit's index; none when no pair of the
+// address is two decimal digits (the pieces are read then).
 int choose_anchor(const char* digits) {
     int anchor = -1;
     unsigned best = 0;
-    for (unsigned k = 0; k < ADDRESS_DIGITS; ++k) {
-        const char c = digits[k];
-        if (c < '0' || c > '9') continue;
-        const unsigned score = 1 + (k >= 6 ? 2 : 0) + (c != '0' ? 1 : 0);
+    for (unsigned k = 0; k < ADDRESS_DIGITS; k += 2) {
+        const char c = digits[k], d = digits[k + 1];
+        if (c < '0' || c > '9' || d < '0' || d > '9') continue;
+        const unsigned score = 1 + (k >= 6 ? 2 : 0) + (c > '1' ? 1 : 0);
         if (score >= best) anchor = int(k), best = score;
     }
     return anchor;
@@ -88,8 +90,7 @@ struct Walk {
     char look_for[2];     // the bytes searched; the same twice for one
     // The lookup: the key, the anchor's digit, the name found.
     const EntryKey* key;
-    unsigned anchor;
-    signed char beside[3];  // where the next pair's nearest digit stands from the anchor, in each notation
+    signed char beside[3];  // where the nearest digit of the pair next to the anchor stands from it, in each notation
     char neighbour;         // that digit
     ComputerName* name;
     LookupResult result;
@@ -101,20 +102,24 @@ struct Walk {
     NamesfileDataEnd* end;
 };
 
+// A carriage return that the reading drops and that lets the text around
+// it join: one not followed by a line feed (p + 1 is in the block).
+bool dropped_return(const char* p) { return p[0] == '\r' && p[1] != '\n'; }
+
 // Whether the bytes beside a hit at h, in [h, hi) of the block, may belong
 // to what the walk looks for (or cannot tell: a carriage return, the
 // block's edge).
 bool worth_reading(const Walk& walk, const char* h, const char* lo, const char* hi) {
     if (!walk.numbering) {
-        // The other digit of the anchor's pair stands beside it in every
-        // notation, and the nearest digit of the pair next to it at one of
-        // three places. A dropped carriage return between them would stand
-        // on one of those places too.
-        const char* p = walk.anchor % 2 ? h - 1 : h + 1;
-        if (p < lo || p >= hi || *p == '\r') return true;
-        if (text_upper(*p) != walk.key->text[walk.anchor ^ 1]) return false;
+        // The anchor's pair is whole, or a carriage return stands in it
+        // (os_find_pair). The nearest digit of the next pair stands at one
+        // of three places; a dropped carriage return between them would
+        // stand on one of those places too.
+        if (h + 2 >= hi || dropped_return(h + 1)) return true;
+        if (h[1] == '\r') return false;  // the line ends after the anchor's first digit
         for (int at : walk.beside) {
-            if (at < lo - h || at >= hi - h || h[at] == '\r' || text_upper(h[at]) == walk.neighbour) return true;
+            if (at < lo - h || at + 1 >= hi - h || dropped_return(h + at) || text_upper(h[at]) == walk.neighbour)
+                return true;
         }
         return false;
     }
@@ -155,10 +160,28 @@ void look_behind_ctrl_z(Stream* db, const char* from, NamesfileDataEnd& end) {
     }
 }
 
+// Where the line that holds the byte at offset starts: read back from there
+// a block at a time (the walk keeps no track of lines as it goes). -1 when
+// a read fails.
+int32_t line_start_before(Stream* db, int32_t offset) {
+    for (int32_t to = offset; to > 0;) {
+        const int32_t from = to > int32_t(STREAM_BLOCK) ? to - int32_t(STREAM_BLOCK) : 0;
+        if (!stream_seek(db, from)) return -1;
+        const char* w;
+        unsigned n;
+        while ((n = stream_window(db, &w)) < unsigned(to - from))
+            if (!stream_extend(db)) return -1;
+        for (const char* lf = w + (to - from); lf > w; --lf)
+            if (lf[-1] == '\n') return from + int32_t(lf - w);
+        to = from;
+    }
+    return 0;
+}
+
 // Walks the data from the stream's place (the file's start) to its end or
 // to what ends the walk. False when a read failed.
 bool walk_in_place(Stream* db, Walk& walk) {
-    int32_t line_start = 0;      // where the line of the window's first byte starts
+    bool line_starts = true;     // a line starts at the window's first byte
     int32_t checked = 0;         // the bytes before this offset are looked at for a Ctrl-Z
     int32_t stop = 0x7FFFFFFF;   // the data ends at the first Ctrl-Z, once one is seen
     char last = '\n';            // the byte before the window; an empty file needs no break
@@ -180,12 +203,19 @@ bool walk_in_place(Stream* db, Walk& walk) {
             checked = base + int32_t(n);
         }
         const char* const end = stop < base + int32_t(n) ? w + (stop - base) : w + n;
-        // The next hit of each byte looked for (the second only when it
-        // differs); the nearer one is taken first.
+        const char* h = w;
+        if (!walk.numbering) {
+            // The anchor's pair, each place worth a second look judged at once.
+            for (;; ++h) {
+                h = os_find_pair(h, unsigned(end - h), walk.look_for[0], walk.look_for[1]);
+                if (!h || worth_reading(walk, h, w, end)) break;
+            }
+        }
+        // For the numbering, the next hit of each byte looked for (the
+        // second only when it differs); the nearer one is taken first.
         const char* p[2] = {w, walk.look_for[1] != walk.look_for[0] ? w : nullptr};
         bool search[2] = {true, true};
-        const char* h;
-        for (;;) {
+        for (; walk.numbering;) {
             for (unsigned i = 0; i < 2; ++i)
                 if (p[i] && search[i]) p[i] = os_find_byte(p[i], unsigned(end - p[i]), walk.look_for[i]);
             search[0] = search[1] = false;
@@ -197,15 +227,16 @@ bool walk_in_place(Stream* db, Walk& walk) {
         if (h) {
             const char* from = h;
             while (from > w && from[-1] != '\n') --from;
-            if (from == w && base != line_start) {
-                if (!stream_seek(db, line_start)) return false;
+            if (from == w && !line_starts) {
+                const int32_t start = line_start_before(db, base);
+                if (start < 0 || !stream_seek(db, start)) return false;
             } else {
                 stream_take(db, unsigned(from - w));
             }
             entry_offset = stream_tell(db);
             if (read_again(walk, db)) return true;
             if (db->failed) return false;
-            line_start = stream_tell(db);
+            line_starts = true;
             last = '\n';
             if (db->at_end && walk.end) {
                 // The data ended inside the line read again: its end is found the plain way.
@@ -223,12 +254,8 @@ bool walk_in_place(Stream* db, Walk& walk) {
             }
             return true;
         }
-        for (const char* lf = w + n; lf > w; --lf)
-            if (lf[-1] == '\n') {
-                line_start = base + int32_t(lf - w);
-                break;
-            }
         last = w[n - 1];
+        line_starts = last == '\n';
         stream_take(db, n);
     }
 }
@@ -240,12 +267,12 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     const int anchor = key.kind == EntryKey::DIGITS ? choose_anchor(key.text) : -1;
     if (anchor < 0) return read_pieces(db, key, name, false);
     Walk walk = {};
-    walk.look_for[0] = walk.look_for[1] = key.text[anchor];
+    walk.look_for[0] = key.text[anchor];
+    walk.look_for[1] = key.text[anchor + 1];
     walk.key = &key;
-    walk.anchor = unsigned(anchor);
     // The digit of the next pair nearest the anchor's pair: the first one
     // after it, or for the last pair the last one before it.
-    const int near = anchor < 10 ? (anchor | 1) + 1 : 9;
+    const int near = anchor < 10 ? anchor + 2 : 9;
     walk.neighbour = key.text[near];
     for (int t = 0; t < 3; ++t) {
         // Where digit k stands: bare at k, in pairs at k + k / 2, in groups of four at k + k / 4.

@@ -145,6 +145,13 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return found ? p - 1 : nullptr;
 }
 
+const char* os_find_pair(const char* p, unsigned n, char a, char b) {
+    for (const char* const end = p + n;; ++p) {
+        p = os_find_byte(p, unsigned(end - p), a);
+        if (!p || p + 1 == end || p[1] == b || p[1] == '\r') return p;
+    }
+}
+
 // Device information: bit 7 a device, bit 0 or 1 the console's input or output.
 bool os_is_console(int handle) {
     uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;

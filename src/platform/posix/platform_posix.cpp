@@ -20,6 +20,9 @@
 #include "platform/posix/faults.h"
 
 #include <errno.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -196,6 +199,25 @@ int os_get_attributes(const char* path) {
 
 const char* os_find_byte(const char* p, unsigned n, char c) {
     return static_cast<const char*>(memchr(p, c, n));
+}
+
+// Sixteen places at a time: the bytes equal to a, and those behind them
+// equal to b or to a carriage return.
+const char* os_find_pair(const char* p, unsigned n, char a, char b) {
+    unsigned i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b), cr = _mm_set1_epi8('\r');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, first),
+                                           _mm_or_si128(_mm_cmpeq_epi8(next, second), _mm_cmpeq_epi8(next, cr)));
+        if (const unsigned marks = unsigned(_mm_movemask_epi8(both))) return p + i + __builtin_ctz(marks);
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == a && (i + 1 == n || p[i + 1] == b || p[i + 1] == '\r')) return p + i;
+    return nullptr;
 }
 
 bool os_is_console(int handle) { return isatty(handle) == 1; }
