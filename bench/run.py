@@ -56,7 +56,7 @@ def lines_text(lines):
 
 
 class Report:
-    """The table, printed as it is measured: a figure, today's value, now's value, the goal, and whether now meets it."""
+    """The table, printed as it is measured: a figure, today's value, now's, the goal, and whether now meets it."""
 
     FORMAT = "  %-54s %-23s %-23s %-10s %s"
 
@@ -490,9 +490,10 @@ def dos_boots(report, work, dbs, builds, runs):
     address and REGEDIT.COM for the script; the PC is on the last of 5,000
     lines, and of 20,000. BOOTTIME.COM times each run of ONBNAME.COM; a third
     case with a one-line database gives the part that does not grow with the
-    file. Each build runs with its own NET.COM, REGEDIT.COM, BOOTTIME.COM and
-    ERRCAP.COM, in a DOSBox session of its own; as the time is emulated, the
-    two sessions run at once.
+    file, and the time beyond it, in cycles over the file's bytes, the cost
+    of a byte. Each build runs with its own NET.COM, REGEDIT.COM, BOOTTIME.COM
+    and ERRCAP.COM, in a DOSBox session of its own; as the time is emulated,
+    the two sessions run at once.
     """
     dosbox = dosbox_module()
     if "cycles=max" not in dosbox.CONF or "core=auto" not in dosbox.CONF:
@@ -523,6 +524,11 @@ def dos_boots(report, work, dbs, builds, runs):
         report.add("DOS boot, listed PC, %s, cycles=fixed %d" % (lines_text(lines), DOS_CYCLES), values,
                    "<= %g s" % goal, seconds["now"][lines] <= goal)
     report.add("  of which not the lookup (a one-line database)", {l: "%.3f s" % s[1] for l, s in seconds.items()})
+    # What grows with the file, in instructions of the emulated CPU for each of its bytes.
+    per_byte = {label: " / ".join("%.1f" % ((s[lines] - s[1]) * DOS_CYCLES * 1000 / os.path.getsize(dbs.get(lines)[0]))
+                                  for lines in sorted(DOS_BOOT_GOALS))
+                for label, s in seconds.items()}
+    report.add("  cycles a byte beyond it, 5,000 / 20,000 lines", per_byte)
 
 
 def held_during_exec(work, dbs, builds):
@@ -646,12 +652,13 @@ def main():
             print("onbname benchmarks on %s" % machine())
             head = git("rev-parse", "--short", "HEAD")
             dirty = " with changes" if git("status", "--porcelain", "--untracked-files=no") else ""
-            print("now: this checkout (HEAD %s%s); today: %s" % (
-                head, dirty, "%s, built in a temporary worktree" % args.baseline if report.baseline else "not measured"))
+            today = "%s, built in a temporary worktree" % args.baseline if report.baseline else "not measured"
+            print("now: this checkout (HEAD %s%s); today: %s" % (head, dirty, today))
             measure(report, work, builds, args.quick)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("goals missed: %s" % ("none" if not report.missed else "%d, now's figure against its goal" % len(report.missed)))
+    count = len(report.missed)
+    print("goals missed: %s" % ("%d, now's figure against its goal" % count if count else "none"))
     for missed in report.missed:
         print("  " + missed)
     return 0
