@@ -67,19 +67,20 @@ LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bo
 // the neighbours the line is read again all the same.
 
 // The anchor is a pair of the address (its digits 2j and 2j + 1), which
-// stand side by side in every notation: two decimal digits, which have no
-// case, from the half of the address that tells the PCs of one maker apart
-// (a lab's addresses mostly share the first six digits), not starting with
-// '0' or '1' where it can be: the rarer the anchor in the file, the fewer
-// places are looked at. The first digit's index; none when no pair of the
-// address is two decimal digits (the pieces are read then).
+// stand side by side in every notation. Its first digit is searched byte
+// for byte, so it is a decimal digit, which has no case; the pair is taken
+// from the half of the address that tells the PCs of one maker apart (a
+// lab's addresses mostly share the first six digits), and not "00" nor
+// starting with '0' or '1' where it can be: the rarer the anchor in the
+// file, the fewer places are looked at. The first digit's index; none when
+// no pair starts with a decimal digit (the pieces are read then).
 int choose_anchor(const char* digits) {
     int anchor = -1;
     unsigned best = 0;
     for (unsigned k = 0; k < ADDRESS_DIGITS; k += 2) {
-        const char c = digits[k], d = digits[k + 1];
-        if (c < '0' || c > '9' || d < '0' || d > '9') continue;
-        const unsigned score = 1 + (k >= 6 ? 2 : 0) + (c > '1' ? 1 : 0);
+        const char c = digits[k];
+        if (c < '0' || c > '9') continue;
+        const unsigned score = 1 + (k >= 6 ? 4 : 0) + (c > '1' ? 2 : 0) + (digits[k + 1] != '0' ? 1 : 0);
         if (score >= best) anchor = int(k), best = score;
     }
     return anchor;
@@ -145,65 +146,68 @@ bool read_again(Walk& walk, Stream* db) {
     return walk.result != LOOKUP_NOT_LISTED;
 }
 
-// What follows the first Ctrl-Z, for the end of the data: any other byte
-// there is data that no reader sees.
-void look_behind_ctrl_z(Stream* db, const char* from, NamesfileDataEnd& end) {
-    for (;;) {
-        const char* w;
-        const unsigned n = stream_window(db, &w);
-        for (const char* p = from ? from : w; p < w + n; ++p)
-            if (*p != CTRL_Z) end.hidden_data = true;
-        from = nullptr;
-        end.size = stream_tell(db) + int32_t(n);
-        stream_take(db, n);
-        if (end.hidden_data || !stream_extend(db)) return;
-    }
+// The walk reads the file itself, in blocks bigger than a stream's (DOS
+// charges for each read; the host for each system call), and a line is read
+// again through the stream, the block read anew behind it. On DOS the block
+// is the line buffer itself, which the pieces then fill; the host has a
+// block of its own, so a line wholly in it is read again as pieces straight
+// from the block, and the walk goes on behind that line.
+#ifdef ONBNAME_READ_BLOCK
+enum : unsigned { WALK_BLOCK = ONBNAME_READ_BLOCK };
+char walk_block[WALK_BLOCK];
+constexpr bool BLOCK_OF_ITS_OWN = true;
+#else
+enum : unsigned { WALK_BLOCK = LOOKUP_PIECE_SIZE };
+char (&walk_block)[WALK_BLOCK] = namesfile_line;
+constexpr bool BLOCK_OF_ITS_OWN = false;
+#endif
+
+// The block of the file from offset on: the bytes read, 0 at the end, -1
+// when the read fails. *position is where the file stands (-1: unknown).
+int read_block(int handle, int32_t offset, int32_t* position) {
+    if (*position != offset && os_seek(handle, offset, OS_SEEK_SET) != offset) return -1;
+    const int n = os_read(handle, walk_block, WALK_BLOCK);
+    *position = n < 0 ? -1 : offset + n;
+    return n < 0 ? -1 : n;
 }
 
-// Where the line that holds the byte at offset starts: read back from there
+// Where the line that holds the byte at offset starts, read back from there
 // a block at a time (the walk keeps no track of lines as it goes). -1 when
 // a read fails.
-int32_t line_start_before(Stream* db, int32_t offset) {
+int32_t line_start_before(int handle, int32_t offset, int32_t* position) {
     for (int32_t to = offset; to > 0;) {
-        const int32_t from = to > int32_t(STREAM_BLOCK) ? to - int32_t(STREAM_BLOCK) : 0;
-        if (!stream_seek(db, from)) return -1;
-        const char* w;
-        unsigned n;
-        while ((n = stream_window(db, &w)) < unsigned(to - from))
-            if (!stream_extend(db)) return -1;
-        for (const char* lf = w + (to - from); lf > w; --lf)
-            if (lf[-1] == '\n') return from + int32_t(lf - w);
+        const int32_t from = to > int32_t(WALK_BLOCK) ? to - int32_t(WALK_BLOCK) : 0;
+        if (read_block(handle, from, position) < to - from) return -1;
+        for (const char* lf = walk_block + (to - from); lf > walk_block; --lf)
+            if (lf[-1] == '\n') return from + int32_t(lf - walk_block);
         to = from;
     }
     return 0;
 }
 
-// Walks the data from the stream's place (the file's start) to its end or
-// to what ends the walk. False when a read failed.
+// Walks the data from the file's start to its end or to what ends the walk.
+// False when a read failed.
 bool walk_in_place(Stream* db, Walk& walk) {
-    bool line_starts = true;     // a line starts at the window's first byte
-    int32_t checked = 0;         // the bytes before this offset are looked at for a Ctrl-Z
-    int32_t stop = 0x7FFFFFFF;   // the data ends at the first Ctrl-Z, once one is seen
-    char last = '\n';            // the byte before the window; an empty file needs no break
+    const int handle = db->handle;
+    int32_t position = -1;    // where the file stands
+    int32_t base = 0;         // the file offset of the block's first byte
+    bool line_starts = true;  // a line starts there
+    char last = '\n';         // the byte before the block; an empty file needs no break
     for (;;) {
-        const char* w;
-        const unsigned n = stream_window(db, &w);
-        const int32_t base = stream_tell(db);
-        if (!n) {
-            if (stream_extend(db)) continue;
-            if (walk.end) {
-                walk.end->at = walk.end->size = base;
-                walk.end->needs_break = last != '\n';
-            }
-            return !db->failed;
-        }
-        if (checked < base + int32_t(n)) {
-            const char* from = w + (checked > base ? checked - base : 0);
-            if (const char* z = os_find_byte(from, unsigned(w + n - from), CTRL_Z)) stop = base + int32_t(z - w);
-            checked = base + int32_t(n);
-        }
-        const char* const end = stop < base + int32_t(n) ? w + (stop - base) : w + n;
-        const char* h = w;
+        const int got = read_block(handle, base, &position);
+        if (got < 0) return false;
+        const char* const w = walk_block;
+        const unsigned n = unsigned(got);
+        // The data ends at the first Ctrl-Z, or with the file.
+        const char* z = os_find_byte(w, n, CTRL_Z);
+        const char* const end = z ? z : w + n;
+        const char* scan = w;  // where the search goes on
+        // For the numbering, the next hit of each byte looked for (the
+        // second only when it differs); the nearer one is taken first.
+        const char* p[2] = {w, walk.look_for[1] != walk.look_for[0] ? w : nullptr};
+        bool search[2] = {true, true};
+    search:
+        const char* h = scan;
         if (!walk.numbering) {
             // The anchor's pair, each place worth a second look judged at once.
             for (;; ++h) {
@@ -211,13 +215,17 @@ bool walk_in_place(Stream* db, Walk& walk) {
                 if (!h || worth_reading(walk, h, w, end)) break;
             }
         }
-        // For the numbering, the next hit of each byte looked for (the
-        // second only when it differs); the nearer one is taken first.
-        const char* p[2] = {w, walk.look_for[1] != walk.look_for[0] ? w : nullptr};
-        bool search[2] = {true, true};
+        // A hit found before a line read again stands; one inside that line is looked for anew.
+        for (unsigned i = 0; i < 2; ++i)
+            if (p[i] && p[i] < scan) p[i] = scan, search[i] = true;
         for (; walk.numbering;) {
+            // The prefix's first two letters where it has two, the second in
+            // either case (os_find_pair), so that fewer places pass.
             for (unsigned i = 0; i < 2; ++i)
-                if (p[i] && search[i]) p[i] = os_find_byte(p[i], unsigned(end - p[i]), walk.look_for[i]);
+                if (p[i] && search[i])
+                    p[i] = walk.prefix_length > 1
+                               ? os_find_pair(p[i], unsigned(end - p[i]), walk.look_for[i], walk.prefix[1])
+                               : os_find_byte(p[i], unsigned(end - p[i]), walk.look_for[i]);
             search[0] = search[1] = false;
             h = p[0] && (!p[1] || p[0] <= p[1]) ? p[0] : p[1];
             if (!h || worth_reading(walk, h, w, end)) break;
@@ -227,36 +235,54 @@ bool walk_in_place(Stream* db, Walk& walk) {
         if (h) {
             const char* from = h;
             while (from > w && from[-1] != '\n') --from;
-            if (from == w && !line_starts) {
-                const int32_t start = line_start_before(db, base);
-                if (start < 0 || !stream_seek(db, start)) return false;
-            } else {
-                stream_take(db, unsigned(from - w));
+            const char* lf = os_find_byte(h, unsigned(end - h), '\n');
+            entry_offset = base + int32_t(from - w);
+            if (BLOCK_OF_ITS_OWN && lf && (from > w || line_starts)) {
+                // The whole line is in the block: its pieces come from there.
+                Stream line = {-1, false, true, false, false, unsigned(from - w), unsigned(lf + 1 - w),
+                               walk_block, base};
+                if (read_again(walk, &line)) return true;
+                scan = lf + 1;
+                goto search;
             }
-            entry_offset = stream_tell(db);
-            if (read_again(walk, db)) return true;
+            int32_t start = entry_offset;
+            if (from == w && !line_starts) start = entry_offset = line_start_before(handle, base, &position);
+            if (start < 0 || !stream_seek(db, start)) return false;
+            const bool done = read_again(walk, db);
+            position = -1;
+            if (done) return true;
             if (db->failed) return false;
+            if (db->at_end) {
+                // The data ended inside the line read again.
+                if (walk.end) *walk.end = namesfile_data_end(handle);
+                return !walk.end || !walk.end->read_failed;
+            }
+            base = stream_tell(db);
             line_starts = true;
             last = '\n';
-            if (db->at_end && walk.end) {
-                // The data ended inside the line read again: its end is found the plain way.
-                *walk.end = namesfile_data_end(db->handle);
-                return !walk.end->read_failed;
-            }
             continue;
         }
-        if (end < w + n) {
-            if (walk.end) {
-                walk.end->at = stop;
-                walk.end->needs_break = (end > w ? end[-1] : last) != '\n';
-                look_behind_ctrl_z(db, end, *walk.end);
-                if (db->failed) return false;
+        if (z || !n) {
+            if (!walk.end) return true;
+            NamesfileDataEnd& data = *walk.end;
+            data.at = base + int32_t(end - w);
+            data.needs_break = (end > w ? end[-1] : last) != '\n';
+            // Any other byte behind the first Ctrl-Z is data no reader sees.
+            for (int32_t at = base, m = got, k = int32_t(end - w);; k = 0) {
+                for (; k < m; ++k)
+                    if (walk_block[k] != CTRL_Z) return data.hidden_data = true;
+                if (!m) {
+                    data.size = at;
+                    return true;
+                }
+                at += m;
+                m = read_block(handle, at, &position);
+                if (m < 0) return !(data.read_failed = true);
             }
-            return true;
         }
         last = w[n - 1];
         line_starts = last == '\n';
-        stream_take(db, n);
+        base += int32_t(n);
     }
 }
 

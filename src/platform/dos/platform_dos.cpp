@@ -148,7 +148,7 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
 const char* os_find_pair(const char* p, unsigned n, char a, char b) {
     for (const char* const end = p + n;; ++p) {
         p = os_find_byte(p, unsigned(end - p), a);
-        if (!p || p + 1 == end || p[1] == b || p[1] == '\r') return p;
+        if (!p || p + 1 == end || (p[1] | 0x20) == (b | 0x20) || p[1] == '\r') return p;
     }
 }
 
