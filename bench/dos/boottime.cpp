@@ -63,12 +63,6 @@ void say(int handle, const char* word, uint32_t a, uint32_t b = 0, uint32_t c = 
     os_write(handle, line, unsigned(at - line));
 }
 
-uint32_t number_of(const char* text) {
-    uint32_t n = 0;
-    while (*text >= '0' && *text <= '9') n = n * 10 + uint32_t(*text++ - '0');
-    return n;
-}
-
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -85,7 +79,7 @@ int program_main(int argc, char** argv) {
     wait_for_edge();
     turns_to_edge();  // the first count may meet a tick already under way
     say(file, "per_tick", turns_to_edge());
-    const uint32_t runs = number_of(argv[2]);
+    const uint32_t runs = dos_number(argv[2]);
     for (uint32_t r = 0; r < runs; ++r) {
         const uint16_t start = wait_for_edge();
         const int result = dos_exec(argv[3], child_tail, dos_segment_of(dos_env_table));

@@ -41,3 +41,9 @@ int dos_dup2(int handle, int target) {
     asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx) : : "dx", "memory");
     return failed ? -int(ax) : 0;
 }
+
+uint32_t dos_number(const char* text) {
+    uint32_t n = 0;
+    while (*text >= '0' && *text <= '9') n = n * 10 + uint32_t(*text++ - '0');
+    return n;
+}

@@ -13,3 +13,6 @@ int dos_child_exit_code();
 // Handle duplication (AH=45h, AH=46h): a new handle or 0, else a negated error.
 int dos_dup(int handle);
 int dos_dup2(int handle, int target);
+
+// The decimal number at the start of text (0 when it starts with no digit).
+uint32_t dos_number(const char* text);

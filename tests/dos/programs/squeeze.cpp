@@ -25,12 +25,6 @@ bool allocate(uint16_t& paragraphs, uint16_t& segment) {
     segment = ax;
     return !failed;
 }
-
-uint32_t number_of(const char* text) {
-    uint32_t n = 0;
-    while (*text >= '0' && *text <= '9') n = n * 10 + uint32_t(*text++ - '0');
-    return n;
-}
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -38,7 +32,7 @@ int program_main(int argc, char** argv) {
         say("usage: SQUEEZE paragraphs program [args...]");
         return 255;
     }
-    const uint32_t wanted = number_of(argv[1]);
+    const uint32_t wanted = dos_number(argv[1]);
     dos_tail_after_words(2, child_tail);
     // What dos_exec does first; a second shrink there changes nothing.
     uint16_t ax = 0x4A00, bx = dos_kept_paragraphs();
