@@ -29,7 +29,7 @@ REPORT = (b"Computer name             \\\\OLDNAME\r\n"
 
 
 def kept_paragraphs():
-    """The block ONBNAME.COM keeps while a child runs, from its link map: the least it can start in."""
+    """ONBNAME.COM's image, .bss and stack in paragraphs, from its link map; its environment's table comes on top."""
     text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
     return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
 
@@ -58,8 +58,9 @@ CASES = [
     pc("hwchn", {"HWCHN": "1"}),
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
-    # Room for ONBNAME.COM and 16 paragraphs more: DOSBox's COMMAND.COM
-    # cannot start (it wants some 35 more, see the README's measurements).
+    # Room for ONBNAME.COM's image and 16 paragraphs more, its environment's
+    # table (10 here) among them: DOSBox's COMMAND.COM cannot start (it wants
+    # some 35 beyond that table, see the README's measurements).
     pc("short_memory", {"HWA": "00A0C9123456"}, extra={"SQUEEZE.COM": BUILD / "SQUEEZE.COM"},
        command="C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % (kept_paragraphs() + 16)),
     pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
