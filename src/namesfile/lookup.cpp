@@ -88,7 +88,7 @@ int choose_anchor(const char* digits) {
 
 struct Walk {
     bool numbering;
-    char look_for[2];     // the bytes searched; the same twice for one
+    char look_for[2];     // the pair searched
     // The lookup: the key, the anchor's digit, the name found.
     const EntryKey* key;
     signed char beside[3];  // where the nearest digit of the pair next to the anchor stands from it, in each notation
@@ -202,35 +202,13 @@ bool walk_in_place(Stream* db, Walk& walk) {
         const char* z = os_find_byte(w, n, CTRL_Z);
         const char* const end = z ? z : w + n;
         const char* scan = w;  // where the search goes on
-        // For the numbering, the next hit of each byte looked for (the
-        // second only when it differs); the nearer one is taken first.
-        const char* p[2] = {w, walk.look_for[1] != walk.look_for[0] ? w : nullptr};
-        bool search[2] = {true, true};
     search:
+        // The anchor's pair, or the prefix's first two letters: each place
+        // worth a second look judged at once.
         const char* h = scan;
-        if (!walk.numbering) {
-            // The anchor's pair, each place worth a second look judged at once.
-            for (;; ++h) {
-                h = os_find_pair(h, unsigned(end - h), walk.look_for[0], walk.look_for[1]);
-                if (!h || worth_reading(walk, h, w, end)) break;
-            }
-        }
-        // A hit found before a line read again stands; one inside that line is looked for anew.
-        for (unsigned i = 0; i < 2; ++i)
-            if (p[i] && p[i] < scan) p[i] = scan, search[i] = true;
-        for (; walk.numbering;) {
-            // The prefix's first two letters where it has two, the second in
-            // either case (os_find_pair), so that fewer places pass.
-            for (unsigned i = 0; i < 2; ++i)
-                if (p[i] && search[i])
-                    p[i] = walk.prefix_length > 1
-                               ? os_find_pair(p[i], unsigned(end - p[i]), walk.look_for[i], walk.prefix[1])
-                               : os_find_byte(p[i], unsigned(end - p[i]), walk.look_for[i]);
-            search[0] = search[1] = false;
-            h = p[0] && (!p[1] || p[0] <= p[1]) ? p[0] : p[1];
+        for (;; ++h) {
+            h = os_find_pair(h, unsigned(end - h), walk.look_for[0], walk.look_for[1]);
             if (!h || worth_reading(walk, h, w, end)) break;
-            for (unsigned i = 0; i < 2; ++i)
-                if (p[i] == h) ++p[i], search[i] = true;
         }
         if (h) {
             const char* from = h;
@@ -313,16 +291,22 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
 
 bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end) {
     for (unsigned char& u : used) u = 0;
+    if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
+    if (!prefix[1]) {
+        // A one-letter prefix gives no pair to search: every piece is read.
+        while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
+            scan_used_numbers(prefix, namesfile_line, n, used);
+        if (end && !db->failed) *end = namesfile_data_end(db->handle);
+        return !db->failed && !(end && end->read_failed);
+    }
     Walk walk = {};
     walk.numbering = true;
-    const char c = text_upper(prefix[0]);
-    walk.look_for[0] = c;
-    walk.look_for[1] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    walk.look_for[0] = prefix[0];
+    walk.look_for[1] = prefix[1];
     walk.prefix = prefix;
     walk.prefix_length = text_length(prefix);
     walk.used = &used;
     walk.end = end;
-    if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
     return walk_in_place(db, walk);
 }
 

@@ -58,9 +58,11 @@ int os_get_attributes(const char* path);
 // The first place in the n bytes at p that holds the byte c, or null: the
 // scan that the names database readers pass over every byte they read.
 const char* os_find_byte(const char* p, unsigned n, char c);
-// The first place among the n bytes at p that holds a followed by b (a
-// letter in either case) or by a carriage return, or holds a as the last
-// byte; null when none does.
+// The first place among the n bytes at p that holds a followed by b (each
+// a letter in either case) or a followed by a carriage return, or a as the
+// last byte; null when none does. Both are compared with bit 5 set, so a
+// few bytes other than the letters' cases pass too: the caller looks at a
+// place again anyway.
 const char* os_find_pair(const char* p, unsigned n, char a, char b);
 
 // Whether the handle is the console device rather than a file or NUL.

@@ -145,9 +145,18 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return found ? p - 1 : nullptr;
 }
 
+// REPNE SCASB finds one byte: a letter is searched in both its cases, and
+// the nearer place taken.
 const char* os_find_pair(const char* p, unsigned n, char a, char b) {
+    const char lower = char(a | 0x20), upper = char(a & ~0x20);
+    const bool letter = lower >= 'a' && lower <= 'z';
     for (const char* const end = p + n;; ++p) {
-        p = os_find_byte(p, unsigned(end - p), a);
+        const char* q = os_find_byte(p, unsigned(end - p), letter ? lower : a);
+        if (letter) {
+            const char* r = os_find_byte(p, unsigned((q ? q : end) - p), upper);
+            if (r) q = r;
+        }
+        p = q;
         if (!p || p + 1 == end || (p[1] | 0x20) == (b | 0x20) || p[1] == '\r') return p;
     }
 }

@@ -202,25 +202,24 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
 }
 
 // Sixteen places at a time: the bytes equal to a, and those behind them
-// equal to b or to a carriage return. The second is compared with bit 5 set
-// on both sides (a letter's case): a few other bytes pass too, which the
-// caller looks at again anyway.
+// equal to b or to a carriage return, both with bit 5 set.
 const char* os_find_pair(const char* p, unsigned n, char a, char b) {
     unsigned i = 0;
 #ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(char(b | 0x20)), cr = _mm_set1_epi8('\r');
-    const __m128i fold = _mm_set1_epi8(0x20);
+    const __m128i fold = _mm_set1_epi8(0x20), cr = _mm_set1_epi8('\r');
+    const __m128i first = _mm_set1_epi8(char(a | 0x20)), second = _mm_set1_epi8(char(b | 0x20));
     for (; i + 17 <= n; i += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, first),
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, fold), first),
                                            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, fold), second),
                                                         _mm_cmpeq_epi8(next, cr)));
         if (const unsigned marks = unsigned(_mm_movemask_epi8(both))) return p + i + __builtin_ctz(marks);
     }
 #endif
     for (; i < n; ++i)
-        if (p[i] == a && (i + 1 == n || (p[i + 1] | 0x20) == (b | 0x20) || p[i + 1] == '\r')) return p + i;
+        if ((p[i] | 0x20) == (a | 0x20) && (i + 1 == n || (p[i + 1] | 0x20) == (b | 0x20) || p[i + 1] == '\r'))
+            return p + i;
     return nullptr;
 }
 
