@@ -7,6 +7,7 @@ build/ in this checkout.
 
 import hashlib
 import os
+import random
 import subprocess
 import tempfile
 import unittest
@@ -121,7 +122,8 @@ class FloppyImage(unittest.TestCase):
         cases = [
             ("missing", lambda: self.dir / "NONE.IMG", b"NONE.IMG: no such file"),
             ("720k", lambda: image(self.dir / "720.IMG", size=720), b"it has 737280 bytes, not 1474560"),
-            ("not_fat", lambda: sized("RAND.IMG", os.urandom(FLOPPY_BYTES)), b"no FAT file system on it"),
+            # Bytes of one fixed seed: some random images happen to read as a FAT boot sector.
+            ("not_fat", lambda: sized("RAND.IMG", random.Random(7).randbytes(FLOPPY_BYTES)), b"no FAT file system on it"),
             ("1200k_padded", lambda: padded_1200k("1200.IMG"), b"does not give 2880 sectors of 512 bytes"),
             ("full", lambda: image(self.dir / "FULL.IMG", [("FILL.BIN", b"f" * 1440000)]), b"would not fit"),
         ]
