@@ -181,6 +181,8 @@ class Timed:
         halt where none belongs (and on an exit where a halt does)."""
         if self.fresh:
             shutil.copyfile(*self.fresh)
+            # Written back before the time starts: a run must not wait for the copy's writeback.
+            os.sync()
         actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
                    (os.POSIX_SPAWN_OPEN, 2, err, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
