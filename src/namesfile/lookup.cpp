@@ -38,8 +38,8 @@ LookupResult judge_piece(unsigned n, const EntryKey& key, ComputerName& name) {
     return name[0] ? LOOKUP_FOUND : LOOKUP_NOT_LISTED;
 }
 
-// The pieces from the stream's place on, to the end of one line (lines
-// > 0) or of the data (lines 0).
+// The pieces from the stream's place on, to the end of one line (one_line)
+// or of the data.
 LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bool one_line) {
     unsigned line = 1;
     while (unsigned n = namesfile_read_piece(db)) {
@@ -57,14 +57,14 @@ LookupResult read_pieces(Stream* db, const EntryKey& key, ComputerName& name, bo
 // ---- the block searched where it was read --------------------------------
 //
 // Copying and upper-casing every byte costs more than the search itself, so
-// the lookup and the numbering scan search the stream's block in place for
-// one byte: one digit of the address (the anchor), or the first letter of
-// the prefix in either case. Only a line where such a byte stands with the
-// right neighbours is read again as pieces, by the rules of its reader, so
-// every result is the pieces' own: a piece that holds the address or a
-// numbered name holds that byte too (the reading only drops carriage
-// returns and stops at a Ctrl-Z), and where a carriage return stands among
-// the neighbours the line is read again all the same.
+// the lookup and the numbering scan search each block of the file where it
+// was read, for one pair of bytes: two digits of the address (the anchor),
+// or the prefix's first two letters. Only a line where that pair stands
+// with the right neighbours is read again as pieces, by the rules of its
+// reader, so every result is the pieces' own: a piece that holds the
+// address or a numbered name holds that pair too (the reading only drops
+// carriage returns and stops at a Ctrl-Z), and where a carriage return
+// stands among the neighbours the line is read again all the same.
 
 // The anchor is a pair of the address (its digits 2j and 2j + 1), which
 // stand side by side in every notation. Its first digit is searched byte
@@ -89,7 +89,7 @@ int choose_anchor(const char* digits) {
 struct Walk {
     bool numbering;
     char look_for[2];     // the pair searched
-    // The lookup: the key, the anchor's digit, the name found.
+    // The lookup: the key, where the next pair's digit stands, the name found.
     const EntryKey* key;
     signed char beside[3];  // where the nearest digit of the pair next to the anchor stands from it, in each notation
     char neighbour;         // that digit
@@ -132,14 +132,20 @@ bool worth_reading(const Walk& walk, const char* h, const char* lo, const char* 
     return true;
 }
 
+// The numbering scan's pieces from the stream's place on, to the end of one
+// line (one_line) or of the data.
+void scan_pieces(Stream* db, const char* prefix, UsedNumbers& used, bool one_line) {
+    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) {
+        scan_used_numbers(prefix, namesfile_line, n, used);
+        if (one_line && namesfile_line[n - 1] == '\n') break;
+    }
+}
+
 // Reads the line at the stream's place again as its reader's pieces; true
 // when the walk is done.
 bool read_again(Walk& walk, Stream* db) {
     if (walk.numbering) {
-        while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) {
-            scan_used_numbers(walk.prefix, namesfile_line, n, *walk.used);
-            if (namesfile_line[n - 1] == '\n') break;
-        }
+        scan_pieces(db, walk.prefix, *walk.used, true);
         return false;
     }
     walk.result = read_pieces(db, *walk.key, *walk.name, true);
@@ -294,8 +300,7 @@ bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, N
     if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
     if (!prefix[1]) {
         // A one-letter prefix gives no pair to search: every piece is read.
-        while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE))
-            scan_used_numbers(prefix, namesfile_line, n, used);
+        scan_pieces(db, prefix, used, false);
         if (end && !db->failed) *end = namesfile_data_end(db->handle);
         return !db->failed && !(end && end->read_failed);
     }
@@ -312,18 +317,14 @@ bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, N
 
 unsigned namesfile_found_line(Stream* db) {
     if (entry_offset < 0) return namesfile_entry_line;
-    if (!stream_seek(db, 0)) return 0;
     unsigned line = 1;
-    while (stream_tell(db) < entry_offset) {
-        const char* w;
-        unsigned n = stream_window(db, &w);
-        if (!n) {
-            if (stream_extend(db)) continue;
-            return 0;
-        }
-        if (stream_tell(db) + int32_t(n) > entry_offset) n = unsigned(entry_offset - stream_tell(db));
-        for (const char* p = w; (p = os_find_byte(p, unsigned(w + n - p), '\n')); ++p) ++line;
-        stream_take(db, n);
+    int32_t position = -1;
+    for (int32_t at = 0; at < entry_offset;) {
+        const int n = read_block(db->handle, at, &position);
+        if (n <= 0) return 0;
+        const char* const end = walk_block + (at + n > entry_offset ? entry_offset - at : n);
+        for (const char* p = walk_block; (p = os_find_byte(p, unsigned(end - p), '\n')); ++p) ++line;
+        at += n;
     }
     return line;
 }

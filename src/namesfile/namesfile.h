@@ -73,8 +73,8 @@ enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKU
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
 // The line, from 1, of the entry the last lookup found (or refused as too
 // long) in db, still open. A lookup by address counts no lines as it goes:
-// they are counted here, reading the file again up to that entry. 0 when a
-// read fails. A lookup by name or by a text that is no address reads every
+// they are counted here, reading the file again up to that entry (through
+// the walk's block, which on DOS is namesfile_line). 0 when a read fails. A lookup by name or by a text that is no address reads every
 // piece: it leaves that line in namesfile_entry_line as well.
 unsigned namesfile_found_line(Stream* db);
 extern unsigned namesfile_entry_line;

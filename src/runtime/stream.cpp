@@ -216,30 +216,6 @@ unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap, bool upper) {
     return n;
 }
 
-unsigned stream_window(Stream* s, const char** bytes) {
-    *bytes = s->buffer + s->start;
-    return s->fill - s->start;
-}
-
-void stream_take(Stream* s, unsigned n) { s->start += n; }
-
-bool stream_extend(Stream* s) {
-    if (s->at_end) return false;
-    const unsigned kept = s->fill - s->start;
-    for (unsigned i = 0; i < kept; ++i) s->buffer[i] = s->buffer[s->start + i];
-    s->offset += int32_t(s->start);
-    s->start = 0;
-    s->fill = kept;
-    const int n = os_read(s->handle, s->buffer + kept, STREAM_READ_BLOCK - kept);
-    if (n <= 0) {
-        if (n < 0) s->failed = true;
-        s->at_end = true;
-        return false;
-    }
-    s->fill += unsigned(n);
-    return true;
-}
-
 bool stream_seek(Stream* s, int32_t offset) {
     s->start = s->fill = 0;
     s->offset = offset;

@@ -73,15 +73,6 @@ LineResult stream_read_line(Stream* s, char (&buffer)[N]) {
     return stream_read_line(s, buffer, N);
 }
 
-// A file stream's read block seen in place, for a reader that searches the
-// raw bytes (carriage returns and Ctrl-Z characters as they are in the
-// file) without copying them. stream_window gives the bytes read ahead and
-// not taken yet; stream_take marks the first n of them done; stream_extend
-// moves those not taken to the block's start and reads more behind them,
-// false when nothing more came (the end of the file, or a failed read).
-unsigned stream_window(Stream* s, const char** bytes);
-void stream_take(Stream* s, unsigned n);
-bool stream_extend(Stream* s);
 // The file offset of the next byte not taken, and a move of the stream
 // there (what is read ahead is dropped; false when the system refuses).
 inline int32_t stream_tell(const Stream* s) { return s->offset + int32_t(s->start); }
