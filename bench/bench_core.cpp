@@ -60,7 +60,7 @@ void program_scan(UsedNumbers& used) {
 void plain_scan(PlainNumbering& plain) {
     if (!plain.start(prefix)) die("prefix too long");
     Stream* db = open_database();
-    while (unsigned n = stream_read_piece(db, namesfile_line, NUMBERING_PIECE_SIZE)) plain.scan(namesfile_line, n);
+    while (unsigned n = stream_read_piece(db, line_buffer, NUMBERING_PIECE_SIZE)) plain.scan(line_buffer, n);
     stream_close(db);
 }
 

@@ -3,7 +3,8 @@
 
 Each function's frame (return address included) is summed along every call
 path from the entry; the deepest path is the program's depth. Calls through
-the formatter's sink are resolved by name; an unknown indirect call, an
+the formatter's sink and the walk's readers are resolved by name (every
+target a caller may reach through its pointer); an unknown indirect call, an
 unbounded (alloca) frame or recursion fails the check, since the depth could
 then not be bounded. On top of the deepest path comes what the interrupts
 the program itself causes put on its stack: the INT 21h frame, and inside
@@ -26,9 +27,18 @@ import sys
 # INT 21h frame (6), the critical-error handler's entry: the program's nine
 # registers (18), DOS's own frame (6), the handler's push (2); EXEC's pushl (4).
 INTERRUPT_FRAMES = 6 + 18 + 6 + 2 + 4
-# The callers of the formatter's sink and the sinks there are.
-SINK_CALLERS = ("format_to", "put_number")
+# The functions that call through a pointer, and every function that pointer
+# can hold: the formatter's sinks, and the readers of the names database walk.
 SINKS = ("buffer_put", "sink_put")
+WALK_READERS = ("address_worth_reading", "address_read_line", "number_worth_reading", "number_read_line")
+INDIRECT_TARGETS = {
+    "format_to": SINKS,
+    "put_number": SINKS,
+    "namesfile_walk": WALK_READERS,
+    "next_hit": WALK_READERS,
+    "walk_block": WALK_READERS,
+    "read_line_from_file": WALK_READERS,
+}
 
 NODE = re.compile(r'node: \{ title: "([^"]*)" label: "([^"]*)"')
 EDGE = re.compile(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')
@@ -95,10 +105,10 @@ def deepest(entry, frames, names, calls, aliases):
     def callees(title):
         for target in calls.get(title, ()):
             if target == "__indirect_call":
-                if names.get(title) not in SINK_CALLERS:
+                if names.get(title) not in INDIRECT_TARGETS:
                     sys.exit("stack_depth: an indirect call in %s that this check does not know" % names[title])
-                for sink in SINKS:
-                    yield from by_name.get(sink, ())
+                for callee in INDIRECT_TARGETS[names[title]]:
+                    yield from by_name.get(callee, ())
             elif target in frames:
                 yield target
             elif target in aliases:

@@ -20,6 +20,7 @@
 #include "namesfile/namesfile.h"
 #include "platform/platform.h"
 #include "relogin/relogin.h"
+#include "runtime/text.h"
 #include "state/state.h"
 #include "sysconfig/sysconfig.h"
 
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char& c : upper) c = model_upper(c);
     FUZZ_CHECK(upper == prefix_);
     static ComputerName name;
-    FUZZ_CHECK(form_numbered_name(name, prefix_, number));
+    FUZZ_CHECK(namesfile_numbered_name(name, prefix_, number));
     FUZZ_CHECK(is_numbered_name(name, prefix_, number));
     return 0;
 }

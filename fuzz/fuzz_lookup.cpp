@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntryKey key;
     namesfile_address_key(address, key);
     const LookupResult result = namesfile_lookup(db, key, name);
-    const unsigned found_line = result == LOOKUP_NOT_LISTED ? 0 : namesfile_found_line(db);
+    const unsigned found_line = result.status == LOOKUP_NOT_LISTED ? 0 : namesfile_entry_line(db, result);
     stream_close(db);
 
-    LookupResult expected = LOOKUP_NOT_LISTED;
+    LookupStatus expected = LOOKUP_NOT_LISTED;
     std::string expected_name;
     unsigned line = 0;  // of the piece, from 1
     unsigned next_line = 1;
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected_name = field;
         break;
     }
-    FUZZ_CHECK(result == expected);
-    FUZZ_CHECK(expected_name == name);
+    FUZZ_CHECK(result.status == expected);
+    if (expected == LOOKUP_FOUND) FUZZ_CHECK(expected_name == name);
     // The line of the entry that names the PC, or that is refused.
     if (expected != LOOKUP_NOT_LISTED) FUZZ_CHECK(found_line == line);
     return 0;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(plain.start(prefix));
     static char piece[NUMBERING_PIECE_SIZE];
     while (unsigned n = stream_read_piece(db, piece)) {
-        scan_used_numbers(prefix, piece, n, used);
+        namesfile_mark_used_numbers(prefix, piece, n, used);
         plain.scan(piece, n);
         FUZZ_CHECK(first_difference(plain, used) == -1);
     }
@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NamesfileDataEnd end;
     FUZZ_CHECK(namesfile_scan_numbers(db, prefix, in_place, &end));
     FUZZ_CHECK(first_difference(plain, in_place) == -1);
-    const NamesfileDataEnd plain_end = namesfile_data_end(db->handle);
+    const NamesfileDataEnd plain_end = namesfile_data_end(stream_handle(db));
     stream_close(db);
     FUZZ_CHECK(end.read_failed == plain_end.read_failed && end.hidden_data == plain_end.hidden_data);
     if (!end.hidden_data)
         FUZZ_CHECK(end.at == plain_end.at && end.size == plain_end.size && end.needs_break == plain_end.needs_break);
 
-    const unsigned lowest = lowest_free_number(used);
+    const unsigned lowest = namesfile_lowest_free_number(used);
     FUZZ_CHECK(lowest == plain.lowest_free());
     ComputerName name;
-    FUZZ_CHECK(form_numbered_name(name, prefix, lowest));
+    FUZZ_CHECK(namesfile_numbered_name(name, prefix, lowest));
     FUZZ_CHECK(is_numbered_name(name, prefix, lowest));
     return 0;
 }

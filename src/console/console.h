@@ -1,17 +1,26 @@
-// console.h: the endings, environment look-ups, in-place text edits and the command runner every stage uses.
+// console.h: what every stage uses to talk to the operator and the system: the endings, messages on standard error, environment look-ups and the command runner.
 #pragma once
+
+// ---- endings (endings.cpp) --------------------------------------------------
 
 // Bell, "Press Enter to exit", one whole line read and dropped, status 255.
 [[noreturn]] void pause_and_exit();
 // Three bells, the network logoff, then a halt that neither returns nor exits.
 [[noreturn]] void abort_with_logoff();
 
-// Formats a message to standard error (one call where every stage would
-// otherwise name the stream).
-void error_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats to standard error: every message, notice and prompt the operator
+// reads there goes through this one call.
+void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message to standard error, then pause_and_exit or abort_with_logoff.
 [[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the run through pause_and_exit when value holds <, > or |, which the
+// start-up batch file would take as a redirection or a pipe; what names the
+// value in the message ("computer name").
+void refuse_redirection(const char* what, const char* value);
+
+// ---- the environment (environment.cpp) --------------------------------------
 
 // Copies the variable's value whole into dst. A value that does not fit is
 // refused with a message naming the variable and its limit, then
@@ -30,10 +39,7 @@ void optional_env(const char* name, char (&dst)[N]) { optional_env_raw(name, dst
 template <unsigned N>
 void require_env(const char* name, char (&dst)[N]) { require_env_raw(name, dst, N); }
 
-// Removes backslashes from the end of the text only.
-void strip_trailing_backslashes(char* text);
-// a..z become A..Z; every other byte stays.
-void upcase_in_place(char* text);
+// ---- outside commands (command.cpp) -----------------------------------------
 
 // Runs one command line through the interpreter that COMSPEC names at this
 // moment, after writing out pending output. 0 when it ran (whatever its exit
@@ -43,8 +49,3 @@ int run_command(const char* command_line);
 // After run_command gave -1: "Could not run LINE: REASON." and then, on
 // the same line, what follows from it, on standard error.
 void report_not_run(const char* command_line, const char* then);
-
-// Ends the run through pause_and_exit when value holds <, > or |, which the
-// start-up batch file would take as a redirection or a pipe; what names the
-// value in the message ("computer name").
-void refuse_redirection(const char* what, const char* value);

@@ -25,15 +25,10 @@ bool take_address(HardwareAddress& address, const char* text, unsigned length) {
     }
     return text_copy_n(address, text, length);
 }
-}  // namespace
 
-bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]) {
-    command[0] = 0;
-    if (!text_format(path, "%s\\$onetn$.$$$", temp)) return false;
-    // Always fits: the path holds at most OS_PATH_MAX - 1 characters.
-    return text_format(command, "net config /yes > %s", path);
-}
-
+// The address that one line of the network report carries: the text behind
+// the line's first pair of backslashes, up to white space or the end. Null
+// when the line holds no pair; *length gets the text's length.
 const char* report_line_address(const char* line, unsigned* length) {
     const char* pair = text_find(line, "\\\\");
     if (!pair) return nullptr;
@@ -42,6 +37,42 @@ const char* report_line_address(const char* line, unsigned* length) {
     while (*end && !text_is_space(*end)) ++end;
     *length = unsigned(end - start);
     return start;
+}
+
+// Has the network client write its report into the report file; the
+// command's result, as run_command gives it.
+int run_report(const char* temp) {
+    form_report_command(temp, report_path, report_command);  // always fits, see the static_assert
+    Stream* report = stream_create(report_path);
+    if (!report) {
+        fail_and_exit("Can't open %s (write mode)\n", report_path);
+    }
+    stream_close(report);
+    return run_command(report_command);
+}
+
+// Why the report gave no address: the command never ran, or its report
+// holds none. Its first line tells the operator what the network client (or
+// the interpreter: "Bad command or file name" when net is not on the PATH)
+// said instead.
+void explain_no_address(int ran) {
+    if (ran < 0) {
+        report_not_run(report_command, "");
+        return;
+    }
+    Stream* report = stream_open_read(report_path);
+    const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
+    line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
+    stream_close(report);
+    stderr_printf("The network report holds no hardware address; its first line: %s\n", line_buffer);
+}
+}  // namespace
+
+bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]) {
+    command[0] = 0;
+    if (!text_format(path, "%s\\$onetn$.$$$", temp)) return false;
+    // Always fits: the path holds at most OS_PATH_MAX - 1 characters.
+    return text_format(command, "net config /yes > %s", path);
 }
 
 bool read_report_address(Stream* report, HardwareAddress& address) {
@@ -57,7 +88,6 @@ bool read_report_address(Stream* report, HardwareAddress& address) {
 }
 
 void get_hardware_address(HardwareAddress& address) {
-    if (address[0]) return;
     if (const char* hwa = os_getenv("HWA")) {
         if (!take_address(address, hwa, text_length(hwa))) refuse_long_env("HWA", HARDWARE_TEXT_MAX);
         if (address[0]) return;
@@ -68,39 +98,17 @@ void get_hardware_address(HardwareAddress& address) {
     // exactly as the boot set it (C:\TEMP\ gives C:\TEMP\\$onetn$.$$$).
     char temp[TEMP_DIR_SIZE];
     require_env("TEMP", temp);
-    form_report_command(temp, report_path, report_command);  // always fits, see the static_assert
-    Stream* report = stream_create(report_path);
-    if (!report) {
-        fail_and_exit("Can't open %s (write mode)\n", report_path);
-    }
-    stream_close(report);
+    const int ran = run_report(temp);
 
-    const int ran = run_command(report_command);
-
-    report = stream_open_read(report_path);
+    Stream* report = stream_open_read(report_path);
     if (!report) {
         fail_and_exit("Can't open %s (read mode)\n", report_path);
     }
     const bool fits = read_report_address(report, address);
     // The last line with a pair decides: a report not read to its end decides nothing.
-    const bool read_failed = report->failed;
+    const bool read_failed = stream_failed(report);
     stream_close(report);
-    // Why there is no address: the command never ran, or its report holds
-    // none. Its first line tells the operator what the network client (or
-    // the interpreter: "Bad command or file name" when net is not on the
-    // PATH) said instead.
-    if (!address[0] && fits && !read_failed) {
-        if (ran < 0) {
-            report_not_run(report_command, "");
-        } else {
-            report = stream_open_read(report_path);
-            const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
-            line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
-            stream_close(report);
-            error_printf("The network report holds no hardware address; its first line: %s\n",
-                         line_buffer);
-        }
-    }
+    if (!address[0] && fits && !read_failed) explain_no_address(ran);
     os_delete(report_path);  // a file left behind does no harm
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);
@@ -109,5 +117,6 @@ void get_hardware_address(HardwareAddress& address) {
         fail_and_exit("The hardware address in the network report is longer than %u characters.\n",
                       HARDWARE_TEXT_MAX);
     }
-    error_printf("Hardware address is %s\n", address);
+    stderr_printf("Hardware address is %s\n", address);
 }
+

@@ -16,11 +16,6 @@ void get_hardware_address(HardwareAddress& address);
 enum : unsigned { REPORT_COMMAND_SIZE = sizeof "net config /yes > " + OS_PATH_MAX };
 bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]);
 
-// The address that one line of the network report carries: the text behind
-// the line's first pair of backslashes, up to white space or the end. Null
-// when the line holds no pair; *length gets the text's length.
-const char* report_line_address(const char* line, unsigned* length);
-
 // Reads the whole report: the last line with a pair decides what address
 // holds, even when what follows its pair is empty. False (and address empty)
 // when that text is longer than the buffer.

@@ -3,13 +3,14 @@
 #include "identity/identity.h"
 #include "namesdb/namesdb.h"
 #include "platform/platform.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "state/state.h"
 #include "sysconfig/sysconfig.h"
 
 [[noreturn]] static void print_usage(char** argv) {
-    error_printf("usage: %s [Path to NetNames Database]\n"
+    stderr_printf("usage: %s [Path to NetNames Database]\n"
                  "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n",
                  argv[0]);
     char default_dir[WINDIR_SIZE];
@@ -25,7 +26,7 @@ static void open_database(int argc, char** argv) {
         const char* argument = argv[1];
         if (text_equal(argument, "/?")) print_usage(argv);
         if (!text_copy(database_path, argument)) {
-            error_printf("Path to NetNames Database is too long (at most %u characters).\n",
+            stderr_printf("Path to NetNames Database is too long (at most %u characters).\n",
                          DATABASE_PATH_SIZE - 1);
             print_usage(argv);
         }
@@ -34,7 +35,7 @@ static void open_database(int argc, char** argv) {
         text_format(database_path, "%s\\NetNames.db", windir);  // always fits: 127 + 12 < 256
     }
     if (!stream_open_read(database_path)) {
-        error_printf("Couldn't open %s (read mode)\n", database_path);
+        stderr_printf("Couldn't open %s (read mode)\n", database_path);
         print_usage(argv);
     }
 }

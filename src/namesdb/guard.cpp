@@ -37,7 +37,7 @@ bool namesdb_guard_take(const char* path) {
         // number, which the operator sees in the file.
         if (result != -OS_ERR_LOCK_VIOLATION && result != -OS_ERR_SHARING_VIOLATION) {
             os_close(handle);
-            error_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
+            stderr_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
             return false;
         }
         if (waited >= GUARD_LIMIT_TICKS) {
@@ -47,7 +47,7 @@ bool namesdb_guard_take(const char* path) {
                           path);
         }
         if (!told && waited >= GUARD_NOTICE_TICKS) {
-            error_printf("Another PC is adding itself to %s: waiting for it...\n", path);
+            stderr_printf("Another PC is adding itself to %s: waiting for it...\n", path);
             told = true;
         }
         os_sleep_ticks(GUARD_RETRY_TICKS);

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "namesdb/namesdb.h"
 #include "namesfile/namesfile.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -18,12 +19,11 @@ void warn_about_name(const ComputerName& name) {
     const bool cut = fault == namesfile_name_too_long;
     char kept[16];
     text_copy_n(kept, name, cut ? 15 : 0);
-    error_printf("Warning: %s: %s%s%s.\n", name, fault, cut ? ", Windows keeps " : "", kept);
+    stderr_printf("Warning: %s: %s%s%s.\n", name, fault, cut ? ", Windows keeps " : "", kept);
 }
 }  // namespace
 
 void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address) {
-    if (name[0]) return;
     optional_env("CHN", name);
     if (name[0]) return;
     // An empty address occurs in every line: it would take another PC's name.
@@ -39,22 +39,22 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
     const LookupResult found = namesfile_lookup(db, wanted, name);
-    if (found == LOOKUP_NAME_TOO_LONG) {
+    if (found.status == LOOKUP_NAME_TOO_LONG) {
         fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address, path,
                       COMPUTER_NAME_SIZE - 1);
     }
     // A database not read to its end must not send a listed PC to be added again.
-    if (found == LOOKUP_READ_FAILED) {
+    if (found.status == LOOKUP_READ_FAILED) {
         fail_and_exit("Error while reading %s\n", path);
     }
-    if (!name[0]) {
+    if (found.status == LOOKUP_NOT_LISTED) {
         // Such an address would go into the shared file, and on every later
         // boot into the batch file.
         refuse_redirection("hardware address", address);
         run_update_process(address, name, path);  // which closes the files first
         // Numbered, and the operator has pressed Enter: without a word the
         // halted PC would look frozen.
-        error_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
+        stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
     stream_printf(stream_out, "ComputerName is %s\n", name);

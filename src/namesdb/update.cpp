@@ -8,7 +8,6 @@
 #include "runtime/text.h"
 
 namespace {
-enum : char { BELL = 7 };
 enum : unsigned {
     SERVER_SIZE = 32,  // 31 characters each
     SHARE_SIZE = 32,
@@ -34,14 +33,32 @@ enum : unsigned {
 };
 char entry_line[ENTRY_WIDTH + 1];
 
-// Writes the entry, "name<TAB><TAB>address" and its line break, in one write
-// at the end of the file, with a line break before it when the data does not
-// end in one. True when it is in the file whole.
-//
-// Guarded, no other PC writes: the entry goes where the data ended, in place
-// of trailing Ctrl-Z characters, and a write that fails half-way is cut back
-// off, as a half line would run into the next PC's entry.
-//
+// The entry's bytes in entry_line: a line break first when the data does
+// not end in one, "name<TAB><TAB>address", blanks up to width (when it is
+// wider), and its own carriage return and line feed. Returns their count.
+unsigned form_entry(bool line_break, const char* name, const char* address, unsigned width) {
+    text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
+    unsigned n = text_length(entry_line);
+    while (n + 2 < width) entry_line[n++] = ' ';
+    entry_line[n++] = '\r';
+    entry_line[n++] = '\n';
+    return n;
+}
+
+// Guarded, no other PC writes: the entry goes in one write where the data
+// ended, in place of trailing Ctrl-Z characters, and a write that fails
+// half-way is cut back off, as a half line would run into the next PC's
+// entry. True when it is in the file whole.
+bool write_entry_guarded(int handle, const NamesfileDataEnd& end, const char* name, const char* address) {
+    if (end.at < end.size && (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
+        return false;
+    const unsigned n = form_entry(end.needs_break, name, address, 0);
+    const int32_t at = os_seek(handle, 0, OS_SEEK_END);
+    if (at >= 0 && os_write(handle, entry_line, n) == int(n)) return true;
+    if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
+    return false;
+}
+
 // Unguarded, another PC may find the same end of the file and write at the
 // same moment. So the entry goes at the end of the file as it is when it is
 // written (the end the data had when it was read is long gone), and is read
@@ -52,25 +69,12 @@ char entry_line[ENTRY_WIDTH + 1];
 // not at all, and no half line or joined lines come of it. Nothing is cut
 // unguarded, as a line another PC added behind ours would go with it: a
 // write that a full disk cut short is blanked instead, when no other PC's
-// covered it.
-bool write_entry(int handle, const NamesfileDataEnd& end, bool guarded, const char* name, const char* address) {
-    if (guarded && end.at < end.size &&
-        (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
-        return false;
-    bool line_break = end.needs_break;
+// covered it. True when the entry is in the file whole.
+bool write_entry_unguarded(int handle, bool line_break, const char* name, const char* address) {
     for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
-        text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
-        unsigned n = text_length(entry_line);
-        while (!guarded && n < ENTRY_WIDTH - 2) entry_line[n++] = ' ';
-        entry_line[n++] = '\r';
-        entry_line[n++] = '\n';
+        const unsigned n = form_entry(line_break, name, address, ENTRY_WIDTH);
         const int32_t at = os_seek(handle, 0, OS_SEEK_END);
         const int wrote = at < 0 ? -1 : os_write(handle, entry_line, n);
-        if (guarded) {
-            if (wrote == int(n)) return true;
-            if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
-            return false;
-        }
         if (wrote < 0) return false;
         os_sleep_ticks(ENTRY_SETTLE_TICKS);
         // A check that cannot be made leaves what was written as it is.
@@ -105,27 +109,27 @@ char read_confirmation(const char* path) {
 }
 
 // Whether an entry of the database has the name already, which would give
-// two PCs one NetBIOS name; the operator is told which line has it.
+// two PCs one NetBIOS name; the operator is told which line has it, and the
+// address it gives the name to, as written there.
 bool name_taken(const char* name, const char* path) {
     EntryKey key;
     namesfile_name_key(name, key);  // a name fit for NetBIOS always fits
-    ComputerName found;
+    ComputerName found_name;
     Stream* db = stream_open_read(path);
-    const LookupResult result = db ? namesfile_lookup(db, key, found) : LOOKUP_READ_FAILED;
+    const LookupResult found = db ? namesfile_lookup(db, key, found_name) : LookupResult{LOOKUP_READ_FAILED, 0, -1};
     stream_close(db);
-    if (result == LOOKUP_READ_FAILED) {
+    if (found.status == LOOKUP_READ_FAILED) {
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (read mode)\n", path);
     }
-    if (result != LOOKUP_FOUND) return false;
-    // The line's second field: the address it gives the name to, as written.
+    if (found.status != LOOKUP_FOUND) return false;
+    // The piece that has the name is in the line buffer: its second field,
+    // ended where it ends.
     unsigned length;
-    const char* after_name = namesfile_first_field(namesfile_line, &length) + length;
-    char* address = const_cast<char*>(namesfile_first_field(after_name, &length));
+    const char* after_name = namesfile_first_field(line_buffer, &length) + length;
+    char* address = line_buffer + (namesfile_first_field(after_name, &length) - line_buffer);
     address[length] = 0;
-    // A lookup by name reads every piece, so it knows the line.
-    error_printf("The name %s is taken: line %u of %s gives it to %s.\n", name, namesfile_entry_line, path,
-                 address);
+    stderr_printf("The name %s is taken: line %u of %s gives it to %s.\n", name, found.line, path, address);
     return true;
 }
 
@@ -136,11 +140,129 @@ void refuse_in_command_line(const char* variable, const char* value) {
     if (!text_has_redirection(value, text_length(value))) return;
     fail_and_exit("Environment variable %s holds <, > or |: it cannot go into a command line.\n", variable);
 }
+// Returns once the database has been opened for appending (through the
+// re-login when the first try fails) and closed again; nothing is written.
+void ensure_database_writable(const char* path, const char* server_name, const char* share_name,
+                              const char* drive_name) {
+    Stream* db = stream_open_append(path);
+    if (!db) db = relogin_and_reconnect(path, server_name, share_name, drive_name);
+    stream_close(db);
+}
+
+// Appends the PC's entry as a line of its own at the end of the data, tells
+// the operator, lets the guard go and waits for Enter. known_end, when
+// given, is where the data ends as found under the guard by the numbering
+// scan; otherwise it is found here.
+void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
+                           bool guarded, const NamesfileDataEnd* known_end = nullptr) {
+    Stream* db = stream_open_append(path);
+    if (!db) {
+        namesdb_guard_drop();
+        fail_and_logoff("Couldn't open %s (append mode)\n", path);
+    }
+    // The end is found under the guard, where no other PC can move it;
+    // without the guard it only tells whether the data ends in a line break.
+    const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(stream_handle(db));
+    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
+    // would be a write where the end was, long ago, and an entry behind them
+    // would never be read.
+    if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
+        stream_close(db);
+        namesdb_guard_drop();
+        if (end.read_failed) {
+            fail_and_logoff("Couldn't open %s (read mode)\n", path);
+        }
+        fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
+                      "Remove that character from the file, then restart this PC.\n",
+                      path);
+    }
+    stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
+    // The file holds the address bare, whatever notation it was given in.
+    AddressDigits bare;
+    const bool is_address = namesfile_address_digits(address, text_length(address), bare);
+    const char* written_address = is_address ? bare : address;
+    const bool written = guarded ? write_entry_guarded(stream_handle(db), end, name, written_address)
+                                 : write_entry_unguarded(stream_handle(db), end.needs_break, name, written_address);
+    // The file is closed and the guard let go before the operator is
+    // spoken to: another PC may be waiting.
+    stream_close_files();
+    namesdb_guard_drop();
+    if (!written) {
+        stderr_printf("Error while writing to %s\n", path);
+    } else {
+        stderr_printf("\n%s successfully added to %s.\n"
+                      "Please be sure that %s user exists on %s\n"
+                      "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
+                      "You MUST reboot this computer now.\n",
+                      name, path, name, server_name, name, server_name);
+    }
+    stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
+}
+// Names the PC prefix+number and appends its entry; returns after the
+// operator's Enter. The guard is held from before the scan until the entry
+// is written, so no other PC can take the same number in between.
+void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
+                          const char* server_name) {
+    const bool guarded = namesdb_guard_take(path);
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        namesdb_guard_drop();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    }
+    upcase_in_place(name_prefix);
+    stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
+    // A read that failed half-way would make a used number look free.
+    // Under the guard the same reading finds where the data ends.
+    NamesfileDataEnd end;
+    if (!namesfile_scan_numbers(db, name_prefix, used_numbers, guarded ? &end : nullptr)) {
+        stream_close(db);
+        namesdb_guard_drop();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    }
+    stream_close(db);
+    namesfile_numbered_name(name, name_prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    // A name Windows cannot take whole would be cut to 15 characters there,
+    // and two numbered PCs could end up with one name.
+    if (const char* fault = namesfile_name_fault(name)) {
+        namesdb_guard_drop();
+        fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
+                      fault, path);
+    }
+    append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
+}
+
+// Asks the operator for a name and a Y/N confirmation, appends the entry
+// under the guard, then pause_and_exit.
+[[noreturn]] void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
+    bool guarded = false;
+    for (;;) {
+        stderr_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
+        const LineResult got = stream_read_line(stream_in, name);
+        if (got == LINE_END) {
+            fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
+        }
+        const char* fault = got == LINE_TOO_LONG ? namesfile_name_too_long : namesfile_name_fault(name);
+        if (fault) {
+            stderr_printf("%s.\n", fault);
+            continue;
+        }
+        if (name_taken(name, path)) continue;
+        stderr_printf("Confirm that Hardware address %s is assigned the name %s (Y/N):", address, name);
+        if (read_confirmation(path) != 'Y') continue;
+        // Another PC may have taken the name while the operator confirmed.
+        guarded = namesdb_guard_take(path);
+        if (!name_taken(name, path)) break;
+        namesdb_guard_drop();
+    }
+    append_database_entry(address, name, path, server_name, guarded);
+    pause_and_exit();
+}
+
 }  // namespace
 
 void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
-    error_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
+    stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     require_env("SERVER", server);
     require_env("SHARE", share);
     // Required here even when the path came from the command line; its value
@@ -162,111 +284,3 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
     assign_numbered_name(prefix, address, name, path, server);
 }
 
-void ensure_database_writable(const char* path, const char* server_name, const char* share_name,
-                              const char* drive_name) {
-    Stream* db = stream_open_append(path);
-    if (!db) db = relogin_and_reconnect(path, server_name, share_name, drive_name);
-    stream_close(db);
-}
-
-// The guard is held from before the scan until the entry is written, so no
-// other PC can take the same number in between.
-void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
-                          const char* server_name) {
-    const bool guarded = namesdb_guard_take(path);
-    Stream* db = stream_open_read(path);
-    if (!db) {
-        namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
-    }
-    upcase_in_place(name_prefix);
-    stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
-    // A read that failed half-way would make a used number look free.
-    // Under the guard the same reading finds where the data ends.
-    NamesfileDataEnd end;
-    if (!namesfile_scan_numbers(db, name_prefix, used_numbers, guarded ? &end : nullptr)) {
-        stream_close(db);
-        namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
-    }
-    stream_close(db);
-    form_numbered_name(name, name_prefix, lowest_free_number(used_numbers));  // 15 + 3 characters fit
-    // A name Windows cannot take whole would be cut to 15 characters there,
-    // and two numbered PCs could end up with one name.
-    if (const char* fault = namesfile_name_fault(name)) {
-        namesdb_guard_drop();
-        fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
-                      fault, path);
-    }
-    append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
-}
-
-void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
-    bool guarded = false;
-    for (;;) {
-        error_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
-        const LineResult got = stream_read_line(stream_in, name);
-        if (got == LINE_END) {
-            fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
-        }
-        const char* fault = got == LINE_TOO_LONG ? namesfile_name_too_long : namesfile_name_fault(name);
-        if (fault) {
-            error_printf("%s.\n", fault);
-            continue;
-        }
-        if (name_taken(name, path)) continue;
-        error_printf("Confirm that Hardware address %s is assigned the name %s (Y/N):", address,
-                     name);
-        if (read_confirmation(path) != 'Y') continue;
-        // Another PC may have taken the name while the operator confirmed.
-        guarded = namesdb_guard_take(path);
-        if (!name_taken(name, path)) break;
-        namesdb_guard_drop();
-    }
-    append_database_entry(address, name, path, server_name, guarded);
-    pause_and_exit();
-}
-
-void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
-                           bool guarded, const NamesfileDataEnd* known_end) {
-    Stream* db = stream_open_append(path);
-    if (!db) {
-        namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (append mode)\n", path);
-    }
-    // The end is found under the guard, where no other PC can move it;
-    // without the guard it only tells whether the data ends in a line break.
-    const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(db->handle);
-    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
-    // would be a write where the end was, long ago, and an entry behind them
-    // would never be read.
-    if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
-        stream_close(db);
-        namesdb_guard_drop();
-        if (end.read_failed) {
-            fail_and_logoff("Couldn't open %s (read mode)\n", path);
-        }
-        fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
-                      "Remove that character from the file, then restart this PC.\n",
-                      path);
-    }
-    stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    // The file holds the address bare, whatever notation it was given in.
-    AddressDigits bare;
-    const bool is_address = namesfile_address_digits(address, text_length(address), bare);
-    const bool written = write_entry(db->handle, end, guarded, name, is_address ? bare : address);
-    // The file is closed and the guard let go before the operator is
-    // spoken to: another PC may be waiting.
-    stream_close_files();
-    namesdb_guard_drop();
-    if (!written) {
-        error_printf("Error while writing to %s\n", path);
-    } else {
-        error_printf("\n%s successfully added to %s.\n"
-                     "Please be sure that %s user exists on %s\n"
-                     "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
-                     "You MUST reboot this computer now.\n",
-                     name, path, name, server_name, name, server_name);
-    }
-    stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
-}

@@ -56,8 +56,8 @@ bool namesfile_name_key(const char* name, EntryKey& key) {
 
 const char* namesfile_find_address(const char* piece, unsigned n, const EntryKey& key) {
     if (key.kind == EntryKey::TEXT) return text_find(piece, n, key.text, key.length);
-    // Every notation starts with the first two digits: the word-at-a-time
-    // search finds those places, and only there is a notation read.
+    // Every notation starts with the first two digits: only where they
+    // stand is a notation read.
     const char* const end = piece + n;
     for (const char* p = piece; (p = text_find(p, unsigned(end - p), key.text, 2)); ++p) {
         AddressDigits digits;

@@ -54,9 +54,8 @@ enum : unsigned { LOOKUP_PIECE_SIZE = 2048 };  // one lookup read: 2047 characte
 
 // The readers read through the run's line buffer.
 static_assert(unsigned(LOOKUP_PIECE_SIZE) == unsigned(LINE_BUFFER_SIZE), "a lookup piece fills the line buffer");
-inline char (&namesfile_line)[LOOKUP_PIECE_SIZE] = line_buffer;
 
-// Reads one lookup piece into namesfile_line, upper-cased (a..z): at most
+// Reads one lookup piece into line_buffer, upper-cased (a..z): at most
 // 2047 characters, up to and including a line feed. Returns its length; 0
 // at the end of the data.
 unsigned namesfile_read_piece(Stream* db);
@@ -66,18 +65,28 @@ bool namesfile_is_comment(const char* piece);
 // The first field of a piece: its start, and its length in *length.
 const char* namesfile_first_field(const char* piece, unsigned* length);
 
-// The first piece that is not a comment and matches the key gives its first
-// field to name; namesfile_line still holds it. A read that fails before a
-// match leaves the PC neither found nor known to be unlisted.
-enum LookupResult { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
+// What the lookup found: the first piece that is not a comment and matches
+// the key names the PC with its first field, which goes into name; the
+// piece itself stays in line_buffer. A read that fails before a match
+// leaves the PC neither found nor known to be unlisted. A name (or a text
+// that is no address) is looked for piece by piece, counting the lines; an
+// address is searched for where each block was read, counting none, and the
+// result tells where the entry's line starts instead.
+enum LookupStatus { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
+struct LookupResult {
+    LookupStatus status;
+    unsigned line;  // found, or refused as too long: the entry's line from 1, when the lines were counted; else 0
+    int32_t start;  // with line 0: the file offset where the entry's line starts (namesfile_line_number)
+};
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
-// The line, from 1, of the entry the last lookup found (or refused as too
-// long) in db, still open. A lookup by address counts no lines as it goes:
-// they are counted here, reading the file again up to that entry (through
-// the walk's block, which on DOS is namesfile_line). 0 when a read fails. A lookup by name or by a text that is no address reads every
-// piece: it leaves that line in namesfile_entry_line as well.
-unsigned namesfile_found_line(Stream* db);
-extern unsigned namesfile_entry_line;
+// The number, from 1, of the line of db that starts at start, counted by
+// reading the file up to there. 0 when a read fails.
+unsigned namesfile_line_number(Stream* db, int32_t start);
+// The entry's line of a result that found or refused one: counted, or
+// counted now from where it starts. 0 when a read fails.
+inline unsigned namesfile_entry_line(Stream* db, const LookupResult& result) {
+    return result.line ? result.line : namesfile_line_number(db, result.start);
+}
 
 // ---- the end of the data ---------------------------------------------------
 
@@ -90,9 +99,11 @@ struct NamesfileDataEnd {
     int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
     int32_t size;      // the size of the file (not set with hidden_data)
 };
-// One raw pass over the whole file from its start through this handle,
-// read in blocks through namesfile_line.
-NamesfileDataEnd namesfile_data_end(int handle);
+// One raw pass over the file through this handle from offset on, read in
+// blocks through line_buffer; last is the byte before offset (a line feed
+// at the start of the file, which needs no break when empty).
+NamesfileDataEnd namesfile_data_end_from(int handle, int32_t offset, char last);
+inline NamesfileDataEnd namesfile_data_end(int handle) { return namesfile_data_end_from(handle, 0, '\n'); }
 
 // ---- the numbering scan --------------------------------------------------
 
@@ -104,8 +115,8 @@ enum : unsigned {
 };
 // One bit a number, in bytes of eight.
 using UsedNumbers = unsigned char[NUMBER_TABLE_SIZE / 8];
-inline bool number_used(const UsedNumbers& used, unsigned n) { return used[n / 8] >> (n % 8) & 1; }
-inline void mark_number(UsedNumbers& used, unsigned n) { used[n / 8] |= (unsigned char)(1u << (n % 8)); }
+inline bool namesfile_number_used(const UsedNumbers& used, unsigned n) { return used[n / 8] >> (n % 8) & 1; }
+inline void namesfile_mark_number(UsedNumbers& used, unsigned n) { used[n / 8] |= (unsigned char)(1u << (n % 8)); }
 
 // Whether the scan passes over a piece: an empty one, or one whose very
 // first character is '#', a line feed or a carriage return.
@@ -113,17 +124,17 @@ bool namesfile_scan_skips(const char* piece, unsigned length);
 // Marks the numbers that one piece of a database line uses: every n from 1
 // to 511 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
 // compared as A..Z. A piece the scan skips marks nothing.
-void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
+void namesfile_mark_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
 // Clears used, then marks what every scan piece of the file uses (the
 // prefix upper case). When end is given, it gets where the data ends, found
 // in the same reading (see namesfile_data_end). False when a read failed: a
 // used number could look free.
 bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end = nullptr);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
-unsigned lowest_free_number(const UsedNumbers& used);
+unsigned namesfile_lowest_free_number(const UsedNumbers& used);
 // name := prefix and number, "%s%02d". False (name empty) when it does not
 // fit; a prefix of at most 15 characters always does.
-bool form_numbered_name(ComputerName& name, const char* prefix, unsigned number);
+bool namesfile_numbered_name(ComputerName& name, const char* prefix, unsigned number);
 
 // ---- names -----------------------------------------------------------------
 

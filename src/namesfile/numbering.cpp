@@ -1,5 +1,6 @@
-// numbering.cpp: which numbers a database line already uses, and the lowest free one.
+// numbering.cpp: which numbers the database lines already use, the lowest free one, and the scan that finds them.
 #include "namesfile/namesfile.h"
+#include "namesfile/walk.h"
 #include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -18,7 +19,7 @@ bool namesfile_scan_skips(const char* piece, unsigned length) {
 // occurrence of the prefix, the two digits there name one number (00 none),
 // and a third digit after a non-zero first one names a second: LAB100 marks
 // 10 and 100, LAB005 nothing. Occurrences may overlap (prefix AA in AAA01).
-void scan_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used) {
+void namesfile_mark_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used) {
     if (namesfile_scan_skips(piece, length)) return;
     const unsigned prefix_length = text_length(prefix);
     for (unsigned at = 0; at + prefix_length + 2 <= length; ++at) {
@@ -28,20 +29,71 @@ void scan_used_numbers(const char* prefix, const char* piece, unsigned length, U
         const char* digits = piece + at + prefix_length;
         if (!is_digit(digits[0]) || !is_digit(digits[1])) continue;
         const unsigned two = digit(digits[0]) * 10 + digit(digits[1]);
-        if (two != 0) mark_number(used, two);
+        if (two != 0) namesfile_mark_number(used, two);
         if (at + prefix_length + 3 <= length && is_digit(digits[2]) && digits[0] != '0') {
             const unsigned three = two * 10 + digit(digits[2]);
-            if (three < NUMBER_TABLE_SIZE) mark_number(used, three);
+            if (three < NUMBER_TABLE_SIZE) namesfile_mark_number(used, three);
         }
     }
 }
 
-unsigned lowest_free_number(const UsedNumbers& used) {
+unsigned namesfile_lowest_free_number(const UsedNumbers& used) {
     unsigned n = 1;
-    while (n < NUMBER_TABLE_SIZE && number_used(used, n)) ++n;
+    while (n < NUMBER_TABLE_SIZE && namesfile_number_used(used, n)) ++n;
     return n;
 }
 
-bool form_numbered_name(ComputerName& name, const char* prefix, unsigned number) {
+bool namesfile_numbered_name(ComputerName& name, const char* prefix, unsigned number) {
     return text_format(name, "%s%02d", prefix, number);
+}
+
+namespace {
+// The numbering scan's pieces from the stream's place on, to the end of one
+// line (one_line) or of the data.
+void scan_pieces(Stream* db, const char* prefix, UsedNumbers& used, bool one_line) {
+    while (unsigned n = stream_read_piece(db, line_buffer, NUMBERING_PIECE_SIZE)) {
+        namesfile_mark_used_numbers(prefix, line_buffer, n, used);
+        if (one_line && line_buffer[n - 1] == '\n') break;
+    }
+}
+
+// The numbering scan as a reader of the walk: the prefix, its length and
+// the numbers in use.
+struct NumberReader {
+    WalkReader walk;
+    const char* prefix;
+    unsigned prefix_length;
+    UsedNumbers* used;
+};
+
+// The rest of the prefix and two decimal digits follow the pair.
+bool number_worth_reading(const WalkReader* walk, const char* h, const char*, const char* hi) {
+    const NumberReader& r = *reinterpret_cast<const NumberReader*>(walk);
+    for (unsigned i = 1; i < r.prefix_length + 2; ++i) {
+        if (h + i >= hi || h[i] == '\r') return true;
+        const char c = text_upper(h[i]);
+        if (i < r.prefix_length ? c != text_upper(r.prefix[i]) : c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+bool number_read_line(WalkReader* walk, Stream* line, int32_t) {
+    NumberReader& r = *reinterpret_cast<NumberReader*>(walk);
+    scan_pieces(line, r.prefix, *r.used, true);
+    return false;
+}
+}  // namespace
+
+bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end) {
+    for (unsigned char& u : used) u = 0;
+    if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
+    if (!prefix[1]) {
+        // A one-letter prefix gives no pair to search: every piece is read.
+        scan_pieces(db, prefix, used, false);
+        if (end && !stream_failed(db)) *end = namesfile_data_end(stream_handle(db));
+        return !stream_failed(db) && !(end && end->read_failed);
+    }
+    NumberReader reader = {{{prefix[0], prefix[1]}, number_worth_reading, number_read_line},
+                           prefix, text_length(prefix), &used};
+    return namesfile_walk(db, &reader.walk, end);
 }

@@ -9,6 +9,7 @@
 #include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -24,7 +25,7 @@ unsigned findings;
 unsigned entries;
 UsedNumbers& marked = nncheck_numbers;  // one comment's numbers; the summary's scan comes after
 
-// One lookup piece: the text in namesfile_line, its line and where in that
+// One lookup piece: the text in line_buffer, its line and where in that
 // line it starts.
 struct Piece {
     unsigned length;
@@ -47,7 +48,7 @@ bool next_piece(Reader& r, Piece& p) {
     if (p.length == 0) return false;
     p.line = r.line;
     p.offset = r.offset;
-    p.ends_line = namesfile_line[p.length - 1] == '\n';
+    p.ends_line = line_buffer[p.length - 1] == '\n';
     p.pieces = ++r.pieces;
     if (p.ends_line) {
         ++r.line;
@@ -167,8 +168,8 @@ void collect() {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesfile_is_comment(namesfile_line)) continue;
-        const Fields f = split(namesfile_line);
+        if (namesfile_is_comment(line_buffer)) continue;
+        const Fields f = split(line_buffer);
         if (!f.name_length) continue;
         uint16_t address = NNCHECK_NONE;
         if (f.is_address) {
@@ -195,7 +196,7 @@ void collect() {
 void note_addresses_found(const Piece& p, const Fields& f) {
     for (unsigned i = 0; i < p.length; ++i) {
         AddressDigits digits;
-        if (!namesfile_address_at(namesfile_line + i, p.length - i, digits)) continue;
+        if (!namesfile_address_at(line_buffer + i, p.length - i, digits)) continue;
         const uint16_t slot = nncheck_find_address(digits);
         if (slot == NNCHECK_NONE) continue;
         NncheckAddress& a = nncheck_address(slot);
@@ -204,7 +205,7 @@ void note_addresses_found(const Piece& p, const Fields& f) {
         text_copy(address, digits);
         EntryKey key;
         namesfile_address_key(address, key);
-        if (!namesfile_find_address(namesfile_line, p.length, key)) continue;
+        if (!namesfile_find_address(line_buffer, p.length, key)) continue;
         a.found_line = uint16_t(p.line);
         a.found_name = nncheck_find_name(f.name, f.name_length);
     }
@@ -235,7 +236,9 @@ void check_name(const Piece& p, const Fields& f) {
 
 const char* const notation_words[] = {"", "pairs joined by '-'", "pairs joined by ':'", "groups of four joined by '.'"};
 
-void check_entry(const Piece& p, const Fields& f) {
+// What the lookup makes of the entry's name: none, a bad one, or the first
+// word of a name with a blank in it.
+void check_entry_name(const Piece& p, const Fields& f) {
     if (f.nameless) {
         entry_finding(p, f);
         nncheck_printf("the entry has no name before its address: the lookup takes the address as the name\n");
@@ -248,6 +251,10 @@ void check_entry(const Piece& p, const Fields& f) {
         nncheck_put(f.name, f.name_length);
         nncheck_put("\n", 1);
     }
+}
+
+// Whether the entry's address is one, and written as onbname writes it.
+void check_address_text(const Piece& p, const Fields& f) {
     AddressFault reason;
     if (!f.address_length) {
         entry_finding(p, f);
@@ -260,25 +267,32 @@ void check_entry(const Piece& p, const Fields& f) {
         nncheck_printf("the address is in %s, which the lookup finds; onbname writes it bare: %s\n",
                        notation_words[notation(f)], f.digits);
     }
-    const uint16_t address = f.is_address ? nncheck_find_address(f.digits) : NNCHECK_NONE;
-    if (address != NNCHECK_NONE) {
-        const NncheckAddress& a = nncheck_address(address);
-        if (a.own_line < p.line) {
-            entry_finding(p, f);
-            nncheck_printf("the address is listed already in line\t%u", a.own_line);
-            other_entry(a.own_name, nncheck_written(address, nncheck_own_notation(address)));
-            nncheck_printf(": only the first line holding it counts\n");
-        } else if (a.found_line && a.found_line < p.line) {
-            entry_finding(p, f);
-            nncheck_printf("the lookup finds the address first in line\t%u", a.found_line);
-            other_entry(a.found_name, nncheck_own_address_of(a.found_line));
-            nncheck_printf(", inside another address, a name or a remark: ");
-            if (a.found_name != NNCHECK_NONE)
-                nncheck_printf("its PC is named %s\n", nncheck_name(a.found_name).text);
-            else
-                nncheck_printf("its PC takes the name of line\t%u\n", a.found_line);
-        }
+}
+
+// Whether an earlier line takes the entry's PC: one with the same address,
+// or one that holds it inside another text.
+void check_address_taken(const Piece& p, const Fields& f, uint16_t address) {
+    if (address == NNCHECK_NONE) return;
+    const NncheckAddress& a = nncheck_address(address);
+    if (a.own_line < p.line) {
+        entry_finding(p, f);
+        nncheck_printf("the address is listed already in line\t%u", a.own_line);
+        other_entry(a.own_name, nncheck_written(address, nncheck_own_notation(address)));
+        nncheck_printf(": only the first line holding it counts\n");
+    } else if (a.found_line && a.found_line < p.line) {
+        entry_finding(p, f);
+        nncheck_printf("the lookup finds the address first in line\t%u", a.found_line);
+        other_entry(a.found_name, nncheck_own_address_of(a.found_line));
+        nncheck_printf(", inside another address, a name or a remark: ");
+        if (a.found_name != NNCHECK_NONE)
+            nncheck_printf("its PC is named %s\n", nncheck_name(a.found_name).text);
+        else
+            nncheck_printf("its PC takes the name of line\t%u\n", a.found_line);
     }
+}
+
+// Whether an earlier entry gives the same name to another address.
+void check_name_taken(const Piece& p, const Fields& f, uint16_t address) {
     const uint16_t name = nncheck_find_name(f.name, f.name_length);
     if (name == NNCHECK_NONE) return;
     const NncheckName& n = nncheck_name(name);
@@ -288,6 +302,14 @@ void check_entry(const Piece& p, const Fields& f) {
         other_entry(name, n.address);
         nncheck_printf(", to another address: two PCs would share one name\n");
     }
+}
+
+void check_entry(const Piece& p, const Fields& f) {
+    check_entry_name(p, f);
+    check_address_text(p, f);
+    const uint16_t address = f.is_address ? nncheck_find_address(f.digits) : NNCHECK_NONE;
+    check_address_taken(p, f, address);
+    check_name_taken(p, f, address);
 }
 
 // The numbering scan reads each line in pieces of 127 characters from the
@@ -351,12 +373,12 @@ void each_scan_piece(const Piece& p, Each each) {
 }
 
 void check_comment(const Piece& p) {
-    const char* kind = text_is_space(namesfile_line[0]) ? "a comment with white space before its '#'"
+    const char* kind = text_is_space(line_buffer[0]) ? "a comment with white space before its '#'"
                                                       : "a comment longer than a numbering read (127 characters)";
     if (numbering_prefix[0]) {
         for (unsigned char& m : marked) m = 0;
         each_scan_piece(p, [&](unsigned start, unsigned length) {
-            scan_used_numbers(numbering_prefix, namesfile_line + start, length, marked);
+            namesfile_mark_used_numbers(numbering_prefix, line_buffer + start, length, marked);
         });
         bool any = false;
         for (unsigned char m : marked) any = any || m;
@@ -364,21 +386,21 @@ void check_comment(const Piece& p) {
         finding(p.line);
         nncheck_printf("%s: the numbering still counts", kind);
         for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n)
-            if (number_used(marked, n)) nncheck_printf(" %s%02d", numbering_prefix, n);
+            if (namesfile_number_used(marked, n)) nncheck_printf(" %s%02d", numbering_prefix, n);
         nncheck_printf(" in it as taken (CHNPREFIX=%s)\n", numbering_prefix);
         return;
     }
     unsigned words = 0;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!namesfile_scan_skips(namesfile_line + start, length))
-            words += numbered_words(namesfile_line + start, length, nullptr);
+        if (!namesfile_scan_skips(line_buffer + start, length))
+            words += numbered_words(line_buffer + start, length, nullptr);
     });
     if (!words) return;
     finding(p.line);
     nncheck_printf("%s: the numbering still counts numbered names in it as taken (", kind);
     bool first = true;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
-        if (!namesfile_scan_skips(namesfile_line + start, length)) numbered_words(namesfile_line + start, length, &first);
+        if (!namesfile_scan_skips(line_buffer + start, length)) numbered_words(line_buffer + start, length, &first);
     });
     nncheck_printf("; set CHNPREFIX to check one prefix)\n");
 }
@@ -395,10 +417,10 @@ Reader report() {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesfile_is_comment(namesfile_line)) {
+        if (namesfile_is_comment(line_buffer)) {
             check_comment(p);
         } else {
-            const Fields f = split(namesfile_line);
+            const Fields f = split(line_buffer);
             if (f.name_length) {
                 ++entries;
                 note_addresses_found(p, f);
@@ -410,29 +432,24 @@ Reader report() {
     if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
     return r;
 }
-}  // namespace
 
-int nncheck_database(const char* path, const char* prefix) {
-    db_path = path;
-    numbering_prefix = prefix;
-    findings = entries = 0;
-    nncheck_wrap_reset();
-
+// Where the data of the file ends, read raw before the text passes; an
+// error is told on standard error and gives false.
+bool read_data_end(const char* path, NamesfileDataEnd& end) {
     const int handle = os_open_read(path);
     if (handle < 0) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
-        return 255;
+        return false;
     }
-    const NamesfileDataEnd end = namesfile_data_end(handle);
+    end = namesfile_data_end(handle);
     os_close(handle);
-    if (end.read_failed) {
-        stream_printf(stream_err, "Error while reading %s\n", path);
-        return 255;
-    }
+    if (end.read_failed) stream_printf(stream_err, "Error while reading %s\n", path);
+    return !end.read_failed;
+}
 
-    collect();
-    Reader r = report();
-    // The reader stopped where the data ends: the line of the Ctrl-Z, or the last line.
+// The findings of the end of the data, on the line where the reader stopped:
+// the line of the Ctrl-Z, or the last line.
+void check_data_end(const Reader& r, const NamesfileDataEnd& end) {
     if (end.hidden_data) {
         finding(r.line);
         nncheck_printf("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
@@ -441,8 +458,11 @@ int nncheck_database(const char* path, const char* prefix) {
         finding(r.line);
         nncheck_printf("the last line has no line break: a line appended without one would join it\n");
     }
-    const unsigned lines = lines_read(r);
-    end_reader(r);
+}
+
+// The summary line: lines, entries, findings and, with a prefix, the
+// numbering as a PC added now would get it.
+void print_summary(const char* path, const char* prefix, unsigned lines) {
     nncheck_printf("%s: %u line%s, %u entr%s, ", path, lines, lines == 1 ? "" : "s", entries,
                    entries == 1 ? "y" : "ies");
     if (findings)
@@ -450,7 +470,6 @@ int nncheck_database(const char* path, const char* prefix) {
     else
         nncheck_printf("no findings");
     if (prefix[0]) {
-        // The numbering as a PC added now would get it.
         ComputerName next;
         unsigned used;
         const char* fault;
@@ -460,5 +479,21 @@ int nncheck_database(const char* path, const char* prefix) {
         nncheck_printf(", %u\tof\t511\tused", used);
     }
     nncheck_printf("\n");
+}
+}  // namespace
+
+int nncheck_database(const char* path, const char* prefix) {
+    db_path = path;
+    numbering_prefix = prefix;
+    findings = entries = 0;
+    nncheck_wrap_reset();
+    NamesfileDataEnd end;
+    if (!read_data_end(path, end)) return 255;
+    collect();
+    Reader r = report();
+    check_data_end(r, end);
+    const unsigned lines = lines_read(r);
+    end_reader(r);
+    print_summary(path, prefix, lines);
     return findings ? 1 : 0;
 }

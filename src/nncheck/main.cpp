@@ -1,6 +1,7 @@
 // main.cpp: nncheck's entry: the command line, the database path and the numbering prefix, then the check or the query.
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "state/state.h"
@@ -52,11 +53,11 @@ void take_address(const char* text) {
         stream_print(stream_err, "The address is empty.\n");
         program_exit(255);
     }
-    if (!text_copy(namesfile_line, text)) {
+    if (!text_copy(line_buffer, text)) {
         why = "is too long";
     } else {
-        text_upcase(namesfile_line, length);
-        if (!nncheck_address_fault(namesfile_line, length, reason)) {
+        text_upcase(line_buffer, length);
+        if (!nncheck_address_fault(line_buffer, length, reason)) {
             text_copy(address, text);  // an address in a notation always fits
             return;
         }

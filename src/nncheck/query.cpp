@@ -1,5 +1,6 @@
 // query.cpp: what one PC would get at its next boot: the lookup and the automatic numbering, run as the boot runs them.
 #include "nncheck/nncheck.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -32,8 +33,8 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
     stream_close(db);
     if (!read) return false;
     *used = 0;
-    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n) *used += number_used(nncheck_numbers, n);
-    form_numbered_name(name, prefix, lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
+    for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n) *used += namesfile_number_used(nncheck_numbers, n);
+    namesfile_numbered_name(name, prefix, namesfile_lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
     // The boot refuses a numbered name that Windows could not take whole.
     *fault = namesfile_name_fault(name);
     return true;
@@ -45,9 +46,10 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     ComputerName name;
     Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
-    const unsigned line = found == LOOKUP_FOUND || found == LOOKUP_NAME_TOO_LONG ? namesfile_found_line(db) : 0;
+    const bool has_line = found.status == LOOKUP_FOUND || found.status == LOOKUP_NAME_TOO_LONG;
+    const unsigned line = has_line ? namesfile_entry_line(db, found) : 0;
     stream_close(db);
-    switch (found) {
+    switch (found.status) {
     case LOOKUP_READ_FAILED:
         nncheck_unreadable(path);
     case LOOKUP_NAME_TOO_LONG:
@@ -73,12 +75,13 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
         nncheck_printf("not listed\n");
         return 1;
     }
+    ComputerName next;
     unsigned used;
     const char* fault;
-    if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
+    if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);
     if (fault)
-        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
+        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", next, fault);
     else
-        nncheck_printf("not listed: the automatic numbering would name it %s now\n", name);
+        nncheck_printf("not listed: the automatic numbering would name it %s now\n", next);
     return 1;
 }

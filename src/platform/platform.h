@@ -8,7 +8,7 @@
 enum : unsigned {
     OS_PATH_MAX = 128,      // room for a DOS path, terminator included
     OS_COMMAND_MAX = 123,   // longest command line the interpreter's 128-byte tail can carry
-    OS_ENV_MAX = 2048,      // room for the program's own environment table (DOS)
+    OS_ENV_MAX = 2048,      // the most the program's own environment table (DOS) may hold; it is sized at start
 };
 
 // DOS error codes that the program tells apart. Calls that can fail return

@@ -8,7 +8,7 @@
 #include "runtime/text.h"
 
 namespace {
-enum : char { BELL = 7, BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
+enum : char { BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.
@@ -27,8 +27,7 @@ const char FLOPPY_MISSING[] = "Unable to perform user re-login (A: must hold Van
 // The texts, and what the keys and the logon command left elsewhere in
 // memory (the platform's wipe).
 void forget_credentials() {
-    // volatile: the wipe must happen though nothing reads the bytes again
-    for (unsigned i = 0; i < sizeof secrets; ++i) reinterpret_cast<volatile char*>(&secrets)[i] = 0;
+    text_wipe(secrets);
     os_wipe_traces();
 }
 
@@ -42,8 +41,21 @@ void require_floppy_file(const char* path) {
 
 bool refused(const char* what, const char* fault) {
     if (!fault) return false;
-    error_printf("The %s %s: enter the user name and password again.\n", what, fault);
+    stderr_printf("The %s %s: enter the user name and password again.\n", what, fault);
     return true;
+}
+
+// Writes "User Name: " and reads one line into user. Returns the number of
+// characters typed (more than CREDENTIAL_MAX when the line did not fit, and
+// then user is empty), or -1 when the input ended before anything was typed.
+int read_user_name(Credential& user) {
+    stream_print(stream_err, "User Name: ");
+    switch (stream_read_line(stream_in, user)) {
+    case LINE_END: return -1;
+    case LINE_TOO_LONG: return CREDENTIAL_MAX + 1;
+    case LINE_OK: break;
+    }
+    return int(text_length(user));
 }
 
 // Asks until both texts are fit for the logon command line. The end of the
@@ -89,16 +101,6 @@ const char* credential_fault(const char* text, unsigned typed) {
     return text[i] == ' ' ? "holds a blank" : "holds a control character";
 }
 
-int read_user_name(Credential& user) {
-    stream_print(stream_err, "User Name: ");
-    switch (stream_read_line(stream_in, user)) {
-    case LINE_END: return -1;
-    case LINE_TOO_LONG: return CREDENTIAL_MAX + 1;
-    case LINE_OK: break;
-    }
-    return int(text_length(user));
-}
-
 unsigned read_password(Credential& secret) {
     stream_print(stream_err, "Password: ");
     unsigned typed = 0;
@@ -122,11 +124,11 @@ unsigned read_password(Credential& secret) {
 }
 
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive) {
-    error_printf("Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
+    stderr_printf("Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
     os_install_critical_error_handler();
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
-    error_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
+    stderr_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
     ask_credentials();
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
@@ -136,7 +138,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     log_on();
     // A connection line that does not fit is not run; the open below tells.
     bool fits = form_use_command(command_line, drive, server, share);
-    error_printf("Connecting %s to \\\\%s\\%s\n", drive, server, share);
+    stderr_printf("Connecting %s to \\\\%s\\%s\n", drive, server, share);
     if (fits) run_command(command_line);
     Stream* database = stream_open_append(path);
     if (!database) {

@@ -25,11 +25,6 @@ bool form_use_command(ReloginCommand& line, const char* drive, const char* serve
 // pause_and_exit.
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive);
 
-// Writes "User Name: " and reads one line into user. Returns the number of
-// characters typed (more than CREDENTIAL_MAX when the line did not fit, and
-// then user is empty), or -1 when the input ended before anything was typed.
-int read_user_name(Credential& user);
-
 // Writes "Password: " and reads keys without echo until carriage return,
 // line feed or the end of input, echoing an asterisk for each key kept and
 // backspace-blank-backspace for each one taken back. Returns the number of

@@ -5,8 +5,6 @@
 #include "runtime/text.h"
 
 namespace {
-enum : char { CTRL_Z = 26 };
-
 // Blocks live apart from the streams so that the standard streams, which
 // start with handles 1 and 2, cost only a few bytes of the program image.
 char in_byte[1];
@@ -164,6 +162,11 @@ Stream* const stream_out = &standard_out;
 Stream* const stream_err = &standard_err;
 int stream_last_error = 0;
 
+Stream stream_over(char* block, unsigned start, unsigned end, int32_t offset) {
+    // Nothing is read behind the block: its end is the end.
+    return Stream{-1, false, true, true, false, start, end, block, offset};
+}
+
 Stream* stream_open_read(const char* path) { return wrap(os_open_read(path), false); }
 
 Stream* stream_create(const char* path) { return wrap(os_create(path), true); }
@@ -267,8 +270,6 @@ void stream_printf(Stream* s, const char* format, ...) {
     va_end(args);
 }
 
-bool stream_flush(Stream* s) { return s && s->handle >= 0 && flush_buffer(s); }
-
 bool stream_close(Stream* s) {
     if (!s || s->handle < 0 || s == stream_in || s == stream_out || s == stream_err) return true;
     bool ok = flush_buffer(s);
@@ -287,16 +288,4 @@ void stream_flush_all() {
 void stream_close_files() {
     if (!files_ready) return;
     for (Stream& f : files) stream_close(&f);
-}
-
-void program_exit(int status) {
-    flush_buffer(stream_out);
-    stream_close_files();
-    os_exit(status);
-}
-
-void program_halt() {
-    flush_buffer(stream_out);
-    stream_close_files();
-    os_halt();
 }

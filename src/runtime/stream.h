@@ -27,7 +27,7 @@ struct Stream {
     int handle;        // -1 while closed
     bool writing;
     bool buffered;
-    bool at_end;       // reading: the end of the file or a Ctrl-Z was met
+    bool at_end;       // reading: the end of the file or a Ctrl-Z was met; nothing more is read into the buffer
     bool failed;       // a read failed, or a write failed or was short
     unsigned start;    // reading: next byte in buffer
     unsigned fill;     // bytes in buffer
@@ -41,6 +41,17 @@ extern Stream* const stream_err;
 
 // The error code (positive, DOS numbering) of the last open that failed.
 extern int stream_last_error;
+
+// A stream that reads the bytes [start, end) of a block that holds the file
+// from offset on, as a file stream would read them there; it never reads
+// the file, so its end is the block's.
+Stream stream_over(char* block, unsigned start, unsigned end, int32_t offset);
+
+// What a reader asks of a stream after reading.
+inline bool stream_failed(const Stream* s) { return s->failed; }
+inline bool stream_at_end(const Stream* s) { return s->at_end; }
+// The raw handle under a file stream, for readers that read blocks themselves.
+inline int stream_handle(const Stream* s) { return s->handle; }
 
 // Null when the file cannot be opened, or when every file stream is in use.
 Stream* stream_open_read(const char* path);
@@ -83,17 +94,11 @@ void stream_print(Stream* s, const char* text);
 void stream_printf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void stream_vprintf(Stream* s, const char* format, va_list args);
 
-// Writes out what is buffered. False when some write failed or was short
-// since the stream was opened.
-bool stream_flush(Stream* s);
-// Closing a closed stream does nothing. False when a write failed.
+// Writes out what is buffered and closes the file. Closing a closed stream
+// does nothing. False when some write failed or was short since the stream
+// was opened.
 bool stream_close(Stream* s);
 // Flushes standard output and every open file: before any outside command.
 void stream_flush_all();
 // Closes every file stream; the standard streams stay.
 void stream_close_files();
-
-// Every end of the process goes through here: buffered output is written
-// out and open files are closed.
-[[noreturn]] void program_exit(int status);
-[[noreturn]] void program_halt();

@@ -1,7 +1,6 @@
 // text.cpp: bounded single-byte text helpers.
 #include "runtime/text.h"
 
-
 unsigned text_length(const char* s) {
     unsigned n = 0;
     while (s[n]) ++n;
@@ -11,11 +10,6 @@ unsigned text_length(const char* s) {
 bool text_equal(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
-}
-
-bool text_equal_nocase(const char* a, const char* b) {
-    while (*a && text_upper(*a) == text_upper(*b)) ++a, ++b;
-    return text_upper(*a) == text_upper(*b);
 }
 
 const char* text_find(const char* hay, unsigned n, const char* needle, unsigned m) {
@@ -36,6 +30,12 @@ bool text_has_redirection(const char* s, unsigned n) {
 
 void text_upcase(char* s, unsigned n) {
     for (unsigned i = 0; i < n; ++i) s[i] = text_upper(s[i]);
+}
+
+void upcase_in_place(char* text) { text_upcase(text, text_length(text)); }
+
+void strip_trailing_backslashes(char* text) {
+    for (unsigned n = text_length(text); n > 0 && text[n - 1] == '\\'; --n) text[n - 1] = 0;
 }
 
 const char* text_skip_space(const char* s) {

@@ -3,6 +3,10 @@
 
 #include <stddef.h>
 
+// The two control characters the program names: the bell that several
+// messages begin with, and the Ctrl-Z that ends the data of a DOS text file.
+enum : char { BELL = 7, CTRL_Z = 26 };
+
 // DOS white space: space, tab, line feed, vertical tab, form feed, carriage
 // return. Bytes 128..255 are neither white space nor letters.
 inline bool text_is_space(char c) {
@@ -12,8 +16,6 @@ inline char text_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : 
 
 unsigned text_length(const char* s);
 bool text_equal(const char* a, const char* b);
-// Equal when compared with a..z folded to A..Z.
-bool text_equal_nocase(const char* a, const char* b);
 // The first place where needle occurs in the first n bytes of hay, or null.
 const char* text_find(const char* hay, unsigned n, const char* needle, unsigned needle_length);
 inline const char* text_find(const char* hay, const char* needle) {
@@ -24,6 +26,10 @@ inline const char* text_find(const char* hay, const char* needle) {
 bool text_has_redirection(const char* s, unsigned n);
 // a..z become A..Z over the first n bytes; nothing else changes.
 void text_upcase(char* s, unsigned n);
+// The same over the whole text.
+void upcase_in_place(char* text);
+// Removes backslashes from the end of the text only.
+void strip_trailing_backslashes(char* text);
 // The first byte of s that is not white space.
 const char* text_skip_space(const char* s);
 
@@ -39,10 +45,10 @@ template <unsigned N>
 bool text_copy_n(char (&dst)[N], const char* src, unsigned n) {
     return text_copy_raw(dst, N, src, n);
 }
-template <unsigned N>
-void text_clear(char (&dst)[N]) {
-    for (unsigned i = 0; i < N; ++i) {
-        // volatile: a password buffer must really be wiped, even when unused later
-        static_cast<volatile char*>(dst)[i] = 0;
-    }
+// Zeroes every byte of an object that held a secret. volatile: the wipe
+// must happen though nothing reads the bytes again.
+template <typename T>
+void text_wipe(T& object) {
+    volatile char* bytes = reinterpret_cast<volatile char*>(&object);
+    for (unsigned i = 0; i < sizeof object; ++i) bytes[i] = 0;
 }

@@ -76,7 +76,7 @@ struct PlainNumbering {
 };
 
 // The one place the tests read the program's table: whether it marks n.
-inline bool program_marks(const UsedNumbers& table, unsigned n) { return number_used(table, n); }
+inline bool program_marks(const UsedNumbers& table, unsigned n) { return namesfile_number_used(table, n); }
 
 // The first number from 0 to 511 where the program's table and the model's
 // part, or -1 when the program marks exactly the numbers the model does.

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 
 namespace {
 std::string slurp(const std::string& path) {

@@ -38,7 +38,7 @@ std::string plain_used(const std::string& prefix, const std::string& piece) {
 
 std::string scanned_used(const std::string& prefix, const std::string& piece) {
     UsedNumbers used = {};
-    scan_used_numbers(prefix.c_str(), piece.data(), unsigned(piece.size()), used);
+    namesfile_mark_used_numbers(prefix.c_str(), piece.data(), unsigned(piece.size()), used);
     return as_table(used);
 }
 
@@ -109,11 +109,11 @@ TEST(NumberingScan, AgreesWithThePlainDefinitionOverGeneratedPieces) {
 
 TEST(NumberingScan, LowestFreeNumber) {
     UsedNumbers used = {};
-    EXPECT_EQ(lowest_free_number(used), 1u);
-    mark_number(used, 1), mark_number(used, 2), mark_number(used, 4);
-    EXPECT_EQ(lowest_free_number(used), 3u);
-    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) mark_number(used, n);
-    EXPECT_EQ(lowest_free_number(used), 512u);
+    EXPECT_EQ(namesfile_lowest_free_number(used), 1u);
+    namesfile_mark_number(used, 1), namesfile_mark_number(used, 2), namesfile_mark_number(used, 4);
+    EXPECT_EQ(namesfile_lowest_free_number(used), 3u);
+    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) namesfile_mark_number(used, n);
+    EXPECT_EQ(namesfile_lowest_free_number(used), 512u);
 }
 
 TEST(TypedName, FaultsOfAComputerName) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "runtime/format.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -102,15 +103,14 @@ TEST(TextModeRead, ReadLineConsumesTheWholeLineAndTellsTooLong) {
     }
 }
 
-TEST(TextModeWrite, LineFeedBecomesCrLfAndFilesAreBufferedUntilFlush) {
+TEST(TextModeWrite, LineFeedBecomesCrLfAndFilesAreBufferedUntilClosed) {
     Stream* s = stream_create("U:\\out.txt");
     ASSERT_NE(s, nullptr);
     stream_printf(s, "%s\t\t%s\n", "PC01", "00A0C9123456");
     stream_print(s, "a\n\nb");
     EXPECT_EQ(get_file("out.txt"), "");  // held in the 512-byte block
-    EXPECT_TRUE(stream_flush(s));
-    EXPECT_EQ(get_file("out.txt"), "PC01\t\t00A0C9123456\r\na\r\n\r\nb");
     EXPECT_TRUE(stream_close(s));
+    EXPECT_EQ(get_file("out.txt"), "PC01\t\t00A0C9123456\r\na\r\n\r\nb");
     EXPECT_TRUE(stream_close(s));  // closing twice does nothing
 }
 
@@ -175,8 +175,6 @@ TEST(Text, CopyFindCompare) {
     EXPECT_STREQ(text_find("XLAB05 LAB", "LAB"), "LAB05 LAB");
     EXPECT_EQ(text_find("AB", "ABC"), nullptr);
     EXPECT_STREQ(text_find("AB", ""), "AB");
-    EXPECT_TRUE(text_equal_nocase("pc-a1b", "PC-A1B"));
-    EXPECT_FALSE(text_equal_nocase("\xe9", "\xc9"));  // only a..z fold
     char up[] = "pc-a1b\xe9z";
     text_upcase(up, sizeof up - 1);
     EXPECT_STREQ(up, "PC-A1B\xe9Z");

@@ -8,9 +8,9 @@ ENTRY(_start)
 dos_psp = 0;
 
 /* Stack kept inside the memory block the program keeps during EXEC. The
-   build measures the deepest call path (about 540 bytes) and fails below
-   twice that; the rest is room for hardware interrupts and the network
-   redirector's handlers, which run on the program's stack. */
+   build measures the deepest call path, prints it, and fails when this is
+   less than twice that; the rest is room for hardware interrupts and the
+   network redirector's handlers, which run on the program's stack. */
 DOS_STACK_SIZE = 1536;
 
 SECTIONS

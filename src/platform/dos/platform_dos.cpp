@@ -287,12 +287,11 @@ int os_read_key() {
     return uint8_t(ax);
 }
 
-extern "C" char __stack_bottom[];  // com.ld
-
-void os_wipe_traces() {
-    // The BIOS keyboard buffer (0040:001A head, 001C tail, 0080-0082 its
-    // bounds) keeps every key it handed out: its free slots, from the tail
-    // round to the head, are zeroed; keys typed ahead and not read yet stay.
+namespace {
+// The BIOS keyboard buffer (0040:001A head, 001C tail, 0080-0082 its
+// bounds) keeps every key it handed out: its free slots, from the tail
+// round to the head, are zeroed; keys typed ahead and not read yet stay.
+void wipe_keyboard_ring() {
     asm volatile("pushw %%ds\n\t"
                  "pushfw\n\t"
                  "movw $0x40, %%bx\n\t"
@@ -314,11 +313,14 @@ void os_wipe_traces() {
                  :
                  : "a"(0)
                  : "bx", "memory", "cc");
-    // Every free block of the memory control block chain (AH=52h: the first
-    // block's segment is the word before ES:BX): the children that ran are
-    // gone, their PSPs, command tails and buffers are not. A block header
-    // is 'M' (more follow) or 'Z', its owner at 1 (0: free), its size in
-    // paragraphs at 3.
+}
+
+// Every free block of the memory control block chain (AH=52h: the first
+// block's segment is the word before ES:BX): the children that ran are
+// gone, their PSPs, command tails and buffers are not. A block header is
+// 'M' (more follow) or 'Z', its owner at 1 (0: free), its size in
+// paragraphs at 3.
+void wipe_free_blocks() {
     asm volatile("pushw %%es\n\t"
                  "movb $0x52, %%ah\n\t"
                  "int $0x21\n\t"
@@ -352,10 +354,15 @@ void os_wipe_traces() {
                  :
                  :
                  : "ax", "bx", "cx", "dx", "di", "memory", "cc");
-    // Last, the stack below this frame: the frames of the key reader and of
-    // the formatter that built the command are gone, their bytes are not.
-    // An interrupt taken meanwhile is done with the bytes it pushes there
-    // before the stores go on.
+}
+
+extern "C" char __stack_bottom[];  // com.ld
+
+// The stack below the running code: the frames of the key reader and of
+// the formatter that built the command are gone, their bytes are not. An
+// interrupt taken meanwhile is done with the bytes it pushes there before
+// the stores go on.
+void wipe_dead_stack() {
     char* bottom = __stack_bottom;
     asm volatile("movw %%sp, %%cx\n\t"
                  "subw %%di, %%cx\n\t"
@@ -363,6 +370,13 @@ void os_wipe_traces() {
                  : "+D"(bottom)
                  : "a"(0)
                  : "cx", "memory");
+}
+}  // namespace
+
+void os_wipe_traces() {
+    wipe_keyboard_ring();
+    wipe_free_blocks();
+    wipe_dead_stack();  // last: the others' frames are gone by then
 }
 
 // Critical-error handler. DOS enters with its own return frame (IP, CS,

@@ -35,7 +35,7 @@ char wanted[80];
 char command[124];
 
 int net_config(int, char**) {
-    stream_flush(stream_out);
+    stream_flush_all();
     standin_copy_to(NET_REPORT, OS_STDOUT);
     return 0;
 }
@@ -64,7 +64,7 @@ bool known_user(const char* user, const char* password) {
         while (entry[colon] && entry[colon] != ':') ++colon;
         if (!entry[colon]) continue;
         entry[colon] = 0;
-        known = text_equal_nocase(entry, user) && text_equal(entry + colon + 1, password);
+        known = standin_equal_nocase(entry, user) && text_equal(entry + colon + 1, password);
     }
     stream_close(users);
     return known;
@@ -121,7 +121,7 @@ int program_main(int argc, char** argv) {
         text_format(command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG net %s", verb))
         os_run_interpreter(interpreter, command);
     for (const Verb& v : verbs)
-        if (text_equal_nocase(verb, v.name)) standin_exit(v.run(argc, argv));
+        if (standin_equal_nocase(verb, v.name)) standin_exit(v.run(argc, argv));
     stream_printf(stream_out, "net: unknown command %s\n", verb);
     standin_exit(1);
 }

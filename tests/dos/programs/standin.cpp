@@ -2,7 +2,9 @@
 #include "standin.h"
 
 #include "platform/platform.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 
 namespace {
 char copy_buffer[512];
@@ -44,6 +46,11 @@ bool standin_copy_file(const char* from, const char* to) {
     }
     os_close(source);
     return target >= 0;
+}
+
+bool standin_equal_nocase(const char* a, const char* b) {
+    while (*a && text_upper(*a) == text_upper(*b)) ++a, ++b;
+    return text_upper(*a) == text_upper(*b);
 }
 
 void standin_exit(int status) { program_exit(status); }

@@ -20,5 +20,8 @@ bool standin_copy_to(const char* path, int handle);
 // emptied). False when either cannot be opened.
 bool standin_copy_file(const char* from, const char* to);
 
+// Equal when compared with a..z folded to A..Z, as DOS takes user names and verbs.
+bool standin_equal_nocase(const char* a, const char* b);
+
 // Ends the stand-in with this status, buffered standard output written out.
 [[noreturn]] void standin_exit(int status);

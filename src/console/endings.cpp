@@ -1,0 +1,48 @@
+// endings.cpp: the ways a run that cannot go on comes to an end, and the messages before them.
+#include "console/console.h"
+
+#include "runtime/exit.h"
+#include "runtime/stream.h"
+#include "runtime/text.h"
+
+void pause_and_exit() {
+    stderr_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
+    char line[32];
+    stream_read_line(stream_in, line);  // however long, the whole line goes
+    program_exit(255);
+}
+
+void abort_with_logoff() {
+    stream_printf(stream_err, "%c%c%c", BELL, BELL, BELL);
+    run_command("net logoff /y > NUL");
+    program_halt();
+}
+
+void stderr_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+}
+
+void fail_and_exit(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+    pause_and_exit();
+}
+
+void fail_and_logoff(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_vprintf(stream_err, format, args);
+    va_end(args);
+    abort_with_logoff();
+}
+
+void refuse_redirection(const char* what, const char* value) {
+    if (!text_has_redirection(value, text_length(value))) return;
+    fail_and_exit("The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\n",
+                  what, value);
+}
