@@ -19,6 +19,11 @@ Library use:
     [r] = runner.run([Case(r"C:\\PROBE.COM args", c_files={"PROBE.COM": data})])
     r.stdout, r.stderr, r.status, r.read("C", r"\\OUT.TXT")
 
+A test module runs its cases once for all its tests:
+
+    def setUpModule():
+        run_module_cases(CASES, RESULTS, halt_timeout=4)
+
 BUILD is the build folder the tests take their programs from: $ONBNAME_BUILD,
 or else build/ in this checkout. Importing this module puts tests/support on
 the module path: the texts the host and the DOS scenarios both expect are in
@@ -37,9 +42,10 @@ import subprocess
 import sys
 import tempfile
 import threading
+import unittest
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Dict, List, Mapping, Optional, Sequence, Tuple, Union
+from typing import Callable, Dict, List, Mapping, Optional, Sequence, Tuple, Union
 
 HERE = Path(__file__).resolve().parent
 BUILD = Path(os.environ.get("ONBNAME_BUILD", HERE.parent.parent / "build"))
@@ -291,6 +297,28 @@ class DosBox:
             upper = name.upper()  # SET upper-cases the name
             lines.append(f"set {upper}={_batch_text(DOSBOX_ENVIRONMENT.get(upper, ''), 'a value')}")
         return lines
+
+
+def run_module_cases(cases: Union[Sequence[Case], Callable[[Path], Sequence[Case]]], results: Dict[str, Result],
+                     **options) -> DosBox:
+    """Runs a test module's cases once, for its setUpModule, and files each
+    result in results under its case's name.
+
+    The cases get a work folder of their own, removed when the module's tests
+    have run (also when the setup fails). cases is a list of cases, or a
+    function of the work folder that returns them, for cases whose files it
+    makes there first (a share, a floppy image). options go to DosBox
+    (timeout, halt_timeout). Returns the runner, for a further run in the
+    same folder.
+    """
+    work = tempfile.TemporaryDirectory(prefix="dbx")
+    unittest.addModuleCleanup(work.cleanup)
+    root = Path(work.name)
+    chosen = cases(root) if callable(cases) else cases
+    runner = DosBox(BUILD / "ERRCAP.COM", workdir=root, **options)
+    for case, result in zip(chosen, runner.run(chosen)):
+        results[case.name] = result
+    return runner
 
 
 def _read_upper(folder: Path, name: str) -> Optional[bytes]:

@@ -21,11 +21,10 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
-from dosbox import BUILD, HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, run_module_cases
 from expected import CONFIG_WORDS, script_with, summary, unguarded_entry, use_words
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -77,10 +76,7 @@ def pc(name, image, share, address, keys=None):
 RESULTS = {}
 
 
-def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    root = Path(work.name)
+def make_cases(root):
     RESULTS["excerpt"] = excerpt = dos_text.excerpt(README)
     RESULTS["config"] = config = dos_text.config_excerpt(README)
     boot = root / "BOOT.IMG"
@@ -95,9 +91,11 @@ def setUpModule():
         (share / "NETNAMES.DB").write_bytes((BUILD / "NETNAMES.DB").read_bytes())
         RESULTS["share_" + name] = share
         cases.append(pc(name, out, share, address, keys))
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=root, timeout=30, halt_timeout=5)
-    for case, result in zip(cases, runner.run(cases)):
-        RESULTS[case.name] = result
+    return cases
+
+
+def setUpModule():
+    run_module_cases(make_cases, RESULTS, timeout=30, halt_timeout=5)
 
 
 class ReadmeExcerptOnAFloppy(unittest.TestCase):

@@ -10,11 +10,9 @@ console that hands a line feed after the carriage return to handle reads.
 Takes the programs from the build folder (dosbox.BUILD).
 """
 
-import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import BUILD, HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, run_module_cases
 from expected import (LOGGING, NAME_BLANK, PAUSE, RESTART, advice, ask, confirm, connecting, logon_words, opening,
                       prompt, rights, unguarded, unguarded_entry, use_words)
 
@@ -50,23 +48,22 @@ def relogin(name, feed, share):
 RESULTS = {}
 
 
-def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    share = Path(work.name) / "share"
+def make_cases(work):
+    share = work / "share"
     share.mkdir()
     (share / "NETNAMES.DB").write_bytes(OLD)
-    cases = [
+    RESULTS["share"] = share
+    return [
         # the name, Y, Enter for the reboot notice, Enter for "Press Enter to exit"
         named("named", r"PC7\rY\r\r"),
         # a refused name ended by CR LF; the next answer is a line read too
         named("named_crlf", r"A B\r\nPC7\rY\r\r"),
         relogin("relogin", r"admin\rPw7kq\r\r", share),
     ]
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name, timeout=30, halt_timeout=5)
-    for case, result in zip(cases, runner.run(cases)):
-        RESULTS[case.name] = result
-    RESULTS["share"] = share
+
+
+def setUpModule():
+    run_module_cases(make_cases, RESULTS, timeout=30, halt_timeout=5)
 
 
 class EnterAtTheConsole(unittest.TestCase):

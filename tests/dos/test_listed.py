@@ -10,10 +10,9 @@ with only so much memory free. Takes the programs from the build folder
 """
 
 import re
-import tempfile
 import unittest
 
-from dosbox import BUILD, Case, DosBox
+from dosbox import BUILD, Case, run_module_cases
 from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
                       hardware_address, holds_redirection, no_address_in_report, not_run, reading, script_with)
 
@@ -69,11 +68,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
-    for case, result in zip(CASES, runner.run(CASES)):
-        RESULTS[case.name] = result
+    run_module_cases(CASES, RESULTS)
 
 
 class ListedPCInDosBox(unittest.TestCase):

@@ -3,7 +3,7 @@
 
 import unittest
 
-from dosbox import BUILD, Case, DosBox
+from dosbox import BUILD, Case, run_module_cases
 from expected import ABORT, LOGOFF_WORDS, PAUSE, TITLE, couldnt_open, not_set, usage
 
 PROGRAM = "C:\\ONBNAME.COM"
@@ -38,7 +38,8 @@ class MainSequenceInDosBox(unittest.TestCase):
         cases.append(Case("C:\\ABORTRUN.COM", c_files={"ABORTRUN.COM": BUILD / "ABORTRUN.COM",
                                                        "NET.COM": BUILD / "NET.COM"},
                           halts=True, name="abort"))
-        cls.results = {r.case.name: r for r in DosBox(BUILD / "ERRCAP.COM").run(cases)}
+        cls.results = {}
+        run_module_cases(cases, cls.results)
 
     def test_usage_endings(self):
         for name, _, _, stderr in USAGE_ENDINGS:

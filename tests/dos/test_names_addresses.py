@@ -7,10 +7,9 @@ than DOS does; its ECHO follows the DOS rule), so the output is the value a
 CALL of the batch file gives its variable.
 """
 
-import tempfile
 import unittest
 
-from dosbox import BUILD, Case, DosBox
+from dosbox import BUILD, Case, run_module_cases
 from expected import TITLE, batch_file, changing, computer_name_is, reading
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
@@ -43,11 +42,7 @@ def echoed(batch):
 
 
 def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
-    for case, result in zip(CASES, runner.run(CASES)):
-        RESULTS[case.name] = result
+    runner = run_module_cases(CASES, RESULTS)
     echo_cases = [Case("Z:\\COMMAND.COM /C C:\\ECHOED.BAT", name=name,
                        c_files={"ECHOED.BAT": echoed(r.read("C", "\\TEMP\\ONBNAME.BAT") or b"")})
                   for name, r in RESULTS.items()]

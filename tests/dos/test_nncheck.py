@@ -7,10 +7,9 @@ query for a listed and an unlisted PC, a malformed address and a bad switch.
 Takes the programs from the build folder (dosbox.BUILD).
 """
 
-import tempfile
 import unittest
 
-from dosbox import BUILD, Case, DosBox
+from dosbox import BUILD, Case, run_module_cases
 from expected import (CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name, couldnt_open,
                       counted_in_comment, fields, finding, found_first, listed, listed_already, looks_like_digit,
                       name_given_already, name_refused, nncheck_usage_line, not_an_address, not_listed,
@@ -54,11 +53,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
-    for case, result in zip(CASES, runner.run(CASES)):
-        RESULTS[case.name] = result
+    run_module_cases(CASES, RESULTS)
 
 
 class NncheckInDosBox(unittest.TestCase):

@@ -9,11 +9,9 @@ folder named in C:\\FIXTURE\\SHARE.TXT, as a share reconnected with write
 rights would be. Takes the programs from the build folder (dosbox.BUILD).
 """
 
-import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import BUILD, HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, run_module_cases
 import expected
 from expected import CONNECTED, DENIED, FLOPPY, LOGGING, PAUSE, TITLE
 
@@ -56,21 +54,20 @@ def pc(name, floppy=True, setup=(), stdin=b"admin\nPw7kq\n\n", share=None, halts
 RESULTS = {}
 
 
-def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    share = Path(work.name) / "share"
+def make_cases(work):
+    share = work / "share"
     share.mkdir()
     (share / "NETNAMES.DB").write_bytes(OLD)
-    cases = [
+    RESULTS["share"] = share
+    return [
         pc("no_drive_a", floppy=False, setup=["Z:\\MOUNT.COM -u a > NUL"]),
         pc("wrong_password", stdin=b"admin\nguess\n\n"),
         pc("regained", share=share, halts=True),
     ]
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name, halt_timeout=5)
-    for case, result in zip(cases, runner.run(cases)):
-        RESULTS[case.name] = result
-    RESULTS["share"] = share
+
+
+def setUpModule():
+    run_module_cases(make_cases, RESULTS, halt_timeout=5)
 
 
 class ReloginInDosBox(unittest.TestCase):

@@ -8,10 +8,9 @@ not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
-import tempfile
 import unittest
 
-from dosbox import BUILD, HALTED, Case, DosBox
+from dosbox import BUILD, HALTED, Case, run_module_cases
 import expected
 from expected import FLOPPY, PAUSE, TITLE, lab_entries, not_set
 
@@ -90,11 +89,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name, halt_timeout=4)
-    for case, result in zip(CASES, runner.run(CASES)):
-        RESULTS[case.name] = result
+    run_module_cases(CASES, RESULTS, halt_timeout=4)
 
 
 class UpdateInDosBox(unittest.TestCase):

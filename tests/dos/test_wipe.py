@@ -14,11 +14,9 @@ refused) and on one that a right logon makes writable.
 """
 
 import re
-import tempfile
 import unittest
-from pathlib import Path
 
-from dosbox import BUILD, Case, DosBox
+from dosbox import BUILD, Case, run_module_cases
 import expected
 
 SECRET = "Qz8Vw3Xk9Jp2Rt6"  # 15 characters, all different, as the scanner needs
@@ -79,19 +77,19 @@ RESULTS = {}
 SHARES = {}
 
 
-def setUpModule():
-    work = tempfile.TemporaryDirectory(prefix="dbx")
-    unittest.addModuleCleanup(work.cleanup)
-    cases = []
+def make_cases(work):
+    chosen = []
     for k, (name, keys, console, writable) in enumerate(ROADS):
         if writable:
-            SHARES[name] = Path(work.name) / ("share%d" % k)
+            SHARES[name] = work / ("share%d" % k)
             SHARES[name].mkdir()
             (SHARES[name] / "NETNAMES.DB").write_bytes(OLD)
-        cases.append(pc(name, keys, console, SHARES.get(name)))
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=work.name)
-    for case, result in zip(cases, runner.run(cases)):
-        RESULTS[case.name] = result
+        chosen.append(pc(name, keys, console, SHARES.get(name)))
+    return chosen
+
+
+def setUpModule():
+    run_module_cases(make_cases, RESULTS)
 
 
 class NoSecretLeft(unittest.TestCase):

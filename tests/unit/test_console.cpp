@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "console/console.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -25,10 +26,9 @@ std::string slurp(const std::string& path) {
 
 // A drive C: with the stand-in interpreter, and a log of what it ran.
 struct InterpreterDrive {
-    std::string dir, log;
+    ScratchDir scratch{"onbname-console"};
+    std::string dir = scratch.path(), log;
     InterpreterDrive() {
-        char pattern[] = "/tmp/onbname-console-XXXXXX";
-        dir = mkdtemp(pattern);
         log = dir + "/standins.log";
         std::string link = dir + "/COMMAND.COM";
         EXPECT_EQ(symlink(ONBNAME_STANDINS "/command.py", link.c_str()), 0);
@@ -47,9 +47,8 @@ struct InterpreterDrive {
 // the parent shares the file's place with it.
 template <typename F>
 std::pair<std::string, std::string> in_child(F f, const std::string& input = "", std::string* unread = nullptr) {
-    char pattern[] = "/tmp/onbname-child-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::string err = dir + "/err", in = dir + "/in";
+    const ScratchDir dir("onbname-child");
+    std::string err = dir.file("err"), in = dir.file("in");
     std::ofstream(in, std::ios::binary) << input;
     int i = open(in.c_str(), O_RDONLY);
     EXPECT_GE(i, 0);

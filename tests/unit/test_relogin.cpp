@@ -7,15 +7,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "relogin/relogin.h"
 
 namespace {
 // Runs read_password with the keys on standard input and standard error
 // caught; returns the echo, and the text and count through the arguments.
 std::string type_password(const std::string& keys, std::string* text, unsigned* typed) {
-    char in_name[] = "/tmp/onbname-keys-XXXXXX";
-    char err_name[] = "/tmp/onbname-echo-XXXXXX";
-    int in = mkstemp(in_name), err = mkstemp(err_name);
+    const ScratchDir dir("onbname-password");
+    int in = open(dir.file("keys").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int err = open(dir.file("echo").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     EXPECT_EQ(write(in, keys.data(), keys.size()), ssize_t(keys.size()));
     lseek(in, 0, SEEK_SET);
     int saved_in = dup(0), saved_err = dup(2);
@@ -30,7 +31,6 @@ std::string type_password(const std::string& keys, std::string* text, unsigned* 
     std::string echo(256, 0);
     echo.resize(size_t(pread(err, &echo[0], echo.size(), 0)));
     close(in), close(err);
-    unlink(in_name), unlink(err_name);
     return echo;
 }
 }  // namespace

@@ -14,24 +14,24 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "runtime/format.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
+// The folder of drive U:, removed with what the tests left in it when the program ends.
 std::string scratch_dir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/onbname-unit-XXXXXX";
-        std::string d = mkdtemp(pattern);
-        setenv("ONBNAME_DRIVE_U", d.c_str(), 1);
-        return d;
-    }();
-    return dir;
+    static const ScratchDir dir("onbname-unit");
+    return dir.path();
 }
 
 // Drive U: is mapped before any test runs.
-const std::string unit_drive = scratch_dir();
+const std::string unit_drive = [] {
+    setenv("ONBNAME_DRIVE_U", scratch_dir().c_str(), 1);
+    return scratch_dir();
+}();
 
 void put_file(const char* name, const std::string& bytes) {
     std::ofstream(scratch_dir() + "/" + name, std::ios::binary) << bytes;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "../support/scratch_dir.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -68,9 +69,8 @@ TEST(TextScans, FindMatchesTheModelAtEveryAlignment) {
 }
 
 TEST(TextScans, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
-    char pattern[] = "/tmp/onbname-words-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    setenv("ONBNAME_DRIVE_W", pattern, 1);
+    const ScratchDir words("onbname-words");
+    setenv("ONBNAME_DRIVE_W", words.path().c_str(), 1);
     // Lines of every length around the word and piece sizes, with the bytes
     // the reader must look at (CR alone or before LF, VT, FF and the other
     // controls from LF to Ctrl-Z, tabs, bytes from 128 up), and a Ctrl-Z
@@ -85,7 +85,7 @@ TEST(TextScans, PiecesOfAFileOfManyReadBlocksMatchTheModel) {
         bytes += rng() % 4 ? "\r\n" : "\n";
     }
     bytes += "tail\x1a" "after the end\r\n";
-    std::ofstream(std::string(pattern) + "/big.txt", std::ios::binary) << bytes;
+    std::ofstream(words.file("big.txt"), std::ios::binary) << bytes;
     for (unsigned cap : {2u, 3u, 8u, 9u, 17u, 128u, 2048u})
         for (bool upper : {false, true})
             ASSERT_EQ(read_pieces("W:\\big.txt", cap, upper), model_pieces(bytes, cap, upper))
