@@ -30,15 +30,12 @@ INTERRUPT_FRAMES = 6 + 18 + 6 + 2 + 4
 # The functions that call through a pointer, and every function that pointer
 # can hold: the formatter's sinks, and the readers of the names database walk.
 SINKS = ("buffer_put", "sink_put")
-WALK_READERS = ("address_worth_reading", "address_read_line", "number_worth_reading", "number_read_line")
-INDIRECT_TARGETS = {
-    "format_to": SINKS,
-    "put_number": SINKS,
-    "namesfile_walk": WALK_READERS,
-    "next_hit": WALK_READERS,
-    "walk_block": WALK_READERS,
-    "read_line_from_file": WALK_READERS,
-}
+WALK_READERS = ("address_worth_judging", "lookup_judge", "number_judge")
+# The walk's functions that call its reader, as the link-time optimiser
+# leaves them (one inlined into another keeps the other's name).
+WALK_CALLERS = ("namesfile_walk", "walk_blocks", "search", "hand_over", "choose_anchor")
+INDIRECT_TARGETS = {"format_to": SINKS, "put_number": SINKS}
+INDIRECT_TARGETS.update((caller, WALK_READERS) for caller in WALK_CALLERS)
 
 NODE = re.compile(r'node: \{ title: "([^"]*)" label: "([^"]*)"')
 EDGE = re.compile(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')

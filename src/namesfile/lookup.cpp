@@ -5,7 +5,14 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
-unsigned namesfile_read_piece(Stream* db) { return stream_read_piece_upper(db, line_buffer); }
+void namesfile_skip_mark(Stream* db) {
+    if (stream_tell(db) == 0) stream_skip(db, "\xEF\xBB\xBF", 3);
+}
+
+unsigned namesfile_read_piece(Stream* db) {
+    namesfile_skip_mark(db);
+    return stream_read_piece_upper(db, line_buffer);
+}
 
 bool namesfile_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 
@@ -20,12 +27,12 @@ const char* namesfile_first_field(const char* piece, unsigned* length) {
 namespace {
 // One piece of a line, read as the lookup reads: whether it names the PC.
 // LOOKUP_NOT_LISTED: read on.
-LookupStatus judge_piece(unsigned n, const EntryKey& key, ComputerName& name) {
-    if (namesfile_is_comment(line_buffer)) return LOOKUP_NOT_LISTED;
+LookupStatus judge_piece(const char* piece, unsigned n, const EntryKey& key, ComputerName& name) {
+    if (namesfile_is_comment(piece)) return LOOKUP_NOT_LISTED;
     unsigned length;
-    const char* field = namesfile_first_field(line_buffer, &length);
+    const char* field = namesfile_first_field(piece, &length);
     if (key.kind == EntryKey::NAME ? length != key.length || !text_find(field, length, key.text, length)
-                                   : !namesfile_find_address(line_buffer, n, key))
+                                   : !namesfile_find_address(piece, n, key))
         return LOOKUP_NOT_LISTED;
     if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
     // No first field (white space only, or white space and then a NUL byte
@@ -33,103 +40,58 @@ LookupStatus judge_piece(unsigned n, const EntryKey& key, ComputerName& name) {
     return name[0] ? LOOKUP_FOUND : LOOKUP_NOT_LISTED;
 }
 
-// The pieces from the stream's place on, to the end of one line (one_line)
-// or of the data. Reading to the end of the data, it counts the lines from
-// line 1.
-void read_pieces(Stream* db, const EntryKey& key, ComputerName& name, LookupResult& result, bool one_line) {
-    unsigned line = one_line ? 0 : 1;
-    while (unsigned n = namesfile_read_piece(db)) {
-        const bool line_ends = line_buffer[n - 1] == '\n';
-        result.status = judge_piece(n, key, name);
-        if (result.status != LOOKUP_NOT_LISTED) {
-            result.line = line;
-            return;
-        }
-        if (!line_ends) continue;
-        if (one_line) break;
-        ++line;
-    }
-    result.status = stream_failed(db) ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
-}
-
-// The anchor is a pair of the address (its digits 2j and 2j + 1), which
-// stand side by side in every notation. Its first digit is searched byte
-// for byte, so it is a decimal digit, which has no case; the pair is taken
-// from the half of the address that tells the PCs of one maker apart (a
-// lab's addresses mostly share the first six digits), and not "00" nor
-// starting with '0' or '1' where it can be: the rarer the anchor in the
-// file, the fewer places are looked at. The first digit's index; none when
-// no pair starts with a decimal digit (the pieces are read then).
-int choose_anchor(const char* digits) {
-    int anchor = -1;
-    unsigned best = 0;
-    for (unsigned k = 0; k < ADDRESS_DIGITS; k += 2) {
-        const char c = digits[k];
-        if (c < '0' || c > '9') continue;
-        const unsigned score = 1 + (k >= 6 ? 4 : 0) + (c > '1' ? 2 : 0) + (digits[k + 1] != '0' ? 1 : 0);
-        if (score >= best) anchor = int(k), best = score;
-    }
-    return anchor;
-}
-
-// The lookup as a reader of the walk: the key, where the nearest digit of
-// the pair next to the anchor stands from it in each notation, that digit,
-// and the result.
+// The lookup as a reader of the walk: the key, and what it found.
 struct AddressReader {
     WalkReader walk;
     const EntryKey* key;
-    signed char beside[3];
-    char neighbour;
     ComputerName* name;
     LookupResult* result;
 };
 
-// The anchor's pair is whole, or a carriage return stands in it
-// (os_find_pair). The nearest digit of the next pair stands at one of three
-// places; a dropped carriage return between them would stand on one of
-// those places too.
-bool address_worth_reading(const WalkReader* walk, const char* h, const char* lo, const char* hi) {
+// The walk found digits j and j + 1 side by side at pair. The nearest digit
+// of the next pair (of the one before, for the last pair) stands at one of
+// three places from there, one for each notation: digit k stands bare at k,
+// in pairs at k + k / 2, in groups of four at k + k / 4. A carriage return
+// the reading drops, anywhere between, stands on one of those places too:
+// each notation's place is the first of the others' or one behind it.
+bool address_worth_judging(const WalkReader* walk, unsigned j, const char* pair, const char* lo, const char* hi) {
     const AddressReader& r = *reinterpret_cast<const AddressReader*>(walk);
-    if (h + 2 >= hi || walk_dropped_return(h + 1)) return true;
-    if (h[1] == '\r') return false;  // the line ends after the anchor's first digit
-    for (int at : r.beside) {
-        if (at < lo - h || at + 1 >= hi - h || walk_dropped_return(h + at) || text_upper(h[at]) == r.neighbour)
-            return true;
+    const unsigned near = j < 10 ? j + 2 : 9;
+    for (unsigned t = 0; t < 3; ++t) {
+        const char* at = pair + int((near + (t ? near >> t : 0)) - (j + (t ? j >> t : 0)));
+        if (at < lo || at >= hi || *at == '\r' || text_upper(*at) == r.key->text[near]) return true;
     }
     return false;
 }
 
-bool address_read_line(WalkReader* walk, Stream* line, int32_t line_start) {
+// The piece that decides stays in line_buffer, where the walk reads it.
+bool lookup_judge(WalkReader* walk, char* piece, unsigned n, int32_t line_start, unsigned line) {
     AddressReader& r = *reinterpret_cast<AddressReader*>(walk);
-    read_pieces(line, *r.key, *r.name, *r.result, true);
-    r.result->start = line_start;
-    return r.result->status != LOOKUP_NOT_LISTED;
+    const LookupStatus status = judge_piece(piece, n, *r.key, *r.name);
+    if (status == LOOKUP_NOT_LISTED) return false;
+    *r.result = LookupResult{status, line, line_start};
+    return true;
 }
 }  // namespace
 
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
     LookupResult result = {LOOKUP_NOT_LISTED, 0, -1};
-    const int anchor = key.kind == EntryKey::DIGITS ? choose_anchor(key.text) : -1;
-    if (anchor < 0) {
-        read_pieces(db, key, name, result, false);
-        return result;
-    }
-    AddressReader reader = {{{key.text[anchor], key.text[anchor + 1]}, address_worth_reading, address_read_line},
-                            &key, {}, 0, &name, &result};
-    // The digit of the next pair nearest the anchor's pair: the first one
-    // after it, or for the last pair the last one before it.
-    const int near = anchor < 10 ? anchor + 2 : 9;
-    reader.neighbour = key.text[near];
-    // Where digit k stands: bare at k, in pairs at k + k / 2, in groups of
-    // four at k + k / 4.
-    for (int t = 0; t < 3; ++t)
-        reader.beside[t] = (signed char)(near - anchor + (t ? (near >> t) - (anchor >> t) : 0));
-    if (!namesfile_walk(db, &reader.walk, nullptr)) result.status = LOOKUP_READ_FAILED;
+    // An address's pairs of digits 0 and 1, 2 and 3, ... stand side by side
+    // in every notation; a name's or a text's characters all do. A name is
+    // looked up for the operator to read of it, with its line.
+    const bool digits = key.kind == EntryKey::DIGITS;
+    const unsigned pairs = digits ? ADDRESS_DIGITS / 2 : key.length > 7 ? 6 : key.length < 2 ? 1 : key.length - 1;
+    AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), (unsigned char)pairs,
+                             0, key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE,
+                             digits ? address_worth_judging : nullptr, lookup_judge},
+                            &key, &name, &result};
+    if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;
     return result;
 }
 
 unsigned namesfile_line_number(Stream* db, int32_t start) {
     if (!stream_seek(db, 0)) return 0;
+    namesfile_skip_mark(db);
     unsigned line = 1;
     while (stream_tell(db) < start) {
         const unsigned n = namesfile_read_piece(db);

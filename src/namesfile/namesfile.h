@@ -57,8 +57,12 @@ static_assert(unsigned(LOOKUP_PIECE_SIZE) == unsigned(LINE_BUFFER_SIZE), "a look
 
 // Reads one lookup piece into line_buffer, upper-cased (a..z): at most
 // 2047 characters, up to and including a line feed. Returns its length; 0
-// at the end of the data.
+// at the end of the data. A byte order mark at the start of the file is
+// skipped: it is no part of the first line.
 unsigned namesfile_read_piece(Stream* db);
+// Skips the byte order mark (EF BB BF) that an editor may put at the very
+// start of the file, when the stream stands there.
+void namesfile_skip_mark(Stream* db);
 
 // Of one piece: whether the lookup passes it over as a comment.
 bool namesfile_is_comment(const char* piece);
@@ -70,8 +74,8 @@ const char* namesfile_first_field(const char* piece, unsigned* length);
 // piece itself stays in line_buffer. A read that fails before a match
 // leaves the PC neither found nor known to be unlisted. A name (or a text
 // that is no address) is looked for piece by piece, counting the lines; an
-// address is searched for where each block was read, counting none, and the
-// result tells where the entry's line starts instead.
+// address is searched for by the walk where each block was read, counting
+// none, and the result tells where the entry's line starts instead.
 enum LookupStatus { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
 struct LookupResult {
     LookupStatus status;
@@ -91,19 +95,20 @@ inline unsigned namesfile_entry_line(Stream* db, const LookupResult& result) {
 // ---- the end of the data ---------------------------------------------------
 
 // Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
-// must stand before any Ctrl-Z, and on a line of its own.
+// must stand before any Ctrl-Z, and on a line of its own. A byte order mark
+// at the start of the file is no data: a file that holds only one needs no
+// line break before an entry.
 struct NamesfileDataEnd {
     bool read_failed;
-    bool hidden_data;  // a Ctrl-Z stands before other data: nothing behind it is ever read
-    bool needs_break;  // the data does not end with a line feed (not set with hidden_data)
-    int32_t at;        // the end of the data: the first Ctrl-Z, or the end of the file
-    int32_t size;      // the size of the file (not set with hidden_data)
+    bool hidden_data;   // a Ctrl-Z stands before other data: nothing behind it is ever read
+    bool needs_break;   // the data does not end with a line feed (not set with hidden_data)
+    int32_t at;         // the end of the data: the first Ctrl-Z, or the end of the file
+    int32_t size;       // the size of the file (not set with hidden_data)
+    int32_t last_line;  // where the last line of the data starts (at, after a final line feed)
 };
-// One raw pass over the file through this handle from offset on, read in
-// blocks through line_buffer; last is the byte before offset (a line feed
-// at the start of the file, which needs no break when empty).
-NamesfileDataEnd namesfile_data_end_from(int handle, int32_t offset, char last);
-inline NamesfileDataEnd namesfile_data_end(int handle) { return namesfile_data_end_from(handle, 0, '\n'); }
+// One raw pass over the file through this handle, in large blocks, from
+// the start or from where a line starts.
+NamesfileDataEnd namesfile_data_end(int handle, int32_t from = 0);
 
 // ---- the numbering scan --------------------------------------------------
 
@@ -130,6 +135,11 @@ void namesfile_mark_used_numbers(const char* prefix, const char* piece, unsigned
 // in the same reading (see namesfile_data_end). False when a read failed: a
 // used number could look free.
 bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end = nullptr);
+// The same from the file offset from on, where a line starts (the last line
+// of the data as an earlier scan found it), marking on top of what used
+// holds: the lines another PC added since.
+bool namesfile_scan_numbers_from(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end,
+                                 int32_t from);
 // The lowest number from 1 to 511 whose flag is clear, or 512.
 unsigned namesfile_lowest_free_number(const UsedNumbers& used);
 // name := prefix and number, "%s%02d". False (name empty) when it does not

@@ -48,15 +48,6 @@ bool namesfile_numbered_name(ComputerName& name, const char* prefix, unsigned nu
 }
 
 namespace {
-// The numbering scan's pieces from the stream's place on, to the end of one
-// line (one_line) or of the data.
-void scan_pieces(Stream* db, const char* prefix, UsedNumbers& used, bool one_line) {
-    while (unsigned n = stream_read_piece(db, line_buffer, NUMBERING_PIECE_SIZE)) {
-        namesfile_mark_used_numbers(prefix, line_buffer, n, used);
-        if (one_line && line_buffer[n - 1] == '\n') break;
-    }
-}
-
 // The numbering scan as a reader of the walk: the prefix, its length and
 // the numbers in use.
 struct NumberReader {
@@ -66,34 +57,23 @@ struct NumberReader {
     UsedNumbers* used;
 };
 
-// The rest of the prefix and two decimal digits follow the pair.
-bool number_worth_reading(const WalkReader* walk, const char* h, const char*, const char* hi) {
-    const NumberReader& r = *reinterpret_cast<const NumberReader*>(walk);
-    for (unsigned i = 1; i < r.prefix_length + 2; ++i) {
-        if (h + i >= hi || h[i] == '\r') return true;
-        const char c = text_upper(h[i]);
-        if (i < r.prefix_length ? c != text_upper(r.prefix[i]) : c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-bool number_read_line(WalkReader* walk, Stream* line, int32_t) {
+bool number_judge(WalkReader* walk, char* piece, unsigned n, int32_t, unsigned) {
     NumberReader& r = *reinterpret_cast<NumberReader*>(walk);
-    scan_pieces(line, r.prefix, *r.used, true);
+    namesfile_mark_used_numbers(r.prefix, piece, n, *r.used);
     return false;
 }
 }  // namespace
 
+bool namesfile_scan_numbers_from(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end,
+                                 int32_t from) {
+    const unsigned length = text_length(prefix);
+    NumberReader reader = {{prefix, (unsigned char)length, 1, (unsigned char)(length > 7 ? 6 : length < 2 ? 1 : length - 1), 2, false,
+                            NUMBERING_PIECE_SIZE, nullptr, number_judge},
+                           prefix, length, &used};
+    return namesfile_walk(db, &reader.walk, end, from);
+}
+
 bool namesfile_scan_numbers(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end) {
     for (unsigned char& u : used) u = 0;
-    if (end) *end = NamesfileDataEnd{false, false, false, -1, 0};
-    if (!prefix[1]) {
-        // A one-letter prefix gives no pair to search: every piece is read.
-        scan_pieces(db, prefix, used, false);
-        if (end && !stream_failed(db)) *end = namesfile_data_end(stream_handle(db));
-        return !stream_failed(db) && !(end && end->read_failed);
-    }
-    NumberReader reader = {{{prefix[0], prefix[1]}, number_worth_reading, number_read_line},
-                           prefix, text_length(prefix), &used};
-    return namesfile_walk(db, &reader.walk, end);
+    return namesfile_scan_numbers_from(db, prefix, used, end, 0);
 }

@@ -1,4 +1,4 @@
-// walk.cpp: the block walk that the lookup and the numbering scan share (see walk.h).
+// walk.cpp: the block walk that the lookup and the numbering scan share (see walk.h), and the end of the data.
 #include "namesfile/walk.h"
 
 #include "platform/platform.h"
@@ -6,132 +6,291 @@
 #include "runtime/text.h"
 
 namespace {
-// The walk reads the file itself, in blocks bigger than a stream's (DOS
-// charges for each read; the host for each system call), and a line is read
-// again through the stream, the block read anew behind it. On DOS the block
-// is the line buffer itself, which the pieces then fill; the host has a
-// block of its own, so a line wholly in it is read again as pieces straight
-// from the block, and the walk goes on behind that line.
-#ifdef ONBNAME_READ_BLOCK
-enum : unsigned { BLOCK_SIZE = ONBNAME_READ_BLOCK };
-char own_block[BLOCK_SIZE];
-char* const block = own_block;
-constexpr bool BLOCK_OF_ITS_OWN = true;
-#else
-enum : unsigned { BLOCK_SIZE = LINE_BUFFER_SIZE };
-char* const block = line_buffer;
-constexpr bool BLOCK_OF_ITS_OWN = false;
-#endif
-
-struct Walk {
-    Stream* db;
-    WalkReader* reader;
-    NamesfileDataEnd* end;  // where the data ends, when asked for
-    int32_t position;       // where the file stands; -1: unknown
-    int32_t base;           // the file offset of the block's first byte
-    char last;              // the byte before the block: a line starts there after a line feed
+enum : unsigned {
+    // DOS charges about 1,200 instructions a read call and a tenth a byte:
+    // one 32 KiB block reads a 20,000-line file in 16 calls.
+    WALK_BLOCK = 32768,
+    // The anchor is chosen in a sample of this many bytes of the first block.
+    SAMPLE = 1024,
+    NOWHERE = ~0u,
 };
 
-// The block of the file from offset on: the bytes read, 0 at the end, -1
-// when the read fails.
-int read_block(Walk& w, int32_t offset) {
-    if (w.position != offset && os_seek(stream_handle(w.db), offset, OS_SEEK_SET) != offset) return -1;
-    const int n = os_read(stream_handle(w.db), block, BLOCK_SIZE);
-    w.position = n < 0 ? -1 : offset + n;
-    return n < 0 ? -1 : n;
+// What the choice of anchor weighs, in instructions of DOS's search: a byte
+// searched (once for each case of a letter), a stop where the anchor's
+// character stands, and a second look where its partner stands beside it.
+enum : unsigned { STOP_COST = 8, LOOK_COST = 60 };
+
+struct Walk {
+    int handle;
+    WalkReader* reader;
+    char* buf;          // the data; the byte before it may be read too
+    unsigned room;
+    unsigned fill;      // bytes of data in buf
+    unsigned first;     // where the first line in buf starts
+    unsigned scan;      // where the search goes on
+    int32_t base;       // buf[p] is the file's byte base + p
+    unsigned counted;   // the line feeds before here are counted (count_lines)
+    unsigned lines;     // how many
+    // Where the line of buf[first] starts in the file: carried to the front
+    // without its carriage returns, or the rest of a line too long to carry
+    // whole from where one of the reader's pieces starts, it may start
+    // before buf.
+    int32_t first_line;
+    // The anchor: the byte searched (each of its cases), its partner b at
+    // d (-1, 0 for a text of one character, or 1), and the text's j-th
+    // character, where the pair starts.
+    bool chosen;
+    char cases[2];
+    unsigned ncases;
+    char b;
+    int d;
+    unsigned j;
+    unsigned next[2];   // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
+};
+
+// Anchor k of the reader's pairs: the pair's first character with the
+// second behind it (k even), or the second with the first before it.
+void set_anchor(Walk& w, unsigned k) {
+    const WalkReader* r = w.reader;
+    const unsigned j = k / 2 * r->step;
+    const int d = r->length < 2 ? 0 : k % 2 ? -1 : 1;
+    const char a = r->text[j + (d < 0)];
+    w.b = r->text[j + (d > 0)];
+    w.d = d;
+    w.j = j;
+    // A letter is searched in both its cases.
+    const char upper = char(a & ~0x20);
+    w.ncases = upper >= 'A' && upper <= 'Z' ? 2 : 1;
+    w.cases[0] = w.ncases > 1 ? upper : a;
+    w.cases[1] = char(a | 0x20);
 }
 
-// Where the line that holds the byte at offset starts, read back from there
-// a block at a time (the walk keeps no track of lines as it goes). -1 when
-// a read fails.
-int32_t line_start_before(Walk& w, int32_t offset) {
-    for (int32_t to = offset; to > 0;) {
-        const int32_t from = to > int32_t(BLOCK_SIZE) ? to - int32_t(BLOCK_SIZE) : 0;
-        if (read_block(w, from) < to - from) return -1;
-        for (const char* lf = block + (to - from); lf > block; --lf)
-            if (lf[-1] == '\n') return from + int32_t(lf - block);
-        to = from;
+// What searching the n bytes at p for the byte c with its partner costs.
+__attribute__((noinline)) unsigned long search_cost(const char* p, unsigned n, char c, const Walk& w) {
+    unsigned long cost = n;
+    for (const char* const end = p + n; (p = os_find_byte(p, unsigned(end - p), c)); ++p)
+        cost += p[w.d] == '\r' || char(p[w.d] | 0x20) == char(w.b | 0x20) ? STOP_COST + LOOK_COST : STOP_COST;
+    return cost;
+}
+
+// Takes the reader's anchor that costs least in the middle of the n bytes
+// at p.
+void choose_anchor(Walk& w, const char* p, unsigned n) {
+    if (n > SAMPLE) {
+        p += (n - SAMPLE) / 2;
+        n = SAMPLE;
     }
-    return 0;
-}
-
-// The first place from scan on, before end, where the reader's pair stands
-// and is worth a second look; null when none is.
-__attribute__((noinline)) const char* next_hit(const Walk& w, const char* scan, const char* end) {
-    const WalkReader& r = *w.reader;
-    for (const char* h = scan;; ++h) {
-        h = os_find_pair(h, unsigned(end - h), r.pair[0], r.pair[1]);
-        if (!h || r.worth_reading(&r, h, block, end)) return h;
+    --n;  // a partner is read behind each byte
+    unsigned long least = ~0ul;
+    unsigned best = 0;
+    for (unsigned k = 0; k < 2u * w.reader->pairs; ++k) {
+        set_anchor(w, k);
+        unsigned long cost = 0;
+        for (unsigned v = 0; v < w.ncases; ++v) cost += search_cost(p, n, w.cases[v], w);
+        if (cost < least) least = cost, best = k;
     }
+    set_anchor(w, best);
+    w.chosen = true;
 }
 
-// What reading a hit's line from the file again left to do.
-enum Next { WALK_ON, WALK_DONE, WALK_FAILED };
-
-// The data ended inside a line read again from the file.
-Next ended_inside_line(Walk& w) {
-    if (!w.end) return WALK_DONE;
-    *w.end = namesfile_data_end(stream_handle(w.db));
-    return w.end->read_failed ? WALK_FAILED : WALK_DONE;
-}
-
-// Reads the line of the hit at h (which starts at from, in the block) again
-// from the file, through the stream; on WALK_ON the walk goes on behind it.
-Next read_line_from_file(Walk& w, const char* from) {
-    int32_t start = w.base + int32_t(from - block);
-    if (from == block && w.last != '\n') start = line_start_before(w, w.base);
-    if (start < 0 || !stream_seek(w.db, start)) return WALK_FAILED;
-    const bool done = w.reader->read_line(w.reader, w.db, start);
-    w.position = -1;
-    if (done) return WALK_DONE;
-    if (stream_failed(w.db)) return WALK_FAILED;
-    if (stream_at_end(w.db)) return ended_inside_line(w);
-    w.base = stream_tell(w.db);
-    w.last = '\n';
-    return WALK_ON;
-}
-
-// The hits of one block of n bytes: false when the walk is over (*result
-// says how), true when it goes on with the block after this one.
-bool walk_block(Walk& w, int n, bool* result) {
-    // The data ends at the first Ctrl-Z, or with the file.
-    const char* z = os_find_byte(block, unsigned(n), CTRL_Z);
-    const char* const end = z ? z : block + n;
-    for (const char* scan = block; const char* h = next_hit(w, scan, end);) {
-        const char* from = h;
-        while (from > block && from[-1] != '\n') --from;
-        const char* lf = os_find_byte(h, unsigned(end - h), '\n');
-        if (BLOCK_OF_ITS_OWN && lf && (from > block || w.last == '\n')) {
-            // The whole line is in the block: its pieces come from there.
-            Stream line = stream_over(block, unsigned(from - block), unsigned(lf + 1 - block), w.base);
-            if (w.reader->read_line(w.reader, &line, w.base + int32_t(from - block))) return *result = true, false;
-            scan = lf + 1;
-            continue;
-        }
-        const Next next = read_line_from_file(w, from);
-        if (next != WALK_ON) return *result = next == WALK_DONE, false;
-        return true;
+// The second look of a reader without one of its own: its text stands
+// around the pair, and its decimal digits behind. A carriage return before
+// the pair would stand among the j bytes before it.
+bool text_stands(const WalkReader* r, unsigned j, const char* pair, const char* lo, const char* hi) {
+    const char* p = pair - j;
+    for (unsigned i = 0; i < unsigned(r->length + r->digits); ++i, ++p) {
+        if (p < lo || p >= hi || *p == '\r') return true;
+        const char c = text_upper(*p);
+        if (i < r->length ? c != text_upper(r->text[i]) : c < '0' || c > '9') return false;
     }
-    if (z || !n) {
-        // The data ends in this block: where, and what stands behind it, is
-        // read from its start again.
-        if (w.end) *w.end = namesfile_data_end_from(stream_handle(w.db), w.base, w.last);
-        *result = !w.end || !w.end->read_failed;
-        return false;
-    }
-    w.last = block[n - 1];
-    w.base += int32_t(n);
     return true;
+}
+
+// The next place from scan on, before end, where the anchor stands with its
+// partner: the nearer of its cases, each searched once up to its next place.
+// A partner behind the last byte (a line feed, or the end of the data) is
+// no partner: the search stops before that byte.
+const char* next_place(Walk& w, unsigned end) {
+    unsigned nearest = end;
+    for (unsigned v = 0; v < w.ncases; ++v) {
+        unsigned& next = w.next[v];
+        if (next == NOWHERE || next < w.scan) {
+            const char* h = os_find_pair(w.buf + w.scan, end - w.scan - (w.d > 0), w.cases[v], w.b, w.d);
+            next = h ? unsigned(h - w.buf) : end;
+        }
+        if (next < nearest) nearest = next;
+    }
+    return nearest < end ? w.buf + nearest : nullptr;
+}
+
+// Counts the line feeds before to, when the reader wants its lines counted.
+void count_lines(Walk& w, unsigned to) {
+    if (!w.reader->count_lines) return;
+    for (const char* lf; (lf = os_find_byte(w.buf + w.counted, to - w.counted, '\n'));) {
+        ++w.lines;
+        w.counted = unsigned(lf - w.buf) + 1;
+    }
+    w.counted = to;
+}
+
+// Hands the reader the pieces of [p, end) as the reading reads them (into
+// line_buffer), as being of the line that starts at line_start. With
+// partial set, a last piece that end cuts short is kept back. Returns where
+// the pieces not handed over start (end, when all were); NOWHERE when the
+// reader is done.
+unsigned hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start, bool partial) {
+    Stream s = stream_over(w.buf, p, end, 0);
+    for (;;) {
+        const unsigned at = unsigned(stream_tell(&s));
+        const unsigned n = stream_read_piece(&s, line_buffer, w.reader->piece_size, true);
+        if (!n || (partial && n < w.reader->piece_size - 1)) return at;
+        if (w.reader->judge(w.reader, line_buffer, n, line_start, w.reader->count_lines ? w.lines + 1 : 0))
+            return NOWHERE;
+    }
+}
+
+// Where the line that holds p starts in the file: behind the line feed
+// before it, or that of the block's first bytes.
+int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
+
+// Searches the whole lines of [scan, end) and hands over each that holds a
+// place where the anchor stands and the second look passes; true when the
+// reader is done.
+bool search(Walk& w, unsigned end) {
+    const WalkReader* r = w.reader;
+    if (!w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
+    w.next[0] = w.next[1] = NOWHERE;
+    while (w.scan < end) {
+        unsigned h = w.scan;  // no anchor: every line
+        if (r->length) {
+            const char* place = next_place(w, end);
+            if (!place) break;
+            h = unsigned(place - w.buf);
+            const char* pair = w.d < 0 ? place - 1 : place;
+            const char* lo = w.buf + w.first;
+            if (place[w.d] != '\r' && !(r->worth_judging ? r->worth_judging(r, w.j, pair, lo, w.buf + end)
+                                                         : text_stands(r, w.j, pair, lo, w.buf + end))) {
+                w.scan = h + 1;
+                continue;
+            }
+        }
+        unsigned p = h;
+        while (p > w.first && w.buf[p - 1] != '\n') --p;
+        count_lines(w, p);
+        const char* lf = os_find_byte(w.buf + h, end - h, '\n');
+        const unsigned stop = lf ? unsigned(lf - w.buf) + 1 : end;
+        if (hand_over(w, p, stop, line_start(w, p), false) == NOWHERE) return true;
+        // Its own line feed is counted here: the line buffer may have held
+        // the line, and the piece taken its place.
+        w.counted = w.scan = stop;
+        w.lines += lf != nullptr;
+    }
+    return false;
+}
+
+// The walk over the blocks from the line that starts at from; without a
+// reader only the end of the data is found. False when a read failed.
+bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
+    if (os_seek(w.handle, from, OS_SEEK_SET) != from) return false;
+    int32_t last_line = from;
+    char last = '\n';  // the last byte of the data: a line starts where a file starts
+    w.base = w.first_line = from;
+    for (;;) {
+        const int got = os_read(w.handle, w.buf + w.fill, w.room - w.fill);
+        if (got < 0) return false;
+        if (w.base == 0 && w.fill == 0 && got >= 3 && text_find(w.buf, 3, "\xEF\xBB\xBF", 3)) {
+            // A byte order mark is no part of the first line, nor data.
+            w.first = w.scan = w.counted = 3;
+            w.first_line = last_line = 3;
+        }
+        unsigned n = unsigned(got);
+        const char* z = os_find_byte(w.buf + w.fill, n, CTRL_Z);
+        if (z) n = unsigned(z - (w.buf + w.fill));
+        w.fill += n;
+        if (n && w.fill > w.first) last = w.buf[w.fill - 1];
+        // Behind the last line feed the last line starts, and the whole
+        // lines end.
+        unsigned lf = w.fill;
+        while (lf > w.first && w.buf[lf - 1] != '\n') --lf;
+        if (lf > w.first) last_line = w.base + int32_t(lf);
+        if (z || !got) {
+            if (w.reader && search(w, w.fill)) return true;
+            if (!end) return true;
+            *end = NamesfileDataEnd{false, false, last != '\n', w.base + int32_t(w.fill), 0, last_line};
+            // The size, and whether anything but Ctrl-Z stands behind the
+            // first one: data that is never read.
+            const char* p = z;
+            unsigned rest = unsigned(got) - n;
+            end->size = end->at + int32_t(rest);
+            for (;;) {
+                while (rest && *p == CTRL_Z) ++p, --rest;
+                if (rest) return end->hidden_data = true;
+                const int more = z ? os_read(w.handle, w.buf, w.room) : 0;
+                if (more <= 0) return !more;
+                p = w.buf;
+                rest = unsigned(more);
+                end->size += more;
+            }
+        }
+        // The last line, cut by the block's end, goes to the front: the
+        // next read follows it.
+        unsigned keep = 0;
+        if (w.reader) {
+            if (search(w, lf)) return true;
+            count_lines(w, lf);
+            w.first_line = line_start(w, lf);
+            // A line longer than half the block: its whole pieces now, the
+            // rest carried.
+            if (w.fill - lf > w.room / 2 && (lf = hand_over(w, lf, w.fill, w.first_line, true)) == NOWHERE)
+                return true;
+            // The carriage returns go: what the reading takes stays the same.
+            for (; lf < w.fill; ++lf)
+                if (w.buf[lf] != '\r') w.buf[keep++] = w.buf[lf];
+        }
+        w.base += int32_t(w.fill - keep);
+        w.fill = keep;
+        w.first = w.scan = w.counted = 0;
+    }
+}
+
+// A block of the platform's of at least need bytes, or the line buffer
+// (own false), which holds a lookup piece: the most a reader needs.
+char* take_block(unsigned need, unsigned* got, bool* own) {
+    char* block = os_block_take(WALK_BLOCK, got);
+    if (block && *got < need) os_block_give(block), block = nullptr;
+    *own = block;
+    if (block) return block;
+    *got = LINE_BUFFER_SIZE;
+    return line_buffer;
 }
 }  // namespace
 
-bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end) {
-    // An empty file needs no break.
-    Walk w = {db, reader, end, -1, 0, '\n'};
-    for (;;) {
-        const int n = read_block(w, w.base);
-        if (n < 0) return false;
-        bool result;
-        if (!walk_block(w, n, &result)) return result;
-    }
+bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from) {
+    unsigned got;
+    bool own;
+    // The byte before the data may be read, and a carried rest of a piece
+    // leaves room to read.
+    char* const block = take_block(reader->piece_size, &got, &own);
+    Walk w = {};
+    w.handle = stream_handle(db);
+    w.reader = reader;
+    w.buf = block + 1;
+    w.room = got - 1;
+    const bool read = walk_blocks(w, end, from);
+    if (own) os_block_give(block);
+    return read;
+}
+
+NamesfileDataEnd namesfile_data_end(int handle, int32_t from) {
+    unsigned got;
+    bool own;
+    char* const block = take_block(64, &got, &own);
+    Walk w = {};
+    w.handle = handle;
+    w.buf = block;
+    w.room = got;
+    NamesfileDataEnd end = {};
+    if (!walk_blocks(w, &end, from)) end.read_failed = true;
+    if (own) os_block_give(block);
+    return end;
 }

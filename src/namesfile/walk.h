@@ -1,14 +1,23 @@
-// walk.h: the walk over the names database that the lookup and the numbering scan share: blocks searched where they were read for one pair of bytes.
+// walk.h: the walk over the names database that the lookup and the numbering scan share: the file read once in large blocks, each searched where it lies.
 //
-// Copying and upper-casing every byte costs more than the search itself, so
-// the walk searches each block of the file where it was read, for one pair
-// of bytes that whatever its reader looks for must hold: two digits of the
-// address, or the prefix's first two letters. Only a line where that pair
-// stands with the right neighbours is read again, by its reader's own rules,
-// so every result is the plain reading's: a piece that holds the address or
-// a numbered name holds that pair too (the reading only drops carriage
-// returns and stops at a Ctrl-Z), and where a carriage return stands among
-// the neighbours the line is read again all the same.
+// The walk reads the file once, in the largest block it can have. It
+// searches each block for one anchor of its reader: a character of what the
+// reader looks for with the character beside it (or a carriage return
+// there, which the reading drops). The reader names its pairs of
+// characters; each pair gives two anchors (either character, its partner
+// beside it), and the walk takes the one that costs least in a sample of
+// the first block: the rarest pair, and of it the character that stops the
+// search least. Where the anchor stands, the reader takes a second look at
+// the bytes around; where that look passes, the walk hands the reader the
+// pieces of the line that holds the place, read where the line lies as the
+// reading reads the file (carriage returns dropped, a Ctrl-Z ending the
+// data, upper case). The part of a line that the end of a block cuts off
+// goes to the front of the block without its carriage returns, and the
+// next read behind it, so nothing is read twice; of a line longer than half
+// the block, the whole pieces are handed over first. Every result is the
+// plain reading's: a piece that holds what the reader looks for holds each
+// of its pairs, side by side once carriage returns are dropped, so the
+// anchor stands in it.
 #pragma once
 
 #include <stdint.h>
@@ -17,26 +26,36 @@
 
 struct Stream;
 
-// One reader of the walk: the pair it searches (compared in either case, a
-// place followed by a carriage return counting too), and what it does at a
-// place where the pair stands. A reader's own struct begins with this one.
+// One reader of the walk. A reader's own struct begins with this one.
 struct WalkReader {
-    char pair[2];
-    // Whether the pair at h, in [lo, hi) of the block, may belong to what
-    // the reader looks for (or cannot tell: a carriage return, the edge of
-    // the block).
-    bool (*worth_reading)(const WalkReader* reader, const char* h, const char* lo, const char* hi);
-    // Reads the line that starts at the file offset line_start once more,
-    // from the stream's place, as the reader's pieces; true when the walk is
+    // What the pairs come from, upper case: the address's 12 digits, a
+    // prefix, a name or a text; a pair at every step-th character (an
+    // address's notations keep only its pairs of digits side by side). One
+    // character is an anchor of its own; none makes the walk hand over every
+    // line.
+    const char* text;
+    unsigned char length;
+    unsigned char step;
+    unsigned char pairs;  // how many pairs the anchors are taken from
+    // Without a second look of its own, the reader's text (with this many
+    // decimal digits behind it: a numbered name's) must stand around the
+    // pair.
+    unsigned char digits;
+    bool count_lines;     // the judge is told the number of the line
+    unsigned piece_size;  // the reader's pieces: piece_size - 1 characters
+    // The second look (or null): whether the pair whose first character
+    // (text[j]) stands at pair may belong to what the reader looks for, the
+    // bytes in [lo, hi) being the block's; true where it cannot tell.
+    bool (*worth_judging)(const WalkReader* reader, unsigned j, const char* pair, const char* lo, const char* hi);
+    // One piece, read as the reader reads (upper-cased, carriage returns
+    // dropped, at most piece_size - 1 characters up to a line feed) into
+    // line_buffer, of the line that starts at the file offset line_start,
+    // line number line (from 1; 0 unless count_lines). True when the walk is
     // done.
-    bool (*read_line)(WalkReader* reader, Stream* line, int32_t line_start);
+    bool (*judge)(WalkReader* reader, char* piece, unsigned n, int32_t line_start, unsigned line);
 };
 
-// A carriage return that the reading drops and that lets the text around it
-// join: one not followed by a line feed (p + 1 is in the block).
-inline bool walk_dropped_return(const char* p) { return p[0] == '\r' && p[1] != '\n'; }
-
-// Walks db's data from the file's start to its end, or until the reader is
-// done. When end is given, it gets where the data ends. False when a read
-// failed.
-bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end);
+// Walks db's data from the file offset from (0, or where a line starts) to
+// its end, or until the reader is done. When end is given, it gets where the
+// data ends. False when a read failed.
+bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from);

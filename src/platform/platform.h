@@ -58,12 +58,23 @@ int os_get_attributes(const char* path);
 // The first place in the n bytes at p that holds the byte c, or null: the
 // scan that the names database readers pass over every byte they read.
 const char* os_find_byte(const char* p, unsigned n, char c);
-// The first place among the n bytes at p that holds a followed by b (each
-// a letter in either case) or a followed by a carriage return, or a as the
-// last byte; null when none does. Both are compared with bit 5 set, so a
-// few bytes other than the letters' cases pass too: the caller looks at a
-// place again anyway.
-const char* os_find_pair(const char* p, unsigned n, char a, char b);
+// The first place among the n bytes at p that holds the byte a (exactly)
+// where the byte d places away (d is -1, 0 or 1) holds b, compared with
+// bit 5 set on both (a letter in either case, and a few other bytes: the
+// caller looks at a place again anyway), or a carriage return; null when
+// none does. The bytes from p + d to p + n - 1 + d must be readable. A
+// string instruction on DOS, sixteen places at a time on the host: the
+// names database readers search every byte they read this way.
+const char* os_find_pair(const char* p, unsigned n, char a, char b, int d);
+
+// A block of memory for reading a file in large pieces, taken while the
+// file is read and given back before anything else runs: on DOS memory
+// DOS gives past the program's own block (which is cut to what it keeps
+// first, as before a child runs), only where the program's data segment
+// reaches it. At most size bytes; their count goes to *got. Null when no
+// such block of a useful size is to be had.
+char* os_block_take(unsigned size, unsigned* got);
+void os_block_give(char* block);
 
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
@@ -80,6 +91,11 @@ int os_unlock(int handle);
 // each): the pause between tries of a lock another PC holds.
 enum : unsigned { OS_TICKS_PER_SECOND = 18 };
 void os_sleep_ticks(unsigned ticks);
+// The BIOS clock's count of ticks, in 16 bits: the difference of two
+// readings is the time between them, up to an hour. On DOS the count goes
+// back to 0 at midnight: a reading lower than the one before by a little
+// is that, not an hour.
+uint16_t os_ticks();
 
 // The environment, names matched exactly, case included. Null when unset.
 const char* os_getenv(const char* name);

@@ -50,6 +50,8 @@ inline uint16_t dos_kept_paragraphs() { return uint16_t((uintptr_t(dos_env_table
 
 // The segment that holds a paragraph-aligned object of the program.
 uint16_t dos_segment_of(const void* aligned);
+// Gives a block of memory back to DOS (AH=49h).
+void dos_free(uint16_t segment);
 
 // Runs a program (a DOS path) with AX=4B00h: tail is a counted command tail
 // ending in CR, env_segment the environment block the child gets a copy of

@@ -80,6 +80,18 @@ unsigned dos_length(const char* text) {
 
 void dos_write_text(int handle, const char* text) { os_write(handle, text, dos_length(text)); }
 
+// ES names the block for AH=49h; compiled code needs ES = DS back.
+void dos_free(uint16_t segment) {
+    asm volatile("pushw %%es\n\t"
+                 "movw %0, %%es\n\t"
+                 "movb $0x49, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "popw %%es"
+                 :
+                 : "r"(segment)
+                 : "ax", "memory", "cc");
+}
+
 uint16_t dos_segment_of(const void* aligned) {
     uint16_t ds;
     asm("movw %%ds, %0" : "=r"(ds));
@@ -145,20 +157,27 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return found ? p - 1 : nullptr;
 }
 
-// REPNE SCASB finds one byte: a letter is searched in both its cases, and
-// the nearer place taken.
-const char* os_find_pair(const char* p, unsigned n, char a, char b) {
-    const char lower = char(a | 0x20), upper = char(a & ~0x20);
-    const bool letter = lower >= 'a' && lower <= 'z';
-    for (const char* const end = p + n;; ++p) {
-        const char* q = os_find_byte(p, unsigned(end - p), letter ? lower : a);
-        if (letter) {
-            const char* r = os_find_byte(p, unsigned((q ? q : end) - p), upper);
-            if (r) q = r;
-        }
-        p = q;
-        if (!p || p + 1 == end || (p[1] | 0x20) == (b | 0x20) || p[1] == '\r') return p;
-    }
+// REPNE SCASB stops at each a; the neighbour is looked at in the same loop,
+// so a stop that goes on costs eight instructions. EDI stands one past the
+// a when the scan stops, so the neighbour is at EDI - 1 + d.
+const char* os_find_pair(const char* p, unsigned n, char a, char b, int d) {
+    if (!n) return nullptr;
+    bool found;
+    unsigned ax = (unsigned char)a;
+    asm("1:\n\t"
+        "repne scasb\n\t"
+        "jne 2f\n\t"
+        "movb -1(%%edi,%%ebx), %%ah\n\t"
+        "cmpb $13, %%ah\n\t"
+        "je 2f\n\t"
+        "orb $0x20, %%ah\n\t"
+        "cmpb %%dl, %%ah\n\t"
+        "jne 1b\n"
+        "2:"
+        : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
+        : "b"(d), "d"(unsigned((unsigned char)b | 0x20))
+        : "memory");
+    return found ? p - 1 : nullptr;
 }
 
 // Device information: bit 7 a device, bit 0 or 1 the console's input or output.
@@ -173,16 +192,17 @@ int os_unlock(int handle) { return lock_call(0x5C01, handle); }
 // Counts changes of the BIOS tick count (low word at 0040:006C, moved on by
 // the timer interrupt 18.2 times a second), idle in HLT between them; a
 // change is a tick even across midnight's reset.
+uint16_t os_ticks() {
+    uint16_t now;
+    asm volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(now) : : "ax");
+    return now;
+}
+
 void os_sleep_ticks(unsigned ticks) {
-    auto bios_ticks = [] {
-        uint16_t now;
-        asm volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(now) : : "ax");
-        return now;
-    };
-    uint16_t last = bios_ticks();
+    uint16_t last = os_ticks();
     while (ticks) {
         asm volatile("sti\n\thlt");
-        const uint16_t now = bios_ticks();
+        const uint16_t now = os_ticks();
         if (now != last) {
             last = now;
             --ticks;
@@ -228,15 +248,42 @@ char os_switch_char() {
     return (uint8_t(ax) == 0 && c > ' ' && c < 0x7F) ? char(c) : '/';
 }
 
-int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
-    // EXEC fails with error 8 while the program holds all memory: keep only
-    // the PSP, image, .bss, stack and environment table, so the child gets
-    // the rest.
+// EXEC fails with error 8 while the program holds all memory, and so does
+// INT 21h 48h: the program's block is cut to the PSP, image, .bss, stack
+// and environment table (once), so that DOS has the rest to give.
+int shrink_block() {
     if (!block_shrunk) {
         int result = int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0);
         if (result < 0) return result;
         block_shrunk = true;
     }
+    return 0;
+}
+
+// DOS gives the first free block that is large enough (its usual way),
+// which is the one just past the program's once that is cut: there the
+// program's DS reaches it. A block anywhere else is given back.
+char* os_block_take(unsigned size, unsigned* got) {
+    if (shrink_block() < 0) return nullptr;
+    const uint16_t past = uint16_t(dos_segment_of(nullptr) + dos_kept_paragraphs() + 1);
+    // Paragraphs from there to the end of DS's 64 KiB.
+    uint16_t want = uint16_t(0x1000 - dos_kept_paragraphs() - 1);
+    if (want > size / 16) want = uint16_t(size / 16);
+    uint16_t ax = 0x4800, bx = want, cx = 0, dx = 0;
+    // With too little free, BX is the largest block DOS has.
+    if (!int21(ax, bx, cx, dx) && (ax = 0x4800, !int21(ax, bx, cx, dx))) return nullptr;
+    if (ax != past) {
+        dos_free(ax);
+        return nullptr;
+    }
+    *got = unsigned(bx) * 16;
+    return reinterpret_cast<char*>(uintptr_t(dos_kept_paragraphs() + 1) * 16);
+}
+
+void os_block_give(char* block) { dos_free(dos_segment_of(block)); }
+
+int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
+    if (int result = shrink_block()) return result;
     uint16_t ds = dos_segment_of(nullptr);
     exec_block = ExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
     uint16_t ax = 0x4B00, bx = offset_of(&exec_block), dx = offset_of(program);

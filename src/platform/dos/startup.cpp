@@ -91,14 +91,7 @@ int split_tail() {
 // a child runs. PSP:2Ch is cleared so that nothing reads the freed block.
 void free_environment(uint16_t segment) {
     dos_psp.env_segment = 0;
-    asm volatile("pushw %%es\n\t"
-                 "movw %0, %%es\n\t"
-                 "movb $0x49, %%ah\n\t"
-                 "int $0x21\n\t"
-                 "popw %%es"
-                 :
-                 : "r"(segment)
-                 : "ax", "memory", "cc");
+    dos_free(segment);
 }
 
 }  // namespace

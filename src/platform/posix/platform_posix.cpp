@@ -201,27 +201,42 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return static_cast<const char*>(memchr(p, c, n));
 }
 
-// Sixteen places at a time: the bytes equal to a, and those behind them
+// Sixteen places at a time: the bytes equal to a, and those d places away
 // equal to b or to a carriage return, both with bit 5 set.
-const char* os_find_pair(const char* p, unsigned n, char a, char b) {
+const char* os_find_pair(const char* p, unsigned n, char a, char b, int d) {
     unsigned i = 0;
+    const char fold = char(b | 0x20);
 #ifdef __SSE2__
-    const __m128i fold = _mm_set1_epi8(0x20), cr = _mm_set1_epi8('\r');
-    const __m128i first = _mm_set1_epi8(char(a | 0x20)), second = _mm_set1_epi8(char(b | 0x20));
-    for (; i + 17 <= n; i += 16) {
+    const __m128i bit5 = _mm_set1_epi8(0x20), cr = _mm_set1_epi8('\r');
+    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(fold);
+    for (; i + 16 <= n; i += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, fold), first),
-                                           _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, fold), second),
-                                                        _mm_cmpeq_epi8(next, cr)));
+        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (int(i) + d)));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, first),
+                                           _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(there, bit5), second),
+                                                        _mm_cmpeq_epi8(there, cr)));
         if (const unsigned marks = unsigned(_mm_movemask_epi8(both))) return p + i + __builtin_ctz(marks);
     }
 #endif
-    for (; i < n; ++i)
-        if ((p[i] | 0x20) == (a | 0x20) && (i + 1 == n || (p[i + 1] | 0x20) == (b | 0x20) || p[i + 1] == '\r'))
-            return p + i;
+    for (; i < n; ++i) {
+        const char there = p[int(i) + d];
+        if (p[i] == a && (char(there | 0x20) == fold || there == '\r')) return p + i;
+    }
     return nullptr;
 }
+
+// The walk's block: 64 KiB, or ONBNAME_WALK_BLOCK bytes (at most that) so
+// that a test can make a file meet many block ends.
+char* os_block_take(unsigned size, unsigned* got) {
+    static char block[65536];
+    const char* setting = getenv("ONBNAME_WALK_BLOCK");
+    unsigned long most = setting && setting[0] ? strtoul(setting, nullptr, 10) : sizeof block;
+    if (most > sizeof block) most = sizeof block;
+    *got = size < most ? size : unsigned(most);
+    return *got ? block : nullptr;
+}
+
+void os_block_give(char*) {}
 
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 
@@ -232,10 +247,20 @@ int os_lock(int handle) {
 }
 int os_unlock(int handle) { return lock_region(handle, F_UNLCK); }
 
-void os_sleep_ticks(unsigned ticks) {
+long tick_us() {
     const char* setting = getenv("ONBNAME_TICK_US");
-    long tick_us = setting && setting[0] ? atol(setting) : 54925;
-    long long total_ns = (long long)ticks * tick_us * 1000;
+    const long us = setting && setting[0] ? atol(setting) : 54925;
+    return us > 0 ? us : 1;
+}
+
+uint16_t os_ticks() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint16_t((now.tv_sec * 1000000LL + now.tv_nsec / 1000) / tick_us());
+}
+
+void os_sleep_ticks(unsigned ticks) {
+    long long total_ns = (long long)ticks * tick_us() * 1000;
     struct timespec wait = {time_t(total_ns / 1000000000), long(total_ns % 1000000000)};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
