@@ -1,20 +1,24 @@
 // fuzz_lookup.cpp: the lookup over a names database, held against a plain reading of the file format.
 //
-// The input's first line is the hardware address (1 to 17 characters); the
-// rest is the database. The first piece (2047 characters) that is not a
-// comment and holds the address gives its first field, upper-cased; a field
-// of more than 31 characters is refused, an empty one (white space, then a
-// NUL byte) names nobody. An address in one of the notations (12 digits
-// bare, six pairs joined by '-' or ':', three groups of four joined by '.')
-// is held by a piece with its bare digits anywhere or a joined notation of
-// them standing alone; any other text, upper-cased, anywhere. The lookup
-// tells the line of the entry it took.
+// The input's first line is the hardware address (1 to 17 characters), or
+// '=' and a name (the lookup of who has a name); the rest is the database,
+// which the walk reads in blocks of a size the input draws. The first piece
+// (2047 characters) that is not a comment and holds the address gives its
+// first field, upper-cased; a field of more than 31 characters is refused,
+// an empty one (white space, then a NUL byte) names nobody. An address in
+// one of the notations (12 digits bare, six pairs joined by '-' or ':',
+// three groups of four joined by '.') is held by a piece with its bare
+// digits anywhere or a joined notation of them standing alone; any other
+// text, upper-cased, anywhere. A name is held by a piece whose first field
+// it is. A byte order mark at the start of the file is no part of the first
+// line. The lookup tells the line of the entry it took.
 #include <ctype.h>
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
 #include "runtime/stream.h"
+#include "runtime/text.h"
 
 namespace {
 bool hex(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -68,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line_end = static_cast<const uint8_t*>(memchr(data, '\n', size));
     if (!line_end) return 0;
     std::string wanted(reinterpret_cast<const char*>(data), size_t(line_end - data));
+    const bool by_name = !wanted.empty() && wanted[0] == '=';
+    if (by_name) wanted.erase(0, 1);
     if (wanted.empty() || wanted.size() >= sizeof(HardwareAddress) || wanted.find('\0') != std::string::npos)
         return 0;
     const uint8_t* db_bytes = line_end + 1;
     const size_t db_size = size - size_t(db_bytes - data);
+    fuzz_walk_block(data, size, {65536, 32768, 4096, 3000, 2100, 2050, 2049, 0});
 
     Stream* db = stream_open_read(fuzz_file(db_bytes, db_size));
     FUZZ_CHECK(db);
@@ -79,8 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HardwareAddress address = {};
     memcpy(address, wanted.data(), wanted.size());
     EntryKey key;
-    namesfile_address_key(address, key);
+    if (by_name && !namesfile_name_key(address, key)) return stream_close(db), 0;
+    if (!by_name) namesfile_address_key(address, key);
     const LookupResult result = namesfile_lookup(db, key, name);
+    // A name's line is counted as the file is read; an address's is counted
+    // afterwards from where its line starts.
+    FUZZ_CHECK(by_name || result.status == LOOKUP_NOT_LISTED || result.line == 0);
+    // The piece that decided stays in the line buffer.
+    const bool piece_kept = result.status != LOOKUP_FOUND || text_find(line_buffer, name);
     const unsigned found_line = result.status == LOOKUP_NOT_LISTED ? 0 : namesfile_entry_line(db, result);
     stream_close(db);
 
@@ -88,17 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string expected_name;
     unsigned line = 0;  // of the piece, from 1
     unsigned next_line = 1;
-    for (std::string piece : text_pieces(text_mode(db_bytes, db_size), LOOKUP_PIECE_SIZE)) {
+    size_t text_size = db_size, mark;
+    const uint8_t* text_bytes = names_data(db_bytes, &text_size, &mark);
+    std::string upper_name;
+    for (char c : wanted) upper_name += model_upper(c);
+    for (std::string piece : text_pieces(text_mode(text_bytes, text_size), LOOKUP_PIECE_SIZE)) {
         line = next_line;
         if (piece.back() == '\n') ++next_line;
         for (char& c : piece) c = model_upper(c);
         const std::string text = c_text(piece);
         const size_t first = text.find_first_not_of(" \t\n\v\f\r");
         if (first != std::string::npos && text[first] == '#') continue;
-        if (!holds(piece, wanted)) continue;
         size_t end = first == std::string::npos ? text.size() : first;
         while (end < text.size() && !model_space(text[end])) ++end;
         const std::string field = first == std::string::npos ? "" : text.substr(first, end - first);
+        if (by_name ? field != upper_name : !holds(piece, wanted)) continue;
         if (field.size() >= sizeof name) {
             expected = LOOKUP_NAME_TOO_LONG;
             break;
@@ -112,5 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (expected == LOOKUP_FOUND) FUZZ_CHECK(expected_name == name);
     // The line of the entry that names the PC, or that is refused.
     if (expected != LOOKUP_NOT_LISTED) FUZZ_CHECK(found_line == line);
+    FUZZ_CHECK(piece_kept);
     return 0;
 }

@@ -47,6 +47,46 @@ inline std::string text_mode(const uint8_t* data, size_t size) {
     return text;
 }
 
+// The bytes of a names database after the byte order mark (EF BB BF) an
+// editor may put at its very start, which is no part of the first line:
+// *mark gets its length, 0 or 3.
+inline const uint8_t* names_data(const uint8_t* data, size_t* size, size_t* mark) {
+    *mark = *size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    *size -= *mark;
+    return data + *mark;
+}
+
+// Where the data of a names database ends, as a plain pass over its bytes
+// finds it: the first Ctrl-Z or the end, whether anything but Ctrl-Z stands
+// behind that, whether the last byte of the data is no line feed, and where
+// the last line of the data starts.
+struct ModelDataEnd {
+    bool hidden_data;
+    bool needs_break;
+    size_t at;
+    size_t last_line;
+};
+inline ModelDataEnd model_data_end(const uint8_t* data, size_t size) {
+    size_t mark;
+    const uint8_t* text = names_data(data, &size, &mark);
+    size_t at = 0;
+    while (at < size && text[at] != 26) ++at;
+    ModelDataEnd end = {false, at > 0 && text[at - 1] != '\n', mark + at, mark};
+    for (size_t i = at; i < size; ++i) end.hidden_data = end.hidden_data || text[i] != 26;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') end.last_line = mark + i + 1;
+    return end;
+}
+
+// Makes the walk over the names database read in blocks of one of these
+// sizes (the host platform's ONBNAME_WALK_BLOCK; 0: none, the line buffer
+// instead), taken by the input's bytes, so that block ends fall everywhere.
+inline void fuzz_walk_block(const uint8_t* data, size_t size, const std::vector<unsigned>& sizes) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = sum * 31 + data[i];
+    setenv("ONBNAME_WALK_BLOCK", std::to_string(sizes[sum % sizes.size()]).c_str(), 1);
+}
+
 // The pieces a reader with a buffer of cap bytes gets: at most cap-1
 // characters each, a piece ending after its line feed.
 inline std::vector<std::string> text_pieces(const std::string& text, size_t cap) {

@@ -48,22 +48,6 @@ struct AddressReader {
     LookupResult* result;
 };
 
-// The walk found digits j and j + 1 side by side at pair. The nearest digit
-// of the next pair (of the one before, for the last pair) stands at one of
-// three places from there, one for each notation: digit k stands bare at k,
-// in pairs at k + k / 2, in groups of four at k + k / 4. A carriage return
-// the reading drops, anywhere between, stands on one of those places too:
-// each notation's place is the first of the others' or one behind it.
-bool address_worth_judging(const WalkReader* walk, unsigned j, const char* pair, const char* lo, const char* hi) {
-    const AddressReader& r = *reinterpret_cast<const AddressReader*>(walk);
-    const unsigned near = j < 10 ? j + 2 : 9;
-    for (unsigned t = 0; t < 3; ++t) {
-        const char* at = pair + int((near + (t ? near >> t : 0)) - (j + (t ? j >> t : 0)));
-        if (at < lo || at >= hi || *at == '\r' || text_upper(*at) == r.key->text[near]) return true;
-    }
-    return false;
-}
-
 // The piece that decides stays in line_buffer, where the walk reads it.
 bool lookup_judge(WalkReader* walk, char* piece, unsigned n, int32_t line_start, unsigned line) {
     AddressReader& r = *reinterpret_cast<AddressReader*>(walk);
@@ -80,10 +64,9 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     // in every notation; a name's or a text's characters all do. A name is
     // looked up for the operator to read of it, with its line.
     const bool digits = key.kind == EntryKey::DIGITS;
-    const unsigned pairs = digits ? ADDRESS_DIGITS / 2 : key.length > 7 ? 6 : key.length < 2 ? 1 : key.length - 1;
+    const unsigned pairs = digits ? ADDRESS_DIGITS / 2 : key.length > 7 ? 6 : key.length < 2 ? key.length : key.length - 1;
     AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), (unsigned char)pairs,
-                             0, key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE,
-                             digits ? address_worth_judging : nullptr, lookup_judge},
+                             key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE, lookup_judge},
                             &key, &name, &result};
     if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;
     return result;

@@ -67,8 +67,8 @@ bool number_judge(WalkReader* walk, char* piece, unsigned n, int32_t, unsigned) 
 bool namesfile_scan_numbers_from(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end,
                                  int32_t from) {
     const unsigned length = text_length(prefix);
-    NumberReader reader = {{prefix, (unsigned char)length, 1, (unsigned char)(length > 7 ? 6 : length < 2 ? 1 : length - 1), 2, false,
-                            NUMBERING_PIECE_SIZE, nullptr, number_judge},
+    NumberReader reader = {{prefix, (unsigned char)length, 1, (unsigned char)(length > 7 ? 6 : length < 2 ? length : length - 1),
+                            false, NUMBERING_PIECE_SIZE, number_judge},
                            prefix, length, &used};
     return namesfile_walk(db, &reader.walk, end, from);
 }

@@ -10,15 +10,16 @@ enum : unsigned {
     // DOS charges about 1,200 instructions a read call and a tenth a byte:
     // one 32 KiB block reads a 20,000-line file in 16 calls.
     WALK_BLOCK = 32768,
-    // The anchor is chosen in a sample of this many bytes of the first block.
+    // The anchor is chosen in a sample of this many bytes of a block.
     SAMPLE = 1024,
     NOWHERE = ~0u,
 };
 
 // What the choice of anchor weighs, in instructions of DOS's search: a byte
 // searched (once for each case of a letter), a stop where the anchor's
-// character stands, and a second look where its partner stands beside it.
-enum : unsigned { STOP_COST = 8, LOOK_COST = 60 };
+// character stands, and a place where its neighbours stand too, whose line
+// is read and judged.
+enum : unsigned { STOP_COST = 8, PLACE_COST = 1500, CHOICES = 3 };
 
 struct Walk {
     int handle;
@@ -29,93 +30,107 @@ struct Walk {
     unsigned first;     // where the first line in buf starts
     unsigned scan;      // where the search goes on
     int32_t base;       // buf[p] is the file's byte base + p
-    unsigned counted;   // the line feeds before here are counted (count_lines)
+    // The line feeds before here are counted (count_lines); a line starts
+    // here, and nothing before it is looked at again (the line buffer may
+    // have been the block, and a piece taken the place of its lines).
+    unsigned counted;
     unsigned lines;     // how many
     // Where the line of buf[first] starts in the file: carried to the front
     // without its carriage returns, or the rest of a line too long to carry
     // whole from where one of the reader's pieces starts, it may start
     // before buf.
     int32_t first_line;
-    // The anchor: the byte searched (each of its cases), its partner b at
-    // d (-1, 0 for a text of one character, or 1), and the text's j-th
-    // character, where the pair starts.
-    bool chosen;
+    // The anchor, k of the reader's: its byte in each case (a letter has
+    // two), its neighbours, and the bytes at the end of a stretch whose
+    // neighbours would stand behind it, which the search leaves out.
+    OsAnchor x;
     char cases[2];
-    unsigned ncases;
-    char b;
-    int d;
-    unsigned j;
-    unsigned next[2];   // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
+    unsigned char k, ncases, tail;
+    unsigned next[2];     // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
+    unsigned places;      // where the search stopped in this block
+    // What the anchor cost in the last block, for a sample's bytes, once a
+    // block showed it costs more than it should; the choices made.
+    unsigned spent;
+    unsigned char choices;
+    bool chosen;
 };
 
 // Anchor k of the reader's pairs: the pair's first character with the
-// second behind it (k even), or the second with the first before it.
+// second behind it (k even), or the second with the first before it; and
+// the character behind the pair (before it, for the last pair, but not
+// two places before the anchor). One character is an anchor of its own.
 void set_anchor(Walk& w, unsigned k) {
     const WalkReader* r = w.reader;
-    const unsigned j = k / 2 * r->step;
-    const int d = r->length < 2 ? 0 : k % 2 ? -1 : 1;
-    const char a = r->text[j + (d < 0)];
-    w.b = r->text[j + (d > 0)];
-    w.d = d;
-    w.j = j;
+    const char* t = r->text + k / 2 * r->step;
+    OsAnchor& x = w.x;
+    x = OsAnchor{t[0], t[0], 0, 0, 0};
+    w.k = (unsigned char)k;
+    w.tail = 0;
+    if (r->length > 1) {
+        const unsigned second = k % 2;
+        const bool behind = t + 2 < r->text + r->length;
+        x.a = t[second];
+        x.b = t[!second];
+        x.d = second ? -1 : 1;
+        if (behind) x.c = t[2], x.e = (signed char)(2 - second);
+        else if (!second && t > r->text) x.c = t[-1], x.e = -1;
+        w.tail = (unsigned char)((behind ? 2 : 1) - second);
+    }
     // A letter is searched in both its cases.
-    const char upper = char(a & ~0x20);
+    const char upper = char(x.a & ~0x20);
     w.ncases = upper >= 'A' && upper <= 'Z' ? 2 : 1;
-    w.cases[0] = w.ncases > 1 ? upper : a;
-    w.cases[1] = char(a | 0x20);
+    w.cases[0] = w.ncases > 1 ? upper : x.a;
+    w.cases[1] = char(x.a | 0x20);
 }
 
-// What searching the n bytes at p for the byte c with its partner costs.
-__attribute__((noinline)) unsigned long search_cost(const char* p, unsigned n, char c, const Walk& w) {
-    unsigned long cost = n;
-    for (const char* const end = p + n; (p = os_find_byte(p, unsigned(end - p), c)); ++p)
-        cost += p[w.d] == '\r' || char(p[w.d] | 0x20) == char(w.b | 0x20) ? STOP_COST + LOOK_COST : STOP_COST;
+// What searching the n bytes at p for the anchor's case v costs.
+__attribute__((noinline)) unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
+    const char* const end = p + n;
+    OsAnchor x = w.x;
+    x.a = w.cases[v];
+    unsigned cost = n;
+    for (const char* q = p; (q = os_find_byte(q, unsigned(end - q), x.a)); ++q) cost += STOP_COST;
+    for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), x)); ++q) cost += PLACE_COST;
     return cost;
 }
 
 // Takes the reader's anchor that costs least in the middle of the n bytes
-// at p.
+// at p; the one taken so far costs at least what it was seen to cost.
 void choose_anchor(Walk& w, const char* p, unsigned n) {
     if (n > SAMPLE) {
         p += (n - SAMPLE) / 2;
         n = SAMPLE;
     }
-    --n;  // a partner is read behind each byte
-    unsigned long least = ~0ul;
+    n -= n > 2 ? 2 : n;  // neighbours are read behind each byte
+    const unsigned taken = w.k;
+    unsigned least = NOWHERE;
     unsigned best = 0;
     for (unsigned k = 0; k < 2u * w.reader->pairs; ++k) {
         set_anchor(w, k);
-        unsigned long cost = 0;
-        for (unsigned v = 0; v < w.ncases; ++v) cost += search_cost(p, n, w.cases[v], w);
+        unsigned cost = 0;
+        for (unsigned v = 0; v < w.ncases; ++v) cost += search_cost(p, n, w, v);
+        if (k == taken && w.spent > cost) cost = w.spent;
         if (cost < least) least = cost, best = k;
     }
     set_anchor(w, best);
+    w.spent = 0;
+    ++w.choices;
     w.chosen = true;
 }
 
-// The second look of a reader without one of its own: its text stands
-// around the pair, and its decimal digits behind. A carriage return before
-// the pair would stand among the j bytes before it.
-bool text_stands(const WalkReader* r, unsigned j, const char* pair, const char* lo, const char* hi) {
-    const char* p = pair - j;
-    for (unsigned i = 0; i < unsigned(r->length + r->digits); ++i, ++p) {
-        if (p < lo || p >= hi || *p == '\r') return true;
-        const char c = text_upper(*p);
-        if (i < r->length ? c != text_upper(r->text[i]) : c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 // The next place from scan on, before end, where the anchor stands with its
-// partner: the nearer of its cases, each searched once up to its next place.
-// A partner behind the last byte (a line feed, or the end of the data) is
-// no partner: the search stops before that byte.
+// neighbours: the nearer of its cases, each searched once up to its next
+// place. A neighbour behind the last byte (a line feed, or the end of the
+// data) is none: the search stops short of the bytes that would need one.
 const char* next_place(Walk& w, unsigned end) {
     unsigned nearest = end;
     for (unsigned v = 0; v < w.ncases; ++v) {
         unsigned& next = w.next[v];
         if (next == NOWHERE || next < w.scan) {
-            const char* h = os_find_pair(w.buf + w.scan, end - w.scan - (w.d > 0), w.cases[v], w.b, w.d);
+            OsAnchor x = w.x;
+            x.a = w.cases[v];
+            const unsigned n = end - w.scan > w.tail ? end - w.scan - w.tail : 0;
+            const char* h = os_find_anchor(w.buf + w.scan, n, x);
             next = h ? unsigned(h - w.buf) : end;
         }
         if (next < nearest) nearest = next;
@@ -134,19 +149,14 @@ void count_lines(Walk& w, unsigned to) {
 }
 
 // Hands the reader the pieces of [p, end) as the reading reads them (into
-// line_buffer), as being of the line that starts at line_start. With
-// partial set, a last piece that end cuts short is kept back. Returns where
-// the pieces not handed over start (end, when all were); NOWHERE when the
-// reader is done.
-unsigned hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start, bool partial) {
+// line_buffer), as being of the line that starts at line_start; true when
+// the reader is done.
+bool hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start) {
     Stream s = stream_over(w.buf, p, end, 0);
-    for (;;) {
-        const unsigned at = unsigned(stream_tell(&s));
-        const unsigned n = stream_read_piece(&s, line_buffer, w.reader->piece_size, true);
-        if (!n || (partial && n < w.reader->piece_size - 1)) return at;
+    while (unsigned n = stream_read_piece(&s, line_buffer, w.reader->piece_size, true))
         if (w.reader->judge(w.reader, line_buffer, n, line_start, w.reader->count_lines ? w.lines + 1 : 0))
-            return NOWHERE;
-    }
+            return true;
+    return false;
 }
 
 // Where the line that holds p starts in the file: behind the line feed
@@ -154,38 +164,41 @@ unsigned hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start, bool p
 int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
 
 // Searches the whole lines of [scan, end) and hands over each that holds a
-// place where the anchor stands and the second look passes; true when the
-// reader is done.
+// place where the anchor stands; true when the reader is done.
 bool search(Walk& w, unsigned end) {
-    const WalkReader* r = w.reader;
     if (!w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
     w.next[0] = w.next[1] = NOWHERE;
     while (w.scan < end) {
         unsigned h = w.scan;  // no anchor: every line
-        if (r->length) {
+        if (w.reader->length) {
             const char* place = next_place(w, end);
             if (!place) break;
             h = unsigned(place - w.buf);
-            const char* pair = w.d < 0 ? place - 1 : place;
-            const char* lo = w.buf + w.first;
-            if (place[w.d] != '\r' && !(r->worth_judging ? r->worth_judging(r, w.j, pair, lo, w.buf + end)
-                                                         : text_stands(r, w.j, pair, lo, w.buf + end))) {
-                w.scan = h + 1;
-                continue;
-            }
+            ++w.places;
         }
         unsigned p = h;
-        while (p > w.first && w.buf[p - 1] != '\n') --p;
+        while (p > w.counted && w.buf[p - 1] != '\n') --p;
         count_lines(w, p);
         const char* lf = os_find_byte(w.buf + h, end - h, '\n');
         const unsigned stop = lf ? unsigned(lf - w.buf) + 1 : end;
-        if (hand_over(w, p, stop, line_start(w, p), false) == NOWHERE) return true;
-        // Its own line feed is counted here: the line buffer may have held
-        // the line, and the piece taken its place.
+        if (hand_over(w, p, stop, line_start(w, p))) return true;
+        // Its own line feed is counted here, from where it stood.
         w.counted = w.scan = stop;
         w.lines += lf != nullptr;
     }
     return false;
+}
+
+// After a block of n bytes searched: where its places cost more than half
+// a search of it, the next block chooses again (a few times at most), the
+// anchor taken so far weighed at what it cost here.
+void weigh_anchor(Walk& w, unsigned n) {
+    const unsigned cost = w.places * PLACE_COST;
+    if (w.choices < CHOICES && cost > n / 2) {
+        w.spent = (cost / n + w.ncases) * SAMPLE;
+        w.chosen = false;
+    }
+    w.places = 0;
 }
 
 // The walk over the blocks from the line that starts at from; without a
@@ -237,12 +250,19 @@ bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
         unsigned keep = 0;
         if (w.reader) {
             if (search(w, lf)) return true;
+            weigh_anchor(w, lf + 1);
             count_lines(w, lf);
             w.first_line = line_start(w, lf);
             // A line longer than half the block: its whole pieces now, the
-            // rest carried.
-            if (w.fill - lf > w.room / 2 && (lf = hand_over(w, lf, w.fill, w.first_line, true)) == NOWHERE)
-                return true;
+            // rest carried. Where they end is counted: a piece read would
+            // take the place of the bytes behind it in the line buffer.
+            if (w.fill - lf > w.room / 2) {
+                unsigned whole = lf;
+                for (unsigned q = lf, k = 0; q < w.fill;)
+                    if (w.buf[q++] != '\r' && ++k == w.reader->piece_size - 1) whole = q, k = 0;
+                if (hand_over(w, lf, whole, w.first_line)) return true;
+                lf = whole;
+            }
             // The carriage returns go: what the reading takes stays the same.
             for (; lf < w.fill; ++lf)
                 if (w.buf[lf] != '\r') w.buf[keep++] = w.buf[lf];

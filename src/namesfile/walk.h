@@ -1,23 +1,23 @@
 // walk.h: the walk over the names database that the lookup and the numbering scan share: the file read once in large blocks, each searched where it lies.
 //
-// The walk reads the file once, in the largest block it can have. It
-// searches each block for one anchor of its reader: a character of what the
-// reader looks for with the character beside it (or a carriage return
-// there, which the reading drops). The reader names its pairs of
-// characters; each pair gives two anchors (either character, its partner
-// beside it), and the walk takes the one that costs least in a sample of
-// the first block: the rarest pair, and of it the character that stops the
-// search least. Where the anchor stands, the reader takes a second look at
-// the bytes around; where that look passes, the walk hands the reader the
+// The walk reads the file once, in the largest block it can have, and
+// searches each block with one string instruction for an anchor of its
+// reader: a character of what the reader looks for, with its partner beside
+// it and the character nearest the pair on the other side around it (or a
+// carriage return there, which the reading drops). Each of the reader's
+// pairs gives two anchors (either character first); the walk takes the one
+// that costs least in a sample of the first block, and chooses again where
+// a block showed the one it took to cost more than it should: the rarest
+// pair so far. Where the anchor stands, the walk hands the reader the
 // pieces of the line that holds the place, read where the line lies as the
 // reading reads the file (carriage returns dropped, a Ctrl-Z ending the
 // data, upper case). The part of a line that the end of a block cuts off
 // goes to the front of the block without its carriage returns, and the
 // next read behind it, so nothing is read twice; of a line longer than half
 // the block, the whole pieces are handed over first. Every result is the
-// plain reading's: a piece that holds what the reader looks for holds each
-// of its pairs, side by side once carriage returns are dropped, so the
-// anchor stands in it.
+// plain reading's: a piece that holds what the reader looks for holds its
+// characters side by side once carriage returns are dropped, so one of the
+// places the search stops at lies in it.
 #pragma once
 
 #include <stdint.h>
@@ -29,24 +29,17 @@ struct Stream;
 // One reader of the walk. A reader's own struct begins with this one.
 struct WalkReader {
     // What the pairs come from, upper case: the address's 12 digits, a
-    // prefix, a name or a text; a pair at every step-th character (an
-    // address's notations keep only its pairs of digits side by side). One
-    // character is an anchor of its own; none makes the walk hand over every
-    // line.
+    // prefix, a name or a text. A pair starts at every step-th character
+    // (an address's notations keep only its pairs of digits side by side,
+    // a separator may stand between them), and the first `pairs` of them
+    // (at most 6) are searched for. One character is an anchor of its own;
+    // none makes the walk hand over every line.
     const char* text;
     unsigned char length;
     unsigned char step;
-    unsigned char pairs;  // how many pairs the anchors are taken from
-    // Without a second look of its own, the reader's text (with this many
-    // decimal digits behind it: a numbered name's) must stand around the
-    // pair.
-    unsigned char digits;
+    unsigned char pairs;
     bool count_lines;     // the judge is told the number of the line
     unsigned piece_size;  // the reader's pieces: piece_size - 1 characters
-    // The second look (or null): whether the pair whose first character
-    // (text[j]) stands at pair may belong to what the reader looks for, the
-    // bytes in [lo, hi) being the block's; true where it cannot tell.
-    bool (*worth_judging)(const WalkReader* reader, unsigned j, const char* pair, const char* lo, const char* hi);
     // One piece, read as the reader reads (upper-cased, carriage returns
     // dropped, at most piece_size - 1 characters up to a line feed) into
     // line_buffer, of the line that starts at the file offset line_start,

@@ -58,14 +58,25 @@ int os_get_attributes(const char* path);
 // The first place in the n bytes at p that holds the byte c, or null: the
 // scan that the names database readers pass over every byte they read.
 const char* os_find_byte(const char* p, unsigned n, char c);
-// The first place among the n bytes at p that holds the byte a (exactly)
-// where the byte d places away (d is -1, 0 or 1) holds b, compared with
-// bit 5 set on both (a letter in either case, and a few other bytes: the
-// caller looks at a place again anyway), or a carriage return; null when
-// none does. The bytes from p + d to p + n - 1 + d must be readable. A
-// string instruction on DOS, sixteen places at a time on the host: the
-// names database readers search every byte they read this way.
-const char* os_find_pair(const char* p, unsigned n, char a, char b, int d);
+// What the names database readers search a block for: the byte a
+// (exactly), with b d places away (d is -1, 0 or 1) and, unless c is 0, c e
+// places away (-1, 1 or 2), or a separator of a joined notation ('-', ':'
+// or '.') there and, when e is 1 or 2, c or any carriage return one place
+// further. Both are compared with bit 5 set on either side (a letter in
+// either case, and a few other bytes: the caller looks at a place again
+// anyway). A carriage return that the reading drops between text (one not
+// followed by a line feed) passes for b or c.
+struct OsAnchor {
+    char a, b, c;
+    signed char d, e;
+};
+// The first place among the n bytes at p where x stands; null when none
+// does. The bytes from p - 1 to p + n - 1 + the larger of d and e must be
+// readable, and the byte behind a carriage return or a separator among
+// them. A string
+// instruction on DOS, sixteen places at a time on the host: the names
+// database readers search every byte they read this way.
+const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x);
 
 // A block of memory for reading a file in large pieces, taken while the
 // file is read and given back before anything else runs: on DOS memory

@@ -157,25 +157,65 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return found ? p - 1 : nullptr;
 }
 
-// REPNE SCASB stops at each a; the neighbour is looked at in the same loop,
-// so a stop that goes on costs eight instructions. EDI stands one past the
-// a when the scan stops, so the neighbour is at EDI - 1 + d.
-const char* os_find_pair(const char* p, unsigned n, char a, char b, int d) {
+// REPNE SCASB stops at each a; the neighbours are looked at in the same
+// loop, so a stop that goes on costs eight instructions. EDI stands one
+// past the a when the scan stops, so a neighbour k places away is at
+// EDI - 1 + k. A carriage return is looked at before bit 5 is set (it
+// would read as '-'): one before a line feed joins nothing. Every way to 2
+// that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
+// SCASB with ECX at 0 leaves the flags as they were).
+const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
     if (!n) return nullptr;
     bool found;
-    unsigned ax = (unsigned char)a;
+    unsigned ax = (unsigned char)x.a;
     asm("1:\n\t"
         "repne scasb\n\t"
         "jne 2f\n\t"
         "movb -1(%%edi,%%ebx), %%ah\n\t"
         "cmpb $13, %%ah\n\t"
-        "je 2f\n\t"
+        "jne 3f\n\t"
+        "cmpb $10, (%%edi,%%ebx)\n\t"
+        "jne 4f\n\t"
+        "5:\n\t"
+        "orb $1, %%ah\n\t"
+        "jmp 1b\n"
+        "3:\n\t"
         "orb $0x20, %%ah\n\t"
         "cmpb %%dl, %%ah\n\t"
+        "jne 1b\n\t"
+        "testb %%dh, %%dh\n\t"
+        "jz 2f\n\t"
+        "movb -1(%%edi,%%esi), %%ah\n\t"
+        "cmpb $13, %%ah\n\t"
+        "jne 6f\n\t"
+        "cmpb $10, (%%edi,%%esi)\n\t"
+        "je 5b\n\t"
+        "jmp 4f\n"
+        "6:\n\t"
+        "orb $0x20, %%ah\n\t"
+        "cmpb %%dh, %%ah\n\t"
+        "je 2f\n\t"
+        "cmpb $0x2d, %%ah\n\t"
+        "je 7f\n\t"
+        "cmpb $0x2e, %%ah\n\t"
+        "je 7f\n\t"
+        "cmpb $0x3a, %%ah\n\t"
         "jne 1b\n"
+        "7:\n\t"
+        "testl %%esi, %%esi\n\t"
+        "js 4f\n\t"
+        "movb (%%edi,%%esi), %%ah\n\t"
+        "cmpb $13, %%ah\n\t"
+        "je 4f\n\t"
+        "orb $0x20, %%ah\n\t"
+        "cmpb %%dh, %%ah\n\t"
+        "jne 1b\n"
+        "4:\n\t"
+        "cmpb %%ah, %%ah\n"
         "2:"
         : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
-        : "b"(d), "d"(unsigned((unsigned char)b | 0x20))
+        : "b"(int(x.d)), "S"(int(x.e)),
+          "d"(unsigned((unsigned char)x.b | 0x20) | unsigned(x.c ? (unsigned char)x.c | 0x20 : 0) << 8)
         : "memory");
     return found ? p - 1 : nullptr;
 }

@@ -202,25 +202,40 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
 }
 
 // Sixteen places at a time: the bytes equal to a, and those d places away
-// equal to b or to a carriage return, both with bit 5 set.
-const char* os_find_pair(const char* p, unsigned n, char a, char b, int d) {
+// equal to b or to a carriage return, both with bit 5 set; then, at the
+// rare places that pass, c e places away.
+const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
+    const char b = char(x.b | 0x20), c = char(x.c | 0x20);
     unsigned i = 0;
-    const char fold = char(b | 0x20);
+    while (i < n) {
+        unsigned at = i;
 #ifdef __SSE2__
-    const __m128i bit5 = _mm_set1_epi8(0x20), cr = _mm_set1_epi8('\r');
-    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(fold);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (int(i) + d)));
-        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, first),
-                                           _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(there, bit5), second),
-                                                        _mm_cmpeq_epi8(there, cr)));
-        if (const unsigned marks = unsigned(_mm_movemask_epi8(both))) return p + i + __builtin_ctz(marks);
-    }
+        if (i + 16 <= n) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (int(i) + x.d)));
+            const __m128i both = _mm_and_si128(
+                _mm_cmpeq_epi8(here, _mm_set1_epi8(x.a)),
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(there, _mm_set1_epi8(0x20)), _mm_set1_epi8(b)),
+                             _mm_cmpeq_epi8(there, _mm_set1_epi8('\r'))));
+            const unsigned marks = unsigned(_mm_movemask_epi8(both));
+            if (!marks) {
+                i += 16;
+                continue;
+            }
+            at = i + unsigned(__builtin_ctz(marks));
+        }
 #endif
-    for (; i < n; ++i) {
-        const char there = p[int(i) + d];
-        if (p[i] == a && (char(there | 0x20) == fold || there == '\r')) return p + i;
+        i = at + 1;
+        const char* h = p + at;
+        const char there = h[x.d];
+        if (*h != x.a || (there == '\r' ? h[x.d + 1] == '\n' : char(there | 0x20) != b)) continue;
+        const char third = h[x.e], folded = char(third | 0x20);
+        if (!x.c || there == '\r') return h;
+        if (third == '\r' ? h[x.e + 1] != '\n' : folded == c) return h;
+        // A separator: the character stands one further, away from the pair.
+        if (third != '\r' && (folded == '-' || folded == '.' || folded == ':') &&
+            (x.e < 0 || h[x.e + 1] == '\r' || char(h[x.e + 1] | 0x20) == c))
+            return h;
     }
     return nullptr;
 }
