@@ -17,7 +17,6 @@ import re
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-import expected
 
 SECRET = "Qz8Vw3Xk9Jp2Rt6"  # 15 characters, all different, as the scanner needs
 OLD = b"PC01\t\t00A0C9123456\r\n"
@@ -39,7 +38,7 @@ def sections(log):
     return found
 
 
-def pc(name, keys, console, share=None):
+def pc(name, keys, console, share=None, prefix=None):
     c_files = {
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
         "NET.COM": BUILD / "NET.COM",
@@ -58,6 +57,8 @@ def pc(name, keys, console, share=None):
         command = "C:\\TYPEIN.COM C:\\FIXTURE\\KEYS.BIN " + command
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9AABBCC", "SERVER": "SRV", "SHARE": "NAMES",
            "DRIVE": "D:"}
+    if prefix:
+        env["CHNPREFIX"] = prefix
     return Case(command, c_files=c_files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
                 d_files={"NETNAMES.DB": OLD}, env=env, setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL"],
                 after=["C:\\MEMWALK.COM C:\\MEMWALK.LOG after"], stdin=None if console else keys, name=name)
@@ -65,13 +66,18 @@ def pc(name, keys, console, share=None):
 
 # Ctrl-J (a line feed) ends each typed line, at the console as in a file.
 REFUSED = b"admin\n" + SECRET.encode() + b"x\n\n"
-NAMED = b"admin\n" + SECRET.encode() + b"\nPC77\ny\n\n"
+REGAINED = b"admin\n" + SECRET.encode() + b"\n\n"
+# A PC that adds itself halts, and memory is looked at once the program has
+# ended: on the road that regains write access, the numbering makes a name
+# the boot refuses (16 characters), so the run ends after the logon and the
+# connection, with the entry not written.
+LONG_PREFIX = "ABCDEFGHIJKLMN"
 ROADS = [
     # (case, keys, typed at the console, the drive made writable by the logon)
     ("refused, keys from a file", REFUSED, False, False),
     ("refused, keys at the console", REFUSED, True, False),
-    ("regained, keys from a file", NAMED, False, True),
-    ("regained, keys at the console", NAMED, True, True),
+    ("regained, keys from a file", REGAINED, False, True),
+    ("regained, keys at the console", REGAINED, True, True),
 ]
 RESULTS = {}
 SHARES = {}
@@ -84,7 +90,7 @@ def make_cases(work):
             SHARES[name] = work / ("share%d" % k)
             SHARES[name].mkdir()
             (SHARES[name] / "NETNAMES.DB").write_bytes(OLD)
-        chosen.append(pc(name, keys, console, SHARES.get(name)))
+        chosen.append(pc(name, keys, console, SHARES.get(name), LONG_PREFIX if writable else None))
     return chosen
 
 
@@ -98,7 +104,7 @@ class NoSecretLeft(unittest.TestCase):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)
-                ending = b"Program aborted\r\n" if name.startswith("refused") else b"You MUST reboot"
+                ending = b"Program aborted\r\n" if name.startswith("refused") else b"cannot be used"
                 self.assertIn(ending, r.stderr)
                 found = sections(r.read("C", "\\MEMWALK.LOG") or b"")
                 self.assertEqual(list(found), ["net logon", "net use", "after"], found)
@@ -110,9 +116,9 @@ class NoSecretLeft(unittest.TestCase):
                 for label in ("net use", "after"):
                     self.assertEqual([c for c in found[label] if not c[2]], [], label)
                 if name in SHARES:
-                    # Unguarded (DOSBox has no SHARE).
-                    self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(),
-                                     OLD + expected.unguarded_entry("PC77", "00A0C9AABBCC"))
+                    # Write access was regained: the numbering read the share.
+                    self.assertIn(b"Computer names prefix=%s\r\n" % LONG_PREFIX.encode(), r.stdout)
+                    self.assertEqual((SHARES[name] / "NETNAMES.DB").read_bytes(), OLD)
 
 
 if __name__ == "__main__":
