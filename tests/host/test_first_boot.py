@@ -3,15 +3,15 @@
 Over the slow share (1 ms a 512-byte block, 1 ms an open, close or lock
 call) one whole read of a 20,000-line file (514 KB, 1,004 blocks) costs
 about 1 s. A PC that holds the guard for a whole scan of the file makes
-the PCs behind it wait a scan each: twenty of them take about 21 s, and
-the deadline of 10 s sees only the first nine or so named. A PC that scans
-before the guard and holds it only to read what was appended since and to
-append costs about 10 ms under it (a lock, an open, a block or two of new
-tail, a block written, two closes and the unlock), twenty of them 0.2 s,
-so every PC is named about when its own two reads of the file (the lookup
-and the scan) are done: some 2 to 3 s, a third of the deadline. The small
-file shows that twenty PCs get through the harness well within it when
-the scan is short, the guard held for it or not.
+the PCs behind it wait a scan each: twenty of them take about 22 s, and
+by the deadline of 10 s only the first eight or so are named. A PC that
+scans before the guard and holds it only to read what was appended since
+and to append costs about 10 ms under it (a lock, an open, a block or two
+of new tail, a block written, two closes and the unlock), twenty of them
+0.2 s, so every PC is named about when its own two reads of the file (the
+lookup and the scan) are done: some 3 s, a third of the deadline. The
+small file shows that twenty PCs get through well within the deadline
+when the scan is short, whether the guard is held for it or not.
 """
 import os
 import sys
