@@ -35,9 +35,9 @@ void refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& 
 }
 }  // namespace
 
-void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address) {
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run) {
     optional_env("CHN", name);
-    if (name[0]) return;
+    if (name[0]) return 0;
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
         fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
@@ -60,6 +60,7 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         fail_and_exit("Error while reading %s\n", path);
     }
     if (found.status == LOOKUP_NOT_LISTED) {
+        if (dry_run) tell_update_process(path);
         run_update_process(address, name, path);  // which closes the files first
         // Added, and the operator has pressed Enter: without a word the
         // halted PC would look frozen.
@@ -69,4 +70,10 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
     refuse_bad_name(db, found, name, path);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);
+    if (!dry_run) return 0;
+    const unsigned line = namesfile_entry_line(db, found);
+    if (!line) {
+        fail_and_exit("Error while reading %s\n", path);
+    }
+    return line;
 }

@@ -35,6 +35,7 @@ enum : int { OS_STDIN = 0, OS_STDOUT = 1, OS_STDERR = 2 };
 int os_open_read(const char* path);
 int os_open_write(const char* path);   // an existing file, read/write, positioned at 0
 int os_create(const char* path);       // created, or emptied when it exists
+int os_create_new(const char* path);   // created only when no file has that name yet: two PCs cannot empty one
 
 // Bytes moved (0 at the end of a file), or a negated error code.
 int os_read(int handle, void* buffer, unsigned count);
@@ -80,6 +81,13 @@ int os_unlock(int handle);
 // each): the pause between tries of a lock another PC holds.
 enum : unsigned { OS_TICKS_PER_SECOND = 18 };
 void os_sleep_ticks(unsigned ticks);
+
+// The date and time of the PC's clock.
+struct OsClock {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second;
+};
+void os_clock(OsClock& now);
 
 // The environment, names matched exactly, case included. Null when unset.
 const char* os_getenv(const char* name);

@@ -78,10 +78,13 @@ void ask_credentials() {
 void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
     form_logon_command(command_line, user_name, password);
+    text_copy(relogin_user, user_name);
     run_command(command_line);
     forget_credentials();
 }
 }  // namespace
+
+Credential relogin_user;
 
 bool form_logon_command(ReloginCommand& line, const char* user, const char* secret) {
     return text_format(line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user, secret);

@@ -106,6 +106,7 @@ int os_open_write(const char* path) {
     return int21_ax(0x3D02 | OPEN_DENY_NONE, 0, 0, offset_of(path));
 }
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
+int os_create_new(const char* path) { return int21_ax(0x5B00, 0, 0, offset_of(path)); }
 
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
 int os_read(int handle, void* buffer, unsigned count) {
@@ -188,6 +189,21 @@ void os_sleep_ticks(unsigned ticks) {
             --ticks;
         }
     }
+}
+
+// Get date (AH=2Ah: CX year, DH month, DL day), then get time (AH=2Ch: CH
+// hour, CL minute, DH second).
+void os_clock(OsClock& now) {
+    uint16_t ax = 0x2A00, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    now.year = cx;
+    now.month = uint8_t(dx >> 8);
+    now.day = uint8_t(dx);
+    ax = 0x2C00;
+    int21(ax, bx, cx, dx);
+    now.hour = uint8_t(cx >> 8);
+    now.minute = uint8_t(cx);
+    now.second = uint8_t(dx >> 8);
 }
 
 const char* os_getenv(const char* name) {

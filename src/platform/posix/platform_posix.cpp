@@ -10,6 +10,8 @@
 // - The interpreter named by COMSPEC (a DOS path, mapped as above) gets two
 //   arguments: the switch character with "c", and the command line.
 // - A halt stops the process with SIGSTOP, again each time it is continued.
+// - ONBNAME_CLOCK="YYYY-MM-DD HH:MM:SS" fixes the PC's clock; unset, it is
+//   the host's local time.
 // - A clock tick lasts 54925 microseconds, or ONBNAME_TICK_US microseconds
 //   when that is set, so a test can run a long wait fast.
 //
@@ -140,6 +142,11 @@ int os_create(const char* path) {
     return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
+int os_create_new(const char* path) {
+    if (fault_now(FAULT_CREATE)) return -OS_ERR_ACCESS_DENIED;
+    return open_mapped(path, O_RDWR | O_CREAT | O_EXCL, true);
+}
+
 int os_read(int handle, void* buffer, unsigned count) {
     if (is_file_handle(handle) && fault_now(FAULT_READ)) return -OS_ERR_ACCESS_DENIED;
     ssize_t n;
@@ -238,6 +245,19 @@ void os_sleep_ticks(unsigned ticks) {
     long long total_ns = (long long)ticks * tick_us * 1000;
     struct timespec wait = {time_t(total_ns / 1000000000), long(total_ns % 1000000000)};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+}
+
+void os_clock(OsClock& now) {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const char* fixed = getenv("ONBNAME_CLOCK");
+    if (!fixed || sscanf(fixed, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6) {
+        time_t t = time(nullptr);
+        struct tm local;
+        localtime_r(&t, &local);
+        year = unsigned(local.tm_year + 1900), month = unsigned(local.tm_mon + 1), day = unsigned(local.tm_mday);
+        hour = unsigned(local.tm_hour), minute = unsigned(local.tm_min), second = unsigned(local.tm_sec);
+    }
+    now = OsClock{uint16_t(year), uint8_t(month), uint8_t(day), uint8_t(hour), uint8_t(minute), uint8_t(second)};
 }
 
 const char* os_getenv(const char* name) { return getenv(name); }
