@@ -37,6 +37,9 @@ enum : unsigned {
 };
 static_assert(unsigned(LOG_WIDTH) >= unsigned(ENTRY_WIDTH), "the line being written holds an entry");
 char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, being written
+// The file and the log hold the address bare, whatever notation it was
+// given in (global: the entry writer's frame is on the deepest call path).
+AddressDigits bare;
 // The work texts of an unguarded add's check for a name another PC took.
 EntryKey name_key;
 ComputerName other_name;
@@ -234,15 +237,15 @@ __attribute__((noinline)) void append_log(const char* path, const char* name, co
         if (!end.read_failed && !end.hidden_data && (guarded || end.at == end.size)) {
             OsClock now;
             os_clock(now);
-            text_format(entry_line, "%s%d-%02d-%02d %02d:%02d:%02d\t%s\t%s\t%s%s%s", end.needs_break ? "\r\n" : "",
+            text_format(entry_line, "%s%u-%02u-%02u %02u:%02u:%02u\t%s\t%s\t%s\t%s", end.needs_break ? "\r\n" : "",
                         now.year, now.month, now.day, now.hour, now.minute, now.second, name, address,
-                        prefix[0] ? "numbered" : "typed", relogin_user[0] ? "\t" : "", relogin_user);
+                        prefix[0] ? "numbered" : "typed", relogin_user);
             const unsigned n = end_line(guarded ? 0u : unsigned(LOG_WIDTH));
             written = guarded ? write_line_guarded(handle, end, n) : write_line_unguarded(handle, n) == ADDED;
         }
         os_close(handle);
     }
-    if (!written) stderr_printf("Warning: the log %s could not be written.\n", log_path);
+    if (!written) stderr_printf("Warning: %s could not be written.\n", log_path);
 }
 
 // Y or N from single keys without echo; every other key rings on standard
@@ -337,8 +340,6 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    // The file holds the address bare, whatever notation it was given in.
-    AddressDigits bare;
     namesfile_address_digits(address, text_length(address), bare);  // the boot takes no other address
     settle_by(bare);
     const Added added = !guarded ? write_entry_unguarded(stream_handle(db), path, end.needs_break, name, bare)

@@ -84,8 +84,7 @@ void os_sleep_ticks(unsigned ticks);
 
 // The date and time of the PC's clock.
 struct OsClock {
-    uint16_t year;
-    uint8_t month, day, hour, minute, second;
+    unsigned year, month, day, hour, minute, second;
 };
 void os_clock(OsClock& now);
 

@@ -197,13 +197,13 @@ void os_clock(OsClock& now) {
     uint16_t ax = 0x2A00, bx = 0, cx = 0, dx = 0;
     int21(ax, bx, cx, dx);
     now.year = cx;
-    now.month = uint8_t(dx >> 8);
-    now.day = uint8_t(dx);
+    now.month = dx >> 8;
+    now.day = dx & 0xFF;
     ax = 0x2C00;
     int21(ax, bx, cx, dx);
-    now.hour = uint8_t(cx >> 8);
-    now.minute = uint8_t(cx);
-    now.second = uint8_t(dx >> 8);
+    now.hour = cx >> 8;
+    now.minute = cx & 0xFF;
+    now.second = dx >> 8;
 }
 
 const char* os_getenv(const char* name) {

@@ -248,16 +248,15 @@ void os_sleep_ticks(unsigned ticks) {
 }
 
 void os_clock(OsClock& now) {
-    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const char* fixed = getenv("ONBNAME_CLOCK");
-    if (!fixed || sscanf(fixed, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6) {
-        time_t t = time(nullptr);
-        struct tm local;
-        localtime_r(&t, &local);
-        year = unsigned(local.tm_year + 1900), month = unsigned(local.tm_mon + 1), day = unsigned(local.tm_mday);
-        hour = unsigned(local.tm_hour), minute = unsigned(local.tm_min), second = unsigned(local.tm_sec);
-    }
-    now = OsClock{uint16_t(year), uint8_t(month), uint8_t(day), uint8_t(hour), uint8_t(minute), uint8_t(second)};
+    if (fixed && sscanf(fixed, "%u-%u-%u %u:%u:%u", &now.year, &now.month, &now.day, &now.hour, &now.minute,
+                        &now.second) == 6)
+        return;
+    time_t t = time(nullptr);
+    struct tm local;
+    localtime_r(&t, &local);
+    now = OsClock{unsigned(local.tm_year + 1900), unsigned(local.tm_mon + 1), unsigned(local.tm_mday),
+                  unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec)};
 }
 
 const char* os_getenv(const char* name) { return getenv(name); }
