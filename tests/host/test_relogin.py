@@ -77,7 +77,7 @@ class Recovery(unittest.TestCase):
         return self.s.run([DB], env=env, stdin=stdin)
 
     def test_write_access_regained_and_the_pc_numbered(self):
-        r = self.recover(b"admin\nPw7kq\n\n")
+        r = self.recover(b"admin\nPw7kq\n\n", ONBNAME_CLOCK="2026-03-14 08:15:00")
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, TITLE + READING + CONNECTED + NUMBERED)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
@@ -85,6 +85,9 @@ class Recovery(unittest.TestCase):
         self.assertEqual(self.s.read(DB), OLD + expected.entry("LAB01", HWA))
         self.assertFalse(os.path.exists(self.flag))
         self.assertEqual(self.s.logged(), logon_log("admin", "Pw7kq") + USE_LOG)
+        # The audit log names the user the PC logged on with, and nothing of the password.
+        self.assertEqual(self.s.read("H:\\NETNAMES.LOG"),
+                         expected.log_line("2026-03-14 08:15:00", "LAB01", HWA, "numbered", "admin"))
 
     def test_password_and_logon_line_wiped_from_memory(self):
         # The plain build, halted after the numbering: all its writable memory
