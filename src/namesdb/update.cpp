@@ -96,6 +96,7 @@ bool write_entry_unguarded(int handle, bool line_break, const char* name, const 
 char read_confirmation(const char* path) {
     for (;;) {
         const int key = os_read_key();
+        if (key == OS_KEY_BREAK) cancel_run(path);
         if (key < 0) {
             fail_and_exit("\nInput ended before Y or N: nothing was added to %s.\n", path);
         }
@@ -238,6 +239,7 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
     for (;;) {
         stderr_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
+        if (got == LINE_BREAK) cancel_run(path);
         if (got == LINE_END) {
             fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
         }
