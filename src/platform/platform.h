@@ -68,9 +68,9 @@ const char* os_find_pair(const char* p, unsigned n, char a, char b);
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
 // Whether the handle is a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3)
-// rather than a file. DOS opens a device whatever folder or extension the
-// path gives its name (C:\NUL.DB is NUL), and reading one never ends (CON
-// waits for keys) or never starts: a names database must be a file.
+// rather than a file. DOS opens the device for its name with any extension
+// in any folder that exists (C:\NUL.DB is NUL), and reading one waits for
+// keys (CON) or finds nothing (NUL): a names database must be a file.
 bool os_is_device(int handle);
 
 // A byte-range lock well past any real data of the file, the guard that PCs
