@@ -56,7 +56,7 @@ int program_main(int argc, char** argv) {
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
     if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
-    check_values_to_apply(computer_name, hardware_address);
+    check_values_to_apply(computer_name);
     write_registry_script(computer_name, temp_dir);
     write_env_batch(computer_name, hardware_address, temp_dir);
     program_exit(0);  // closes the names database and writes out standard output

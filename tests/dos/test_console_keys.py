@@ -15,7 +15,7 @@ Takes the programs from the build folder (dosbox.BUILD).
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
-from expected import (LOGGING, NAME_BLANK, PAUSE, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting,
+from expected import (LOGGING, NAME_BLANK, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting,
                       logon_words, opening, prompt, rights, unguarded, unguarded_entry, use_words)
 
 HWA = "00A0C9AABBCC"
@@ -26,13 +26,13 @@ def keys(feed):
     return "C:\\KEYFEED.COM " + feed
 
 
-def named(name, feed):
+def named(name, feed, halts=True):
     """An unlisted PC without CHNPREFIX: the operator names it at the console."""
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:",
            "HWA": HWA}
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
              "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b""}
-    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], name=name)
+    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], halts=halts, name=name)
 
 
 def relogin(name, feed, share, halts=True):
@@ -56,14 +56,14 @@ def make_cases(work):
     (share / "NETNAMES.DB").write_bytes(OLD)
     RESULTS["share"] = share
     return [
-        # the name, Y, Enter for the reboot notice, Enter for "Press Enter to exit"
-        named("named", r"PC7\rY\r\r"),
+        # the name, Y, Enter for the reboot notice; then the halt
+        named("named", r"PC7\rY\r"),
         # a refused name ended by CR LF; the next answer is a line read too
-        named("named_crlf", r"A B\r\nPC7\rY\r\r"),
+        named("named_crlf", r"A B\r\nPC7\rY\r"),
         relogin("relogin", r"admin\rPw7kq\r\r", share),
         # Ctrl-C at a line read ends the run; at Y/N it is a key that rings
-        named("ctrl_c_at_the_name", r"PC\c"),
-        named("ctrl_c_at_y_n", r"PC7\r\cY\r\r"),
+        named("ctrl_c_at_the_name", r"PC\c", halts=False),
+        named("ctrl_c_at_y_n", r"PC7\r\cY\r"),
         relogin("ctrl_c_at_the_user_name", r"adm\c", share, halts=False),
     ]
 
@@ -76,18 +76,18 @@ class EnterAtTheConsole(unittest.TestCase):
     def test_the_name_and_each_wait_end_at_enter(self):
         r = RESULTS["named"]
         db = "C:\\WINDOWS\\NetNames.db"
-        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.status, HALTED, r)
         self.assertEqual(r.stderr, opening(db) + prompt(HWA) + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV")
-                         + PAUSE)
+                         + RESTART)
         self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
 
     def test_a_line_feed_after_enter_is_not_the_next_answer(self):
         # Read as an answer, the line feed would be an empty name: a second refusal.
         r = RESULTS["named_crlf"]
         db = "C:\\WINDOWS\\NetNames.db"
-        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.status, HALTED, r)
         self.assertEqual(r.stderr, opening(db) + prompt(HWA) + NAME_BLANK + b".\r\n" + prompt(HWA)
-                         + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV") + PAUSE)
+                         + confirm(HWA, "PC7") + unguarded(db) + advice("PC7", db, "LABSRV") + RESTART)
         self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
 
     def test_user_name_password_and_the_numbering_wait_then_the_halt(self):
