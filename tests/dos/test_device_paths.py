@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """test_device_paths.py: ONBNAME.COM and NNCHECK.COM refuse a names database path that DOS opens as a device.
 
-NUL is a device, and so is NUL.DB in any folder: reading it once hung both
-programs. The session has a short time-out, so a hang fails the module in
-seconds rather than holding the suite. A name that only starts like a
+NUL is a device, and so is NUL.DB in any folder: a program that read it
+would wait for ever. The session has a short time-out, so a hang fails the
+module in seconds rather than holding the suite. A name that only starts like a
 device's (NULL.DB) is a file. Takes the programs from the build folder
 (dosbox.BUILD).
 """

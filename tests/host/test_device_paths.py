@@ -2,9 +2,9 @@
 
 DOS opens a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3) whatever the
 case, the extension or the folder, when the folder is there: reading one
-never ends (CON waits for keys) or finds nothing, and the DOS programs hung
-on it. The host maps such a name to /dev/null, so these runs see what DOS
-gives them.
+waits for keys (CON) or finds nothing, and the DOS programs would wait on
+it for ever. The host maps such a name to /dev/null, so these runs see
+what DOS gives them.
 """
 import os
 import unittest

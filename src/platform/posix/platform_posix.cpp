@@ -179,8 +179,13 @@ sigset_t waiting_mask;  // the program's signal mask with SIGINT let in
 void on_sigint(int) { break_seen = 1; }
 
 // Waits until standard input has something to read (or its end), SIGINT
-// let in meanwhile; false when a break has come.
+// let in meanwhile; false when a break has come. A SIGINT held back since
+// the last wait is let in first: ppoll on input that is ready at once
+// would leave it waiting.
 bool wait_for_input() {
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &waiting_mask, &held);
+    sigprocmask(SIG_SETMASK, &held, nullptr);
     for (;;) {
         if (break_seen) return false;
         struct pollfd input = {OS_STDIN, POLLIN, 0};
