@@ -47,7 +47,9 @@ static void open_database(int argc, char** argv) {
     }
 }
 
-// The name as the lookup or CHN gave it, for the dry run's answer.
+// A dry run (/N), and the name as the lookup or CHN gave it, for its
+// answer. Global: the main sequence's frame is on the deepest call path.
+static bool dry_run;
 static ComputerName looked_up;
 
 int program_main(int argc, char** argv) {
@@ -56,7 +58,7 @@ int program_main(int argc, char** argv) {
     // /N, the dry run: the boot's own steps up to the name, then what this
     // boot would do, told and not done.
     const char* first = argc > 1 ? argv[1] : "";
-    const bool dry_run = first[0] == '/' && text_upper(first[1]) == 'N' && !first[2];
+    dry_run = first[0] == '/' && text_upper(first[1]) == 'N' && !first[2];
     if (dry_run) {
         argv[1] = argv[0];
         ++argv;
