@@ -237,6 +237,8 @@ __attribute__((noinline)) void append_log(const char* path, const char* name, co
         if (!end.read_failed && !end.hidden_data && (guarded || end.at == end.size)) {
             OsClock now;
             os_clock(now);
+            // Always fits: the clock's six numbers take 19 characters, the
+            // rest is as long as LOG_WIDTH counts.
             text_format(entry_line, "%s%u-%02u-%02u %02u:%02u:%02u\t%s\t%s\t%s\t%s", end.needs_break ? "\r\n" : "",
                         now.year, now.month, now.day, now.hour, now.minute, now.second, name, address,
                         prefix[0] ? "numbered" : "typed", relogin_user);

@@ -326,7 +326,8 @@ void os_sleep_ticks(unsigned ticks) {
 
 void os_clock(OsClock& now) {
     const char* fixed = getenv("ONBNAME_CLOCK");
-    if (fixed && sscanf(fixed, "%u-%u-%u %u:%u:%u", &now.year, &now.month, &now.day, &now.hour, &now.minute,
+    // At most as many digits as DOS's clock gives.
+    if (fixed && sscanf(fixed, "%4u-%2u-%2u %2u:%2u:%2u", &now.year, &now.month, &now.day, &now.hour, &now.minute,
                         &now.second) == 6)
         return;
     time_t t = time(nullptr);
