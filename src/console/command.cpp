@@ -8,15 +8,25 @@
 namespace {
 // Why the last line that run_command gave -1 for did not run.
 const char* not_run;
+// "Could not run LINE through COMSPEC: REASON." and what follows, in the
+// two parts around the reason.
+const char NOT_RUN_HEAD[] = "Could not run %s through COMSPEC: ";
+const char NOT_RUN_TAIL[] = "%s.%s\n";
 }  // namespace
 
-int run_command(const char* command_line) {
+const char* command_interpreter(const char* command_line) {
     const char* interpreter = os_getenv("COMSPEC");
     not_run = "COMSPEC is not set";
-    if (!interpreter || !interpreter[0]) return -1;
+    if (!interpreter || !interpreter[0]) return nullptr;
     static_assert(OS_COMMAND_MAX == 123, "the reason below names the limit");
     not_run = "it is longer than 123 characters";
-    if (text_length(command_line) > OS_COMMAND_MAX) return -1;
+    if (text_length(command_line) > OS_COMMAND_MAX) return nullptr;
+    return interpreter;
+}
+
+int run_command(const char* command_line) {
+    const char* interpreter = command_interpreter(command_line);
+    if (!interpreter) return -1;
     stream_flush_all();
     const int started = os_run_interpreter(interpreter, command_line);
     not_run = os_error_text(-started);  // the interpreter's, as DOS words it
@@ -24,5 +34,10 @@ int run_command(const char* command_line) {
 }
 
 void report_not_run(const char* command_line, const char* then) {
-    stderr_printf("Could not run %s through COMSPEC: %s.%s\n", command_line, not_run, then);
+    stderr_printf(NOT_RUN_HEAD, command_line);
+    stderr_printf(NOT_RUN_TAIL, not_run, then);
+}
+
+bool form_not_run(NotRunText& text, const char* command_line, const char* then) {
+    return text_format(text.head, NOT_RUN_HEAD, command_line) && text_format(text.tail, ".%s\n", then);
 }

@@ -3,7 +3,6 @@
 #include "identity/identity.h"
 #include "namesdb/namesdb.h"
 #include "platform/platform.h"
-#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "state/state.h"
@@ -51,7 +50,5 @@ int program_main(int argc, char** argv) {
     const char* hwchn = os_getenv("HWCHN");
     if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
     check_values_to_apply(computer_name, hardware_address);
-    write_registry_script(computer_name, temp_dir);
-    write_env_batch(computer_name, hardware_address, temp_dir);
-    program_exit(0);  // closes the names database and writes out standard output
+    apply_computer_name(computer_name, hardware_address, temp_dir);  // the last act: it ends the run
 }

@@ -103,6 +103,8 @@ void free_environment(uint16_t segment) {
 
 }  // namespace
 
+const char* dos_program_path() { return program_path; }
+
 extern "C" [[noreturn]] void dos_start() {
     const uint16_t segment = dos_psp.env_segment;
     const uint32_t after = copy_environment(segment);

@@ -116,10 +116,7 @@ const Verb verbs[] = {
 int program_main(int argc, char** argv) {
     standin_record("net", argc, argv);
     const char* verb = argc > 1 ? argv[1] : "";
-    const char* interpreter = os_getenv("COMSPEC");
-    if (interpreter && os_get_attributes("C:\\MEMWALK.COM") >= 0 &&
-        text_format(command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG net %s", verb))
-        os_run_interpreter(interpreter, command);
+    if (text_format(command, "net %s", verb)) standin_walk_memory(command);
     for (const Verb& v : verbs)
         if (standin_equal_nocase(verb, v.name)) standin_exit(v.run(argc, argv));
     stream_printf(stream_out, "net: unknown command %s\n", verb);
