@@ -80,6 +80,7 @@ set(ONBNAME_DOS_PLATFORM_SOURCES
     "${ONBNAME_DOS_ROOT}/src/platform/dos/platform_dos.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/last_act.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/last_act.S"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/take_back.S"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/support.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/error_text.cpp")
 

@@ -3,15 +3,16 @@
 #   include(cmake/Release.cmake)      after the DOS programs' targets
 #   ninja -C build release            builds the DOS programs and the texts, then packs
 #
-# The archive holds ONBNAME.COM, NNCHECK.COM and three DOS texts (CR LF):
-# README.TXT (the README), AUTOEXEC.TXT (its start-up excerpt) and
-# NETNAMES.DB (a sample names database). Every name is 8.3 and there is no
-# folder inside, so the archive unpacks as it is onto a DOS disk. The texts
-# are made in the top build folder beside the programs, where
-# scripts/floppy.sh finds them. The version is the project's (project() in
-# the top CMakeLists.txt), the one place it is written. SHA256SUMS, in
-# sha256sum's format, lists the archive and each program: `sha256sum -c
-# SHA256SUMS` in the build folder checks them.
+# The archive holds ONBNAME.COM, NNCHECK.COM and four DOS texts (CR LF):
+# README.TXT (the manual, release/README.TXT), AUTOEXEC.TXT and CONFIG.TXT
+# (the start-up lines the manual shows) and NETNAMES.DB (a sample names
+# database). Every name is 8.3 and there is no folder inside, so the
+# archive unpacks as it is onto a DOS disk. The texts are made in the top
+# build folder beside the programs, where scripts/floppy.sh finds them. The
+# version is the project's (project() in the top CMakeLists.txt), the one
+# place it is written. SHA256SUMS, in sha256sum's format, lists the archive
+# and each program: `sha256sum -c SHA256SUMS` in the build folder checks
+# them.
 #
 # The same file run with `cmake -P` (ONBNAME_SUMS_DIR and ONBNAME_SUMS_FILES
 # set) writes SHA256SUMS; the release target calls it that way.
@@ -31,18 +32,19 @@ include_guard(GLOBAL)
 
 set(ONBNAME_RELEASE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-dos")
 set(ONBNAME_DOS_TEXT "${PROJECT_SOURCE_DIR}/cmake/dos_text.py")
-set(ONBNAME_DOS_TEXTS
-    "${CMAKE_BINARY_DIR}/README.TXT" "${CMAKE_BINARY_DIR}/AUTOEXEC.TXT" "${CMAKE_BINARY_DIR}/NETNAMES.DB")
+set(ONBNAME_MANUAL "${PROJECT_SOURCE_DIR}/release/README.TXT")
+set(ONBNAME_SAMPLE "${PROJECT_SOURCE_DIR}/release/NETNAMES.DB")
+set(ONBNAME_DOS_TEXTS "${CMAKE_BINARY_DIR}/README.TXT" "${CMAKE_BINARY_DIR}/AUTOEXEC.TXT"
+    "${CMAKE_BINARY_DIR}/CONFIG.TXT" "${CMAKE_BINARY_DIR}/NETNAMES.DB")
 add_custom_command(
     OUTPUT ${ONBNAME_DOS_TEXTS}
-    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" text "${PROJECT_SOURCE_DIR}/README.md"
-            "${CMAKE_BINARY_DIR}/README.TXT"
-    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" excerpt "${PROJECT_SOURCE_DIR}/README.md"
+    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" text "${ONBNAME_MANUAL}" "${CMAKE_BINARY_DIR}/README.TXT"
+    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" autoexec "${ONBNAME_MANUAL}"
             "${CMAKE_BINARY_DIR}/AUTOEXEC.TXT"
-    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" text "${PROJECT_SOURCE_DIR}/release/NETNAMES.DB"
-            "${CMAKE_BINARY_DIR}/NETNAMES.DB"
-    DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/release/NETNAMES.DB" "${ONBNAME_DOS_TEXT}"
-    COMMENT "DOS texts: README.TXT, AUTOEXEC.TXT, NETNAMES.DB"
+    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" config "${ONBNAME_MANUAL}" "${CMAKE_BINARY_DIR}/CONFIG.TXT"
+    COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_TEXT}" text "${ONBNAME_SAMPLE}" "${CMAKE_BINARY_DIR}/NETNAMES.DB"
+    DEPENDS "${ONBNAME_MANUAL}" "${ONBNAME_SAMPLE}" "${ONBNAME_DOS_TEXT}"
+    COMMENT "DOS texts: README.TXT, AUTOEXEC.TXT, CONFIG.TXT, NETNAMES.DB"
     VERBATIM)
 add_custom_target(dos_texts ALL DEPENDS ${ONBNAME_DOS_TEXTS})
 

@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # floppy.sh: a 1.44 MB floppy image with ONBNAME.COM, NNCHECK.COM and the
-# start-up excerpt AUTOEXEC.TXT on it, made with mtools. See usage below.
+# start-up lines AUTOEXEC.TXT and CONFIG.TXT on it, made with mtools. See
+# usage below.
 set -euo pipefail
 
 usage() {
     cat <<'EOF'
-Usage: scripts/floppy.sh [--boot BOOT.IMG] [--build DIR] OUT.IMG
+Usage: scripts/floppy.sh [--boot BOOT.IMG] [--build DIR] [--force] OUT.IMG
 
-Writes OUT.IMG, a 1.44 MB floppy image holding ONBNAME.COM, NNCHECK.COM and
-AUTOEXEC.TXT (the lines to copy into the floppy's AUTOEXEC.BAT), taken from
-the build folder DIR (default: the checkout's build, or $ONBNAME_BUILD_DIR
-read from the checkout as the other scripts do).
+Writes OUT.IMG, a 1.44 MB floppy image holding ONBNAME.COM, NNCHECK.COM,
+AUTOEXEC.TXT and CONFIG.TXT (the lines to copy into the floppy's
+AUTOEXEC.BAT and CONFIG.SYS), taken from the build folder DIR (default: the
+checkout's build, or $ONBNAME_BUILD_DIR read from the checkout as the other
+scripts do).
 
   --boot BOOT.IMG  OUT.IMG is a copy of BOOT.IMG, your own 1.44 MB boot
-                   floppy image, with the three files added to its root
+                   floppy image, with the four files added to its root
                    (files of the same names there are replaced in the copy);
                    BOOT.IMG itself never changes
                    without --boot: a blank 1.44 MB FAT12 image
-  --build DIR      the build folder that holds the three files
+  --build DIR      the build folder that holds the four files
+  --force          replace OUT.IMG whatever it holds
   --help           this text
 
-Refuses, and writes nothing, when the files would not fit or BOOT.IMG is not
-a 1.44 MB floppy image. Needs mtools (mformat, mcopy, minfo, mdir).
+Refuses, and writes nothing, when the files would not fit, BOOT.IMG is not
+a 1.44 MB floppy image, or OUT.IMG exists and is no 1.44 MB floppy image
+(without --force): a mistyped name does not cost a file. Needs mtools
+(mformat, mcopy, minfo, mdir).
 EOF
 }
 
@@ -32,6 +37,7 @@ die() {
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 boot=""
+force=""
 build=${ONBNAME_BUILD_DIR:-build}
 [[ $build = /* ]] || build=$root/$build
 out=""
@@ -40,6 +46,7 @@ while [ $# -gt 0 ]; do
     --help | -h) usage; exit 0 ;;
     --boot) [ $# -ge 2 ] || { usage >&2; exit 2; }; boot=$2; shift 2 ;;
     --build) [ $# -ge 2 ] || { usage >&2; exit 2; }; build=$2; shift 2 ;;
+    --force) force=1; shift ;;
     -*) echo "floppy.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) [ -z "$out" ] || { echo "floppy.sh: one OUT.IMG only" >&2; usage >&2; exit 2; }; out=$1; shift ;;
     esac
@@ -52,25 +59,42 @@ done
 export LC_ALL=C MTOOLS_NO_VFAT=1
 
 FLOPPY_BYTES=1474560  # 80 tracks, 2 heads, 18 sectors of 512 bytes
-files=(ONBNAME.COM NNCHECK.COM AUTOEXEC.TXT)
+files=(ONBNAME.COM NNCHECK.COM AUTOEXEC.TXT CONFIG.TXT)
 for f in "${files[@]}"; do
-    [ -f "$build/$f" ] || die "$build/$f is missing: build the DOS programs first (README: Build only the DOS programs), or name the build folder with --build DIR"
+    [ -f "$build/$f" ] || die "$build/$f is missing: build the release first (bash scripts/release.sh), or name the build folder with --build DIR"
 done
+
+# Why the file is no 1.44 MB floppy image, or nothing when it is one: its
+# size, and a FAT boot sector that gives 2880 sectors of 512 bytes.
+image_fault() {
+    local size info
+    size=$(stat -c %s -- "$1")
+    if [ "$size" -ne "$FLOPPY_BYTES" ]; then
+        echo "it has $size bytes, not $FLOPPY_BYTES"
+    elif ! info=$(minfo -i "$1" :: 2>&1); then
+        echo "no FAT file system on it"
+    elif ! grep -q '^sector size: 512 bytes$' <<<"$info" || ! grep -q '^small size: 2880 sectors$' <<<"$info"; then
+        echo "its boot sector does not give 2880 sectors of 512 bytes"
+    fi
+}
 
 if [ -n "$boot" ]; then
     [ -f "$boot" ] || die "$boot: no such file"
     [ "$(realpath -m -- "$boot")" != "$(realpath -m -- "$out")" ] ||
         die "OUT.IMG is BOOT.IMG: BOOT.IMG itself never changes, name another OUT.IMG"
-    size=$(stat -c %s -- "$boot")
-    [ "$size" -eq "$FLOPPY_BYTES" ] ||
-        die "$boot is not a 1.44 MB floppy image: it has $size bytes, not $FLOPPY_BYTES"
-    info=$(minfo -i "$boot" :: 2>&1) || die "$boot is not a 1.44 MB floppy image: no FAT file system on it"
-    grep -q '^sector size: 512 bytes$' <<<"$info" && grep -q '^small size: 2880 sectors$' <<<"$info" ||
-        die "$boot is not a 1.44 MB floppy image: its boot sector does not give 2880 sectors of 512 bytes"
+    fault=$(image_fault "$boot")
+    [ -z "$fault" ] || die "$boot is not a 1.44 MB floppy image: $fault"
 fi
 
 [ ! -d "$out" ] || die "$out is a folder"
 [ -d "$(dirname -- "$out")" ] || die "$(dirname -- "$out"): no such folder for OUT.IMG"
+# An OUT.IMG that exists is replaced only when it is a floppy image (an
+# older one of these): a mistyped name must not cost another file.
+if [ -z "$force" ] && [ -e "$out" ]; then
+    [ -f "$out" ] || die "$out exists and is no 1.44 MB floppy image (not a regular file): it is kept; name another OUT.IMG, or give --force to replace it"
+    fault=$(image_fault "$out")
+    [ -z "$fault" ] || die "$out exists and is no 1.44 MB floppy image ($fault): it is kept; name another OUT.IMG, or give --force to replace it"
+fi
 temp="$out.tmp$$"
 trap 'rm -f -- "$temp"' EXIT
 if [ -n "$boot" ]; then

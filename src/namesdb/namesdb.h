@@ -9,7 +9,8 @@
 void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address);
 
 // Adds an unlisted PC to the database: numbered from CHNPREFIX, or named by
-// the operator. Returns only after an automatic numbering.
+// the operator. Returns once it is added and the operator has pressed Enter;
+// every failure ends the run.
 void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path);
 
 // The guard that PCs adding themselves to one database take around scan and

@@ -24,7 +24,7 @@ char prefix[PREFIX_SIZE];
 UsedNumbers used_numbers;
 
 enum : unsigned {
-    ENTRY_TRIES = 8,         // writes of an entry that other PCs' lines keep covering
+    ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
     ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
     // Every unguarded entry takes this many bytes: a line break before it
     // when needed, the longest name, two tabs, the longest address, and its
@@ -32,6 +32,9 @@ enum : unsigned {
     ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
 };
 char entry_line[ENTRY_WIDTH + 1];
+// The work texts of an unguarded add's check for a name another PC took.
+EntryKey name_key;
+ComputerName other_name;
 
 // The entry's bytes in entry_line: a line break first when the data does
 // not end in one, "name<TAB><TAB>address", blanks up to width (when it is
@@ -59,6 +62,54 @@ bool write_entry_guarded(int handle, const NamesfileDataEnd& end, const char* na
     return false;
 }
 
+// How an unguarded add ended.
+enum Added { ADDED, WRITE_FAILED, COVERED, NAME_TAKEN };
+
+// Reads back the count bytes written at at: whether they are still ours
+// (entry_line), another PC's write covered them, or the check cannot be made.
+enum Check { OURS, NOT_OURS, UNCHECKED };
+Check read_back(int handle, int32_t at, int count) {
+    if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(count)) != count)
+        return UNCHECKED;
+    for (int i = 0; i < count; ++i)
+        if (line_buffer[i] != entry_line[i]) return NOT_OURS;
+    return OURS;
+}
+
+// Writes count bytes of entry_line at at, in place.
+bool write_at(int handle, int32_t at, unsigned count) {
+    return os_seek(handle, at, OS_SEEK_SET) == at && os_write(handle, entry_line, count) == int(count);
+}
+
+// Blanks the count bytes written at at, a line break kept: a blank line
+// counts for nothing, and another PC's line behind it stays.
+void blank_at(int handle, int32_t at, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        if (entry_line[i] != '\r' && entry_line[i] != '\n') entry_line[i] = ' ';
+    write_at(handle, at, count);
+}
+
+// Whether an entry before the line that starts at start has the name: a
+// PC that added itself at the same moment. A file that cannot be read
+// leaves the entry as it is.
+bool taken_before(const char* path, const char* name, int32_t start) {
+    namesfile_name_key(name, name_key);
+    Stream* db = stream_open_read(path);
+    const LookupResult found = db ? namesfile_lookup(db, name_key, other_name) : LookupResult{LOOKUP_READ_FAILED, 0, -1};
+    stream_close(db);
+    return found.status == LOOKUP_FOUND && found.start < start;
+}
+
+// The lowest number no line of the file uses now, as a name; false when
+// the file cannot be read or the name could not be a computer name.
+bool next_free_name(const char* path, ComputerName& name) {
+    Stream* db = stream_open_read(path);
+    const bool read = db && namesfile_scan_numbers(db, prefix, used_numbers);
+    stream_close(db);
+    namesfile_numbered_name(name, prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    return read && !namesfile_name_fault(name);
+}
+
 // Unguarded, another PC may find the same end of the file and write at the
 // same moment. So the entry goes at the end of the file as it is when it is
 // written (the end the data had when it was read is long gone), and is read
@@ -69,26 +120,52 @@ bool write_entry_guarded(int handle, const NamesfileDataEnd& end, const char* na
 // not at all, and no half line or joined lines come of it. Nothing is cut
 // unguarded, as a line another PC added behind ours would go with it: a
 // write that a full disk cut short is blanked instead, when no other PC's
-// covered it. True when the entry is in the file whole.
-bool write_entry_unguarded(int handle, bool line_break, const char* name, const char* address) {
-    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, line_break = false) {
-        const unsigned n = form_entry(line_break, name, address, ENTRY_WIDTH);
-        const int32_t at = os_seek(handle, 0, OS_SEEK_END);
-        const int wrote = at < 0 ? -1 : os_write(handle, entry_line, n);
-        if (wrote < 0) return false;
-        os_sleep_ticks(ENTRY_SETTLE_TICKS);
+// covered it. The wait before the read-back differs a little from PC to PC
+// (by the address), so that PCs that met once do not meet again and again.
+//
+// Two PCs that took one number at the same moment both have their entries
+// in the file: the one further down takes the next free number then, in
+// its own entry's place, and checks again. A typed name that an earlier
+// entry has is blanked: the operator's name cannot be renumbered.
+Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
+    unsigned settle = ENTRY_SETTLE_TICKS;
+    for (const char* p = address; *p; ++p) settle += unsigned(*p);
+    settle = ENTRY_SETTLE_TICKS + settle % ENTRY_SETTLE_TICKS;
+    int32_t at = -1;
+    unsigned n = 0;
+    for (unsigned tries = 0; at < 0; ++tries, line_break = false) {
+        if (tries == ENTRY_TRIES) return COVERED;
+        n = form_entry(line_break, name, address, ENTRY_WIDTH);
+        const int32_t end = os_seek(handle, 0, OS_SEEK_END);
+        const int wrote = end < 0 ? -1 : os_write(handle, entry_line, n);
+        if (wrote < 0) return WRITE_FAILED;
+        os_sleep_ticks(settle);
         // A check that cannot be made leaves what was written as it is.
-        if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(wrote)) != wrote)
-            return wrote == int(n);
-        bool ours = true;
-        for (int i = 0; i < wrote; ++i) ours = ours && line_buffer[i] == entry_line[i];
-        if (!ours) continue;
-        if (wrote == int(n)) return true;
-        for (char& c : entry_line) c = ' ';
-        if (os_seek(handle, at, OS_SEEK_SET) == at) os_write(handle, entry_line, unsigned(wrote));
-        return false;
+        const Check check = read_back(handle, end, wrote);
+        if (check == NOT_OURS) continue;
+        if (wrote != int(n)) {
+            if (check == OURS) blank_at(handle, end, unsigned(wrote));
+            return WRITE_FAILED;
+        }
+        if (check == UNCHECKED) return ADDED;
+        at = end;
     }
-    return false;
+    // The entry's own line starts behind the line break written before it.
+    const bool break_first = entry_line[0] == '\r';
+    const int32_t start = at + (break_first ? 2 : 0);
+    for (unsigned rounds = 0; taken_before(path, name, start); ++rounds) {
+        if (!prefix[0] || rounds == ENTRY_TRIES || !next_free_name(path, other_name)) {
+            blank_at(handle, at, n);
+            return NAME_TAKEN;
+        }
+        stderr_printf("Another PC took %s at the same moment: this PC takes %s.\n", name, other_name);
+        text_copy(name, other_name);
+        form_entry(break_first, name, address, ENTRY_WIDTH);
+        if (!write_at(handle, at, n)) return WRITE_FAILED;
+        os_sleep_ticks(settle);
+        if (read_back(handle, at, int(n)) == NOT_OURS) return COVERED;
+    }
+    return ADDED;
 }
 
 // Y or N from single keys without echo; every other key rings on standard
@@ -96,6 +173,7 @@ bool write_entry_unguarded(int handle, bool line_break, const char* name, const 
 char read_confirmation(const char* path) {
     for (;;) {
         const int key = os_read_key();
+        if (key == OS_KEY_BREAK) cancel_run(path);
         if (key < 0) {
             fail_and_exit("\nInput ended before Y or N: nothing was added to %s.\n", path);
         }
@@ -152,9 +230,10 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 // Appends the PC's entry as a line of its own at the end of the data, tells
 // the operator, lets the guard go and waits for Enter. known_end, when
 // given, is where the data ends as found under the guard by the numbering
-// scan; otherwise it is found here.
-void append_database_entry(const HardwareAddress& address, const char* name, const char* path, const char* server_name,
-                           bool guarded, const NamesfileDataEnd* known_end = nullptr) {
+// scan; otherwise it is found here. An entry that could not be added ends
+// the run with why.
+void append_database_entry(const HardwareAddress& address, ComputerName& name, const char* path,
+                           const char* server_name, bool guarded, const NamesfileDataEnd* known_end = nullptr) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
@@ -163,41 +242,54 @@ void append_database_entry(const HardwareAddress& address, const char* name, con
     // The end is found under the guard, where no other PC can move it;
     // without the guard it only tells whether the data ends in a line break.
     const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(stream_handle(db));
-    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
-    // would be a write where the end was, long ago, and an entry behind them
-    // would never be read.
     if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
         stream_close(db);
         namesdb_guard_drop();
         if (end.read_failed) {
             fail_and_logoff("Couldn't open %s (read mode)\n", path);
         }
-        fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\n"
-                      "Remove that character from the file, then restart this PC.\n",
+        if (end.hidden_data) {
+            fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was "
+                          "added.\nRemove that character from the file, then restart this PC.\n",
+                          path);
+        }
+        // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut:
+        // that would be a write where the end was, long ago, and an entry
+        // another PC wrote behind them would never be read.
+        fail_and_exit("%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was "
+                      "added.\nRemove that character from the file, then restart this PC.\n",
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
     // The file holds the address bare, whatever notation it was given in.
     AddressDigits bare;
-    const bool is_address = namesfile_address_digits(address, text_length(address), bare);
-    const char* written_address = is_address ? bare : address;
-    const bool written = guarded ? write_entry_guarded(stream_handle(db), end, name, written_address)
-                                 : write_entry_unguarded(stream_handle(db), end.needs_break, name, written_address);
+    namesfile_address_digits(address, text_length(address), bare);  // the boot takes no other address
+    const Added added = !guarded ? write_entry_unguarded(stream_handle(db), path, end.needs_break, name, bare)
+                        : write_entry_guarded(stream_handle(db), end, name, bare) ? ADDED
+                                                                                  : WRITE_FAILED;
     // The file is closed and the guard let go before the operator is
     // spoken to: another PC may be waiting.
     stream_close_files();
     namesdb_guard_drop();
-    if (!written) {
-        stderr_printf("Error while writing to %s\n", path);
-    } else {
-        stderr_printf("\n%s successfully added to %s.\n"
-                      "Please be sure that %s user exists on %s\n"
-                      "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
-                      "You MUST reboot this computer now.\n",
-                      name, path, name, server_name, name, server_name);
+    if (added == WRITE_FAILED) {
+        fail_and_exit("Error while writing to %s\n", path);
     }
+    if (added == COVERED) {
+        fail_and_exit("Other PCs adding themselves to %s covered this PC's entry again and again: nothing was "
+                      "added.\nRestart this PC to try again.\n",
+                      path);
+    }
+    if (added == NAME_TAKEN) {
+        fail_and_exit("Another PC took the name %s at the same moment: nothing was added to %s.\n", name, path);
+    }
+    stderr_printf("\n%s successfully added to %s.\n"
+                  "Please be sure that %s user exists on %s\n"
+                  "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
+                  "You MUST reboot this computer now.\n",
+                  name, path, name, server_name, name, server_name);
     stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
 }
+
 // Names the PC prefix+number and appends its entry; returns after the
 // operator's Enter. The guard is held from before the scan until the entry
 // is written, so no other PC can take the same number in between.
@@ -231,13 +323,14 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
     append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
 }
 
-// Asks the operator for a name and a Y/N confirmation, appends the entry
-// under the guard, then pause_and_exit.
-[[noreturn]] void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
+// Asks the operator for a name and a Y/N confirmation and appends the entry
+// under the guard; returns after the operator's Enter.
+void ask_computer_name(const HardwareAddress& address, ComputerName& name, const char* path, const char* server_name) {
     bool guarded = false;
     for (;;) {
         stderr_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
+        if (got == LINE_BREAK) cancel_run(path);
         if (got == LINE_END) {
             fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
         }
@@ -255,7 +348,6 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
         namesdb_guard_drop();
     }
     append_database_entry(address, name, path, server_name, guarded);
-    pause_and_exit();
 }
 
 }  // namespace
@@ -280,7 +372,9 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
         fail_and_exit("CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
     }
     ensure_database_writable(path, server, share, drive);
-    if (!prefix[0]) ask_computer_name(address, name, path, server);
-    assign_numbered_name(prefix, address, name, path, server);
+    if (prefix[0])
+        assign_numbered_name(prefix, address, name, path, server);
+    else
+        ask_computer_name(address, name, path, server);
 }
 

@@ -30,24 +30,29 @@ LookupStatus judge_piece(unsigned n, const EntryKey& key, ComputerName& name) {
     if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
     // No first field (white space only, or white space and then a NUL byte
     // before the address): no name here, read on.
-    return name[0] ? LOOKUP_FOUND : LOOKUP_NOT_LISTED;
+    if (!length) return LOOKUP_NOT_LISTED;
+    // A NUL byte that ends the field inside the piece stands inside the name.
+    return field + length < line_buffer + n && !field[length] ? LOOKUP_NAME_HOLDS_NUL : LOOKUP_FOUND;
 }
 
-// The pieces from the stream's place on, to the end of one line (one_line)
-// or of the data. Reading to the end of the data, it counts the lines from
-// line 1.
-void read_pieces(Stream* db, const EntryKey& key, ComputerName& name, LookupResult& result, bool one_line) {
+// The pieces from the stream's place on, which starts a line at the file
+// offset line_start, to the end of that one line (one_line) or of the data.
+// Reading to the end of the data, it counts the lines from line 1.
+void read_pieces(Stream* db, const EntryKey& key, ComputerName& name, LookupResult& result, int32_t line_start,
+                 bool one_line) {
     unsigned line = one_line ? 0 : 1;
     while (unsigned n = namesfile_read_piece(db)) {
         const bool line_ends = line_buffer[n - 1] == '\n';
         result.status = judge_piece(n, key, name);
         if (result.status != LOOKUP_NOT_LISTED) {
             result.line = line;
+            result.start = line_start;
             return;
         }
         if (!line_ends) continue;
         if (one_line) break;
         ++line;
+        line_start = stream_tell(db);
     }
     result.status = stream_failed(db) ? LOOKUP_READ_FAILED : LOOKUP_NOT_LISTED;
 }
@@ -101,8 +106,7 @@ bool address_worth_reading(const WalkReader* walk, const char* h, const char* lo
 
 bool address_read_line(WalkReader* walk, Stream* line, int32_t line_start) {
     AddressReader& r = *reinterpret_cast<AddressReader*>(walk);
-    read_pieces(line, *r.key, *r.name, *r.result, true);
-    r.result->start = line_start;
+    read_pieces(line, *r.key, *r.name, *r.result, line_start, true);
     return r.result->status != LOOKUP_NOT_LISTED;
 }
 }  // namespace
@@ -111,7 +115,7 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     LookupResult result = {LOOKUP_NOT_LISTED, 0, -1};
     const int anchor = key.kind == EntryKey::DIGITS ? choose_anchor(key.text) : -1;
     if (anchor < 0) {
-        read_pieces(db, key, name, result, false);
+        read_pieces(db, key, name, result, stream_tell(db), false);
         return result;
     }
     AddressReader reader = {{{key.text[anchor], key.text[anchor + 1]}, address_worth_reading, address_read_line},

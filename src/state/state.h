@@ -7,10 +7,9 @@
 #pragma once
 
 enum : unsigned {
-    // An address in six pairs joined by '-' or ':' (17 characters) and the
-    // terminator; any other text the address is given as has at most 15.
+    // An address in six pairs joined by '-' or ':' (17 characters, the
+    // longest notation) and the terminator.
     HARDWARE_ADDRESS_SIZE = 18,
-    HARDWARE_TEXT_MAX = 15,
     COMPUTER_NAME_SIZE = 32,
     DATABASE_PATH_SIZE = 256,
     WINDIR_SIZE = 128,

@@ -99,14 +99,15 @@ bool form_regedit_command(char (&command)[REGEDIT_COMMAND_SIZE], const TempDir& 
     return text_format(command, "regedit %s\\onbname.reg > NUL", temp);
 }
 
-void check_values_to_apply(const ComputerName& name, const HardwareAddress& address) {
+void check_values_to_apply(const ComputerName& name) {
     if (!name[0]) {
         // Reached when HWCHN asks for the hardware address and none was found.
         fail_and_exit("The computer name is empty (HWCHN=1 and no hardware address was found). "
                       "Nothing is changed.\n");
     }
+    // The address is one in a notation, the boot takes no other; a name
+    // from CHN is taken as set.
     refuse_redirection("computer name", name);
-    refuse_redirection("hardware address", address);
 }
 
 void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {

@@ -4,10 +4,10 @@
 #include "platform/platform.h"
 #include "state/state.h"
 
-// Refuses, before anything is written, a name or address that must not be
-// applied: an empty name, or a value holding <, > or | (a redirection or a
-// pipe once the batch file runs). Ends the run through pause_and_exit.
-void check_values_to_apply(const ComputerName& name, const HardwareAddress& address);
+// Refuses, before anything is written, a name that must not be applied: an
+// empty one, or one holding <, > or | (a redirection or a pipe once the
+// batch file runs). Ends the run through pause_and_exit.
+void check_values_to_apply(const ComputerName& name);
 
 // Gives the PC its name, as the run's last act: writes the REGEDIT4 script
 // temp_dir\onbname.reg, says "Changing computername to", has the Registry

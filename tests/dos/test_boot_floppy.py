@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""test_boot_floppy.py: the README's start-up lines, run as written from a floppy image in headless DOSBox.
+"""test_boot_floppy.py: the manual's start-up lines, run as written from a floppy image in headless DOSBox.
 
-The lines come from the README itself (cmake/dos_text.py finds them, as it
-does for the release's AUTOEXEC.TXT), so a README that drifts from lines
-that work fails here. They go into AUTOEXEC.BAT of a boot floppy image
-made for the test, beside the README's CONFIG.SYS lines and the project's
-stand-ins in the real tools' places: NET.COM as A:\\WINBOOT\\NET.EXE and
+The lines come from the manual itself, release/README.TXT (cmake/dos_text.py
+finds them, as it does for the release's AUTOEXEC.TXT and CONFIG.TXT), so a
+manual that drifts from lines that work fails here. They go into
+AUTOEXEC.BAT of a boot floppy image made for the test, beside the manual's
+CONFIG.SYS lines and the project's stand-ins in the real tools' places: NET.COM as A:\\WINBOOT\\NET.EXE and
 REGEDIT.COM as A:\\WINBOOT\\REGEDIT.EXE. scripts/floppy.sh --boot adds the
 programs; DOSBox mounts the result as A: (IMGMOUNT) and its shell calls
 AUTOEXEC.BAT (a called batch file's output cannot be redirected in DOSBox:
 the files it leaves tell what happened). The stand-in's "net use" mounts the share, a host
-folder holding the release's sample NETNAMES.DB, as H:. A line added after
+folder holding the release's sample NETNAMES.DB with an admin's three
+entries added, as H:. A line added after
 the excerpt shows what CHN and HWA hold for the batch steps that follow.
 DOSBox does not read CONFIG.SYS: its SHELL line is checked for room for
 the excerpt's variables instead. Takes the programs from the build folder
@@ -31,10 +32,12 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "cmake"))
 import dos_text  # noqa: E402
 
-README = ROOT / "README.md"
+MANUAL = ROOT / "release" / "README.TXT"
 
 SEEN = "echo %CHN% %HWA%> C:\\SEEN.TXT"
-LISTED_HWA = b"00A0C9654321"  # LAB02 in the sample database
+# What an admin adds to the sample, which holds comments only.
+ENTRIES = b"LAB01\t\t00A0C9123456\r\nLAB02\t\t00A0C9654321   # by the window\r\nLAB03\t\t0060B0ABCDEF\r\n"
+LISTED_HWA = b"00A0C9654321"  # LAB02
 NEW_HWA = b"00A0C9AABBCC"
 
 
@@ -69,16 +72,21 @@ def pc(name, image, share, address, keys=None):
         files["KEYFEED.COM"] = BUILD / "KEYFEED.COM"
         setup.append("C:\\KEYFEED.COM " + keys)
     setup.append("call A:\\AUTOEXEC.BAT")
-    # Then the floppy's checker on the share's database, which the sample passes.
+    # Then the floppy's checker on the share's database, which the sample and the entries pass.
     return Case("A:\\NNCHECK.COM H:\\NetNames.db", c_files=files, setup=setup, halts=keys is not None, name=name)
 
 
 RESULTS = {}
 
 
+def database():
+    """The share's names database: the release's sample, then the admin's entries."""
+    return (BUILD / "NETNAMES.DB").read_bytes() + ENTRIES
+
+
 def make_cases(root):
-    RESULTS["excerpt"] = excerpt = dos_text.excerpt(README)
-    RESULTS["config"] = config = dos_text.config_excerpt(README)
+    RESULTS["excerpt"] = excerpt = dos_text.excerpt(MANUAL)
+    RESULTS["config"] = config = dos_text.config_excerpt(MANUAL)
     boot = root / "BOOT.IMG"
     boot_image(boot, dos_text.dos_text(excerpt + [SEEN]), dos_text.dos_text(config))
     out = root / "LAB.IMG"
@@ -88,7 +96,7 @@ def make_cases(root):
     for name, address, keys in (("listed", LISTED_HWA, None), ("numbered", NEW_HWA, r"\r")):
         share = root / ("share_" + name)
         share.mkdir()
-        (share / "NETNAMES.DB").write_bytes((BUILD / "NETNAMES.DB").read_bytes())
+        (share / "NETNAMES.DB").write_bytes(database())
         RESULTS["share_" + name] = share
         cases.append(pc(name, out, share, address, keys))
     return cases
@@ -98,7 +106,7 @@ def setUpModule():
     run_module_cases(make_cases, RESULTS, timeout=30, halt_timeout=5)
 
 
-class ReadmeExcerptOnAFloppy(unittest.TestCase):
+class ManualStartUpLinesOnAFloppy(unittest.TestCase):
     def log(self, r):
         return (r.read("C", "\\STANDIN.LOG") or b"").decode("latin-1").splitlines()
 
@@ -108,11 +116,12 @@ class ReadmeExcerptOnAFloppy(unittest.TestCase):
         self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with("LAB02"))
         self.assertEqual(self.log(r), ["net: " + use_words("H:", "LABSRV", "NETNAMES"), "net: " + CONFIG_WORDS,
                                        "regedit: C:\\WINDOWS\\TEMP\\onbname.reg"])
-        self.assertEqual((RESULTS["share_listed"] / "NETNAMES.DB").read_bytes(),
-                         (BUILD / "NETNAMES.DB").read_bytes())
+        self.assertEqual((RESULTS["share_listed"] / "NETNAMES.DB").read_bytes(), database())
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        # With CHNPREFIX=LAB, as the PCs boot: the summary tells the number the next new PC gets.
-        self.assertEqual(r.stdout, summary("H:\\NetNames.db", 7, 3, 0, ("LAB04", 3)).encode() + b"\r\n")
+        # With CHNPREFIX=LAB, as the PCs boot: no findings in the sample's
+        # comments or the entries, and the number the next new PC gets.
+        lines = database().count(b"\r\n")
+        self.assertEqual(r.stdout, summary("H:\\NetNames.db", lines, 3, 0, ("LAB04", 3)).encode() + b"\r\n")
 
     def test_an_unlisted_pc_is_numbered_and_halts(self):
         # Its console is DOSBox's screen; test_console_keys sees the lines after the numbering.
@@ -120,7 +129,7 @@ class ReadmeExcerptOnAFloppy(unittest.TestCase):
         r = RESULTS["numbered"]
         self.assertEqual(r.status, HALTED, r)
         self.assertEqual((RESULTS["share_numbered"] / "NETNAMES.DB").read_bytes(),
-                         (BUILD / "NETNAMES.DB").read_bytes() + unguarded_entry("LAB04", NEW_HWA))
+                         database() + unguarded_entry("LAB04", NEW_HWA))
         self.assertIsNone(r.read("C", "\\SEEN.TXT"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
 

@@ -11,7 +11,7 @@ both record their calls in C:\\STANDIN.LOG. Takes the programs from the build fo
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
+from expected import (NAME_CHARACTER, name_unusable, CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
                       hardware_address, holds_redirection, no_address_in_report, not_run, reading, script_with)
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
@@ -98,8 +98,8 @@ class ListedPCInDosBox(unittest.TestCase):
     def test_name_holding_a_pipe_is_refused_before_anything_is_written(self):
         r = RESULTS["pipe"]
         self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC|03"))
-        self.assertEqual(r.stderr, holds_redirection("computer name", "PC|03") + PAUSE)
+        self.assertEqual(r.stdout, TITLE + READING)
+        self.assertEqual(r.stderr, name_unusable("PC|03", 5, "C:\\WINDOWS\\NetNames.db", NAME_CHARACTER) + PAUSE)
         self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
         # The left-overs of the earlier boot are untouched.

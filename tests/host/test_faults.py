@@ -77,7 +77,7 @@ ROADS = {
                           UPDATE_OPENS, **{"open:5": NO_READ + ABORT, "open:6": NO_APPEND + ABORT,
                                            "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
                                            "read:5": NO_READ + ABORT, "read:6": NO_READ + ABORT,
-                                           "write:1": WRITE_ERROR, "shortwrite:1": WRITE_ERROR})),
+                                           "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
                    entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
                        # The typed name is looked for before the question and again under
@@ -101,8 +101,8 @@ ROADS = {
                         "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
                         "read:5": SHARE_NO_READ + ABORT, "read:6": SHARE_NO_READ + ABORT,
-                        "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
-                        "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n",
+                        "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
                         # The logon or the connection not run: the last open tells.
                         "exec:1": STILL, "exec:2": STILL,
                     }),
@@ -184,8 +184,10 @@ class FaultSweep(unittest.TestCase):
         grown = r["database"][len(DATABASE):]
         self.assertEqual(r["database"][:len(DATABASE)], DATABASE)
         self.assertIn(grown, (b"",) + tuple(plan["entries"]), "database damaged")
-        # The operator is told the entry is in exactly when it is.
+        # The operator is told the entry is in exactly when it is, and a PC
+        # halts to take a new name only when it has one.
         self.assertEqual(bool(grown), ADDED in stderr, "the console and the database disagree")
+        self.assertEqual(bool(grown), RESTART in stderr, "a halt without an entry, or an entry without one")
         same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
         expected = plan.get("expected", {}).get(r["fault"])
         if expected is None:
@@ -198,8 +200,6 @@ class FaultSweep(unittest.TestCase):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
             ending = "abort_with_logoff"
-        elif r["halted"] and re.search(rb"Error while writing to \S+\r\n" + re.escape(RESTART) + rb"$", stderr):
-            ending = "halt after a write error"
         else:
             self.fail("no ending of the program's own")
         self.assertTrue(any(p.search(stderr) for p in FAILURE_MESSAGES), "no message says what failed")

@@ -5,7 +5,8 @@ import unittest
 from scenario import Scenario
 import expected
 from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
-                      hardware_address, holds_redirection, no_address_in_report, not_run, script_with, too_long)
+                      NAME_CHARACTER, digit_count, hardware_address, holds_redirection, hwa_refused, name_unusable,
+                      no_address_in_report, not_hex, not_run, report_refused, script_with, too_long)
 
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
@@ -178,17 +179,17 @@ class ListedPC(unittest.TestCase):
              no_address_in_report("nothing") + hardware_address("")
              + b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
             ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
-            ({"CHN": "PC<01", "HWA": "1"}, None, None, holds_redirection("computer name", "PC<01")),
-            ({}, b"PC|01 00A0C9123456\r\n", REPORT, listed + holds_redirection("computer name", "PC|01")),
-            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, holds_redirection("hardware address", "00A0>C9")),
+            ({"CHN": "PC<01", "HWA": "00A0C9123456"}, None, None, holds_redirection("computer name", "PC<01")),
+            ({}, b"PC|01 00A0C9123456\r\n", REPORT,
+             listed + name_unusable("PC|01", 1, "C:\\WINDOWS\\NetNames.db", NAME_CHARACTER)),
+            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, hwa_refused("00A0>C9", not_hex(">", 5))),
             ({"TEMP": long_temp, "HWA": "00A0C9123456"}, None, None,
              too_long("TEMP", 93)),
             ({"TEMP": long_temp}, None, REPORT, too_long("TEMP", 93)),
             ({"TEMP": "C:\\NOPE", "HWA": "00A0C9123456"}, None, None,
              b"Can't open C:\\NOPE\\onbname.reg (write mode)\r\n"),
-            ({"HWA": "00A0C9123456ABCD"}, None, None, too_long("HWA", 15)),
-            ({}, None, b"Address \\\\00A0C9123456ABCD\r\n",
-             b"The hardware address in the network report is longer than 15 characters.\r\n"),
+            ({"HWA": "00A0C9123456ABCD"}, None, None, hwa_refused("00A0C9123456ABCD", digit_count(16))),
+            ({}, None, b"Address \\\\00A0C9123456ABCD\r\n", report_refused("00A0C9123456ABCD", digit_count(16))),
             ({"CHN": "N" * 32}, None, REPORT, listed + too_long("CHN", 31)),
             ({}, b"N" * 32 + b" 00A0C9123456\r\n", REPORT,
              listed

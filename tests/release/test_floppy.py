@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """test_floppy.py: scripts/floppy.sh, the 1.44 MB floppy image with the DOS programs, read back with mtools.
 
-Takes ONBNAME.COM, NNCHECK.COM and AUTOEXEC.TXT from $ONBNAME_BUILD, or else
-build/ in this checkout.
+Takes ONBNAME.COM, NNCHECK.COM, AUTOEXEC.TXT and CONFIG.TXT from
+$ONBNAME_BUILD, or else build/ in this checkout.
 """
 
 import hashlib
@@ -17,7 +17,7 @@ ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("ONBNAME_BUILD", ROOT / "build"))
 SCRIPT = ROOT / "scripts" / "floppy.sh"
 FLOPPY_BYTES = 1474560
-ADDED = ("ONBNAME.COM", "NNCHECK.COM", "AUTOEXEC.TXT")
+ADDED = ("ONBNAME.COM", "NNCHECK.COM", "AUTOEXEC.TXT", "CONFIG.TXT")
 MTOOLS_ENV = dict(os.environ, MTOOLS_NO_VFAT="1")
 
 
@@ -66,7 +66,7 @@ class FloppyImage(unittest.TestCase):
         self.dir = Path(work.name)
         self.built = {name: (BUILD / name).read_bytes() for name in ADDED}
 
-    def test_blank_image_holds_the_programs_and_the_excerpt(self):
+    def test_blank_image_holds_the_programs_and_the_start_up_lines(self):
         out = self.dir / "LAB.IMG"
         r = floppy(out)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -127,17 +127,18 @@ class FloppyImage(unittest.TestCase):
             ("1200k_padded", lambda: padded_1200k("1200.IMG"), b"does not give 2880 sectors of 512 bytes"),
             ("full", lambda: image(self.dir / "FULL.IMG", [("FILL.BIN", b"f" * 1440000)]), b"would not fit"),
         ]
+        # An image from before, which a run that went through would replace.
+        out = image(self.dir / "OUT.IMG", [("OLD.TXT", b"an image from before")])
+        kept = out.read_bytes()
         for name, make, message in cases:
             with self.subTest(name):
                 boot = make()
                 before = digest(boot) if boot.exists() else None
-                out = self.dir / "OUT.IMG"
-                out.write_bytes(b"an image from before")
                 r = floppy("--boot", boot, out)
                 self.assertEqual(r.returncode, 1, r)
                 self.assertIn(message, r.stderr)
                 self.assertTrue(r.stderr.startswith(b"floppy.sh: "), r.stderr)
-                self.assertEqual(out.read_bytes(), b"an image from before")
+                self.assertEqual(out.read_bytes(), kept)
                 self.assertEqual(digest(boot) if boot.exists() else None, before)
                 self.assertEqual([p.name for p in self.dir.glob("OUT.IMG.*")], [])
 
@@ -153,16 +154,64 @@ class FloppyImage(unittest.TestCase):
         r = subprocess.run(["bash", str(SCRIPT), "--build", str(empty), str(self.dir / "LAB.IMG")],
                            capture_output=True)
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"/ONBNAME.COM is missing: build the DOS programs first", r.stderr)
+        self.assertIn(b"/ONBNAME.COM is missing: build the release first", r.stderr)
         self.assertFalse((self.dir / "LAB.IMG").exists())
         r = floppy(self.dir / "nowhere" / "LAB.IMG")
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"nowhere: no such folder for OUT.IMG", r.stderr)
 
+    def test_an_out_img_that_exists_is_replaced_only_when_it_is_an_image_or_with_force(self):
+        notes = b"notes of the lab, no image\n"
+
+        def text(path):
+            path.write_bytes(notes)
+            return path
+
+        def zeros(path):
+            path.write_bytes(bytes(FLOPPY_BYTES))
+            return path
+
+        def folder(path):
+            path.mkdir()
+            return path
+
+        refused = b"exists and is no 1.44 MB floppy image"
+        # (row, what OUT.IMG is, options, replaced, what the refusal says)
+        cases = [
+            ("a text file", text, [], False, refused + b" (it has %d bytes, not 1474560)" % len(notes)),
+            ("1.44 MB of zeros", zeros, [], False, refused + b" (no FAT file system on it)"),
+            ("a 720 KB image", lambda p: image(p, [("OLD.TXT", b"old")], size=720), [], False,
+             refused + b" (it has 737280 bytes, not 1474560)"),
+            ("a folder, even with --force", folder, ["--force"], False, b"is a folder"),
+            ("an older image", lambda p: image(p, [("OLD.TXT", b"old"), ("ONBNAME.COM", b"old")]), [], True, None),
+            ("a text file with --force", text, ["--force"], True, None),
+        ]
+        for row, make, options, replaced, message in cases:
+            with self.subTest(row):
+                work = self.dir / row.replace(" ", "_")
+                work.mkdir()
+                out = make(work / "OUT.IMG")
+                before = None if out.is_dir() else out.read_bytes()
+                r = floppy(*options, out)
+                if replaced:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(files_on(out), self.built)  # a blank image: nothing of the old one is left
+                else:
+                    self.assertEqual(r.returncode, 1, r)
+                    # One line that names the file and why, and the file left as it was.
+                    self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+                    self.assertTrue(r.stderr.startswith(b"floppy.sh: " + bytes(out)), r.stderr)
+                    self.assertIn(message, r.stderr)
+                    if before is not None:
+                        self.assertEqual(out.read_bytes(), before)
+                    self.assertEqual(sorted(p.name for p in work.iterdir()), ["OUT.IMG"])
+
     def test_usage(self):
         r = subprocess.run(["bash", str(SCRIPT), "--help"], capture_output=True)
         self.assertEqual(r.returncode, 0)
-        self.assertTrue(r.stdout.startswith(b"Usage: scripts/floppy.sh [--boot BOOT.IMG] [--build DIR] OUT.IMG\n"))
+        self.assertTrue(r.stdout.startswith(
+            b"Usage: scripts/floppy.sh [--boot BOOT.IMG] [--build DIR] [--force] OUT.IMG\n"))
+        self.assertIn(b"OUT.IMG exists and is no 1.44 MB floppy image", r.stdout)
         for args in ([], ["--bogus", "X.IMG"], ["A.IMG", "B.IMG"], ["--boot"]):
             with self.subTest(args=args):
                 r = subprocess.run(["bash", str(SCRIPT), *args], capture_output=True, cwd=self.dir)

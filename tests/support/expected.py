@@ -42,6 +42,16 @@ def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
 
 
+def is_device(path):
+    """onbname's and nncheck's refusal of a names database path that names a device."""
+    return b"%s is a device, not a file.\r\n" % _b(path)
+
+
+def cancelled(db):
+    """A Ctrl-C or Ctrl-Break at a question to the operator: the run ends with nothing added."""
+    return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
+
+
 # ---- a listed PC ----------------------------------------------------------
 
 def hardware_address(address):
@@ -64,6 +74,17 @@ def holds_redirection(what, value):
     """The refusal of a computer name or hardware address that the batch file cannot carry."""
     return (b"The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\r\n"
             % (_b(what), _b(value)))
+
+
+def hwa_refused(hwa, reason):
+    """HWA set to a text that is no hardware address in a notation; reason as address_fault words give it."""
+    return b"HWA=%s is no hardware address: it %s.\r\n" % (_b(hwa), _b(reason).replace(b"\t", b" "))
+
+
+def report_refused(text, reason):
+    """The network report's deciding text is no hardware address in a notation."""
+    return (b"The network report gives the hardware address %s, which %s.\r\n"
+            % (_b(text), _b(reason).replace(b"\t", b" ")))
 
 
 def no_address_in_report(first_line):
@@ -176,6 +197,31 @@ def name_warning(name, reason, kept=None):
     """A database name applied although Windows cannot take it whole."""
     tail = b", Windows keeps " + _b(kept) if kept is not None else b""
     return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
+
+
+def name_unusable(name, line, db, reason):
+    """A database name the boot refuses for its characters."""
+    return (b"The name %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
+            % (_b(name), line, _b(db), _b(reason)))
+
+
+def name_with_nul(before, line, db):
+    return (b"The name in line %d of %s holds a NUL byte after %s: %s. Nothing is changed.\r\n"
+            % (line, _b(db), _b(before), NAME_BLANK))
+
+
+def write_failed(db):
+    return b"Error while writing to %s\r\n" % _b(db)
+
+
+def renumbered(old, new):
+    """An unguarded PC that finds its number taken by an earlier entry of another PC."""
+    return b"Another PC took %s at the same moment: this PC takes %s.\r\n" % (_b(old), _b(new))
+
+
+def ends_in_ctrl_z(db):
+    return (b"%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was added.\r\n"
+            b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
 
 
 def hidden_ctrl_z(db):
@@ -307,16 +353,21 @@ def name_given_already(entry, line, other):
             % (entry, line, other))
 
 
-def name_refused(entry):
-    return ("%s: the name holds <, > or |: onbname refuses it, as the batch file would take it as a redirection"
-            % entry)
+def name_refused(entry, reason):
+    """A name the boot refuses for its characters; reason as the boot gives it (bytes or text)."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname refuses it"
+            % (entry, _b(reason).decode("latin-1")))
 
 
-def name_warned(entry, reason, kept=None):
-    """A name the boot applies with a warning; reason as the boot gives it (bytes or text)."""
-    tail = ", and Windows keeps %s" % kept if kept else ""
-    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning%s"
-            % (entry, _b(reason).decode("latin-1"), tail))
+def name_warned(entry, kept):
+    """A name the boot applies with a warning: longer than Windows keeps."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
+            "Windows keeps %s" % (entry, NAME_TOO_LONG.decode("latin-1"), kept))
+
+
+def nul_in_name(entry, before):
+    return "%s: a NUL byte follows %s in the name (%s): onbname refuses it" % (
+        entry, before, NAME_BLANK.decode("latin-1"))
 
 
 def name_over_31(entry):
@@ -352,8 +403,19 @@ def not_hex(char, position):
     return "has %s at position\t%d, which is no hexadecimal digit" % (char, position)
 
 
+def blank_at(position, what="a blank"):
+    return "has %s at position\t%d" % (what, position)
+
+
+def mixed(first, second):
+    return "mixes the separators %s and %s" % (first, second)
+
+
 NO_NOTATION = "has its 12 hexadecimal digits in none of the notations"
-NOTATION_WORDS = {"-": "pairs joined by '-'", ":": "pairs joined by ':'", ".": "groups of four joined by '.'"}
+NOTATION_WORDS = {"-": "pairs joined by '-'", ":": "pairs joined by ':'", ".": "groups of four joined by '.'",
+                  "4-": "groups of four joined by '-'"}
+CTRL_Z_AT_END = ("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS without SHARE, a server without "
+                 "locking) cannot add itself to it")
 
 
 def separated(entry, separator, bare):

@@ -97,6 +97,7 @@ SECTIONS
         . = ALIGN(16);
         __transient_buffers_end = .;
     }
+    __transient_buffers_size = __transient_buffers_end - __transient_start;
 
     .rodata __transient_buffers_end : AT(__image_end) {
         __rodata_start = .;

@@ -11,12 +11,24 @@
     .code16
     .section .text.resident, "ax", @progbits
 
-/* Ctrl-C and Ctrl-Break while the last act runs, its command included, are
-   ignored: the program's own handlers lay in the memory given away, and
-   DOS's default would end the command or the wait for Enter with a status
-   that passes for success. */
-last_act_on_break:
-    iretw
+/* The break handler (INT 23h) of the last act, from before it copies
+   anything down until it ends (the program's own lies in the code given
+   away); its command gets the system's, as every command does. As the
+   program's: a read of standard input is ended, straight back as a read
+   of 0 bytes (CF clear, AX=0); every other call DOS makes again. */
+    .globl  dos_last_act_on_break
+dos_last_act_on_break:
+    cmpb    $0x3F, %ah
+    jne     1f
+    testw   %bx, %bx
+    jne     1f
+    addw    $6, %sp                         /* drop DOS's own frame */
+    pushw   %bp
+    movw    %sp, %bp
+    andb    $0xFE, 6(%bp)                   /* CF clear in the program's saved FLAGS */
+    popw    %bp
+    xorw    %ax, %ax
+1:  iretw
 
 /* AX: the act (OsLastAct), DX: the rest (MORE_ offsets). Still on the
    program's stack, where it pushes nothing: copies the texts down (each line
@@ -98,14 +110,16 @@ dos_last_act:
     movw    %dx, %ax
     stosw
 
-/* On the resident stack: the vectors, the block shrunk to the PSP, the
-   resident part and the room, then the command and what follows it. */
-    movw    $0x2523, %ax
-    movw    $last_act_on_break, %dx
-    int     $0x21
+/* On the resident stack: the block shrunk to the PSP, the resident part
+   and the room, then the command and what follows it. */
     movb    $0x4A, %ah                      /* ES = DS: the PSP */
     movw    dos_last_room + ROOM_KEEP, %bx  /* a failed shrink leaves EXEC to fail with error 8 */
     int     $0x21
+    pushw   %ds                             /* the system's break handler, from the PSP */
+    ldsw    0x0E, %dx
+    movw    $0x2523, %ax
+    int     $0x21
+    popw    %ds
     movw    %sp, dos_last_room + ROOM_SAVED_SP
     movw    $0x4B00, %ax
     movw    TEXT_INTERPRETER, %dx
@@ -119,6 +133,9 @@ dos_last_act:
     movw    %bx, %es
     sbbw    %di, %di                        /* -1 when EXEC failed, its code in AX */
     movw    %ax, %si
+    movw    $0x2523, %ax                    /* the last act's break handler again */
+    movw    $dos_last_act_on_break, %dx
+    int     $0x21
     movb    $0x41, %ah                      /* the script goes, whether or not it ran */
     movw    TEXT_DELETE_PATH, %dx
     int     $0x21
@@ -164,7 +181,8 @@ dos_last_act:
     movw    TEXT_NOT_WRITTEN, %dx
 
 /* DX: the text of the failure; then the failed ending, a line read and
-   dropped (up to LF, Ctrl-Z or the end; at a console CR too), the status. */
+   dropped (up to LF, Ctrl-Z, the end or a break; at a console CR or a
+   Ctrl-C byte too), the status. */
 .Lfail:
     call    say
     movw    TEXT_FAILED_END, %dx
@@ -190,10 +208,12 @@ dos_last_act:
     je      6f
     cmpb    $26, %al
     je      6f
-    cmpb    $13, %al
-    jne     5b
     testw   %bp, %bp
     jz      5b
+    cmpb    $13, %al                        /* Enter at a console */
+    je      6f
+    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
+    jne     5b
 6:  movb    dos_last_room + ROOM_STATUS, %al
     movb    $0x4C, %ah
     int     $0x21
