@@ -21,7 +21,9 @@ char server[SERVER_SIZE];
 char share[SHARE_SIZE];
 char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
-UsedNumbers used_numbers;
+// The add's work texts: no command runs while they are in use (after a
+// failed open the logoff runs, then the halt), so they are transient.
+OS_TRANSIENT UsedNumbers used_numbers;
 
 enum : unsigned {
     ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
@@ -31,10 +33,10 @@ enum : unsigned {
     // own carriage return and line feed, blanks filling the rest.
     ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
 };
-char entry_line[ENTRY_WIDTH + 1];
+OS_TRANSIENT char entry_line[ENTRY_WIDTH + 1];
 // The work texts of an unguarded add's check for a name another PC took.
-EntryKey name_key;
-ComputerName other_name;
+OS_TRANSIENT EntryKey name_key;
+OS_TRANSIENT ComputerName other_name;
 
 // The entry's bytes in entry_line: a line break first when the data does
 // not end in one, "name<TAB><TAB>address", blanks up to width (when it is

@@ -192,5 +192,6 @@ const char* os_error_text(int code);
 
 // Each program defines its entry; the platform's start-up code calls it with
 // the command line split into arguments (argument 0 the program's path) and
-// ends the process with its result.
+// ends the process with its result. On DOS the arguments lie in transient
+// storage: a program reads or copies them before it runs a command.
 int program_main(int argc, char** argv);

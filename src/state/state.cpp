@@ -6,7 +6,7 @@
 HardwareAddress hardware_address;
 ComputerName computer_name;
 DatabasePath database_path;
-char windir[WINDIR_SIZE];
+OS_TRANSIENT char windir[WINDIR_SIZE];  // read once, to form database_path
 TempDir temp_dir;
 
 // Scratch that no stage reads across an outside command.

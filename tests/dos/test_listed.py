@@ -52,6 +52,8 @@ CASES = [
     # An interpreter that is not there: the import cannot start (test_memory.py
     # sweeps what too little memory comes to).
     pc("no_interpreter", {"HWA": "00A0C9123456", "COMSPEC": "C:\\NOPE.COM"}),
+    # A folder where the batch file goes: it cannot be created after the import.
+    pc("batch_folder", {"HWA": "00A0C9123456"}, extra={"TEMP/ONBNAME.BAT": None, "TEMP/ONBNAME.BAT/KEEP.TXT": b""}),
     pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
 ]
 RESULTS = {}
@@ -115,6 +117,14 @@ class ListedPCInDosBox(unittest.TestCase):
         # No batch file of this boot: the earlier one is left as it was, the script is gone.
         self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_a_batch_file_that_cannot_be_created_after_the_import(self):
+        r = RESULTS["batch_folder"]
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
+        self.assertEqual(r.stderr, b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE)
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
+        self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
 
     def test_network_client_not_found(self):
         # No NET.COM to be found: the interpreter's complaint is what the report holds.

@@ -23,6 +23,7 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "standin.h"
+#include "tests/dos/programs/arguments.h"
 
 namespace {
 const char NET_REPORT[] = "C:\\FIXTURE\\NETCFG.TXT";
@@ -114,6 +115,7 @@ const Verb verbs[] = {
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    argv = keep_arguments(argc, argv);  // read again after the commands it runs
     standin_record("net", argc, argv);
     const char* verb = argc > 1 ? argv[1] : "";
     if (text_format(command, "net %s", verb)) standin_walk_memory(command);

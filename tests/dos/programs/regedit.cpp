@@ -8,12 +8,14 @@
 #include "platform/platform.h"
 #include "runtime/stream.h"
 #include "standin.h"
+#include "tests/dos/programs/arguments.h"
 
 namespace {
 const char IMPORTED[] = "C:\\IMPORTED.REG";
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    argv = keep_arguments(argc, argv);  // read again after the memory walk
     standin_record("regedit", argc, argv);
     standin_walk_memory("regedit");
     if (argc < 2) standin_exit(1);
