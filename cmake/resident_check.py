@@ -8,8 +8,9 @@ reference the linker resolved in .resident must land below the part's end
 (the PSP, the start-up code, the part itself) or in the room; a size from
 the linker script (DOS_LAST_STACK_SIZE) is a number, not a place. The
 program is linked with --emit-relocs, so the relocations of the linked ELF
-program still tell every reference: for each, the symbol's value, and for
-an absolute one also the value written, must lie there.
+program still tell every reference: for each, the symbol must be one of the
+part's or the room's (the room lies over the code above, so an address
+alone would not tell), and an absolute one must write a place within it.
 
 With --last-act ENTRY, every path of the resident code from ENTRY is
 followed through its 16-bit instructions (objdump) for the stack it takes:
@@ -47,14 +48,16 @@ def run(*argv):
 
 
 def check_references(program, sections, symbols):
-    """The references of .resident that land outside: [text]; and how many were checked."""
-    start, offset, size = sections[".resident"]
-    room = sections.get(".last_room", (0, 0, 0))
-    allowed = [(0, start + size), (room[0], room[0] + room[2])]
+    """The references of .resident that land outside: [text]; and how many were checked.
 
-    def inside(value):
-        return any(low <= value < high for low, high in allowed)
-
+    A reference is to a symbol of the part or of the room (a section's own
+    name for a place in it), to the PSP or to a size; an absolute one must
+    also write a place within that section (its end counts, as a bound).
+    The room lies over the code above the part, so its addresses alone
+    would tell nothing: the symbol's section decides."""
+    ranges = {name: (address, address + size) for name, (address, _, size) in sections.items()
+              if name in (".resident", ".last_room")}
+    start, offset, _ = sections[".resident"]
     with open(program, "rb") as f:
         image = f.read()
     faults, checked, current = [], 0, None
@@ -68,15 +71,18 @@ def check_references(program, sections, symbols):
             continue
         at, kind, value, name = int(m.group(1), 16), m.group(2), int(m.group(3), 16), m.group(4).strip()
         checked += 1
-        if name in CONSTANTS and symbols.get(name, (None, ""))[1] == "ABS":
-            continue
-        if not inside(value):
-            faults.append("0x%04x refers to %s at 0x%04x (%s)" % (at, name, value, kind))
+        section = name if name in sections else symbols.get(name, (None, None))[1]
+        if section == "ABS" and (name in CONSTANTS or value < 0x100):
+            continue  # a size from the linker script, or the PSP
+        if section not in ranges:
+            faults.append("0x%04x refers to %s at 0x%04x in %s (%s)" % (at, name, value, section, kind))
         elif kind in ABSOLUTE:
             width = ABSOLUTE[kind]
             written = int.from_bytes(image[offset + at - start:offset + at - start + width], "little")
-            if not inside(written):
-                faults.append("0x%04x refers to 0x%04x, through %s (%s)" % (at, written, name, kind))
+            low, high = ranges[section]
+            if not low <= written <= high:
+                faults.append("0x%04x refers to 0x%04x, outside %s, through %s (%s)" % (at, written, section, name,
+                                                                                       kind))
     return faults, checked
 
 
@@ -149,7 +155,7 @@ def stack_depths(code, entry):
                 source = re.sub(r"^%[cdes]s:", "", operand_list[0])
                 if source in saved:
                     depth = saved[source]
-                elif source.startswith("%") and stack == "program" and depth == 0:
+                elif source.startswith("%") and stack == "program":
                     stack, depth = "resident", 0
                 else:
                     fail(at, "SP is loaded from %s, which the check cannot follow" % operand_list[0])
@@ -175,13 +181,18 @@ def main():
             sections[m.group(1)] = (int(m.group(2), 16), int(m.group(3), 16), int(m.group(4), 16))
     if ".resident" not in sections:
         sys.exit("resident_check: %s has no .resident section" % a.program)
-    if ".rel.text" not in sections:
+    if not any(name.startswith(".rel.") for name in sections):
         sys.exit("resident_check: %s holds no relocations: link it with --emit-relocs" % a.program)
-    symbols = {}
+    numbers = {}
+    for line in run("readelf", "-W", "-S", a.program).splitlines():
+        m = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
+        if m:
+            numbers[m.group(1)] = m.group(2)
+    symbols = {}  # name: (value, the name of its section, or ABS)
     for line in run("readelf", "-W", "-s", a.program).splitlines():
         m = SYMBOL.match(line)
         if m:
-            symbols.setdefault(m.group(3), (int(m.group(1), 16), m.group(2)))
+            symbols.setdefault(m.group(3), (int(m.group(1), 16), numbers.get(m.group(2), m.group(2))))
 
     faults, checked = check_references(a.program, sections, symbols)
     start, _, size = sections[".resident"]
