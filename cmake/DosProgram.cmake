@@ -7,8 +7,9 @@
 # DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
-# gives its size and one the memory it keeps while it runs a child (the
-# copy of the environment comes on top, sized at start). With
+# gives its size and one the memory its block takes at start and keeps while
+# it runs a command through the interpreter (the copy of the environment
+# comes on top, sized at start). With
 # CHECK_STACK, cmake/stack_depth.py then sums the frames of the deepest call
 # path (g++'s -fcallgraph-info, written by the link-time optimiser for the
 # code as linked) and fails the build unless the reserve (DOS_STACK_SIZE in
@@ -29,10 +30,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
         message(FATAL_ERROR "${ONBNAME_DOS_MAP}: no __image_paragraphs")
     endif()
     math(EXPR paragraphs "${CMAKE_MATCH_1}")
-    math(EXPR kept "${paragraphs} * 16")
+    math(EXPR whole "${paragraphs} * 16")
+    file(STRINGS "${ONBNAME_DOS_MAP}" line REGEX "__transient_start = " LIMIT_COUNT 1)
+    if(NOT line MATCHES "(0x[0-9a-fA-F]+)")
+        message(FATAL_ERROR "${ONBNAME_DOS_MAP}: no __transient_start")
+    endif()
+    math(EXPR kept "${CMAKE_MATCH_1}")
     get_filename_component(name "${ONBNAME_DOS_COM}" NAME)
     message("${name}: ${size} bytes")
-    message("${name}: ${kept} bytes (${paragraphs} paragraphs) kept during EXEC, and the copy of the environment (its size and 64 bytes)")
+    message("${name}: ${whole} bytes (${paragraphs} paragraphs) at start, ${kept} kept while os_run_interpreter runs a command; the copy of the environment (its size and 64 bytes) on top of each")
     return()
 endif()
 
