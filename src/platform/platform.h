@@ -100,9 +100,11 @@ char os_switch_char();
 // (its exit status is not looked at), or a negated error code when it could
 // not be started. The command line is at most OS_COMMAND_MAX characters.
 // Storage marked OS_TRANSIENT is given to the command meanwhile: its bytes
-// are undefined once this returns. On DOS, when the memory given back
-// cannot be taken again (the command left a program resident right above
-// this one), the process ends: one line on standard error, status 255.
+// are undefined once this returns. On DOS the program's constant data goes
+// with it and is read again from the program's own file; when either
+// cannot be taken back (a program the command left resident lies right
+// above, or the file cannot be read), the process ends: one line on
+// standard error, status 255.
 int os_run_interpreter(const char* interpreter, const char* command_line);
 
 // Storage that nothing reads across an outside command: buffers that are
@@ -127,10 +129,12 @@ int os_run_interpreter(const char* interpreter, const char* command_line);
 //    then not_written and the failed ending;
 // 5. status 0.
 // The failed ending writes failed_end, reads standard input up to a line
-// feed, a Ctrl-Z or its end (at a console a carriage return ends it too),
-// and ends with failed_status. Every text goes to standard error as it is
-// (line ends as carriage return and line feed) and is at most
-// OS_LAST_TEXT_MAX bytes; the paths at most OS_PATH_MAX - 1. Standard
+// feed, a Ctrl-Z, its end or a break (at a console a carriage return ends
+// it too), and ends with failed_status. A break never ends the act
+// otherwise; the command gets the system's handling, as every command does.
+// The texts go to standard error, and file_bytes to the file, with each
+// line feed as a carriage return and a line feed; each is at most
+// OS_LAST_TEXT_MAX bytes, the paths at most OS_PATH_MAX - 1. Standard
 // output and every file must be written out and closed first.
 enum : unsigned { OS_LAST_TEXT_MAX = 255 };
 struct OsLastAct {

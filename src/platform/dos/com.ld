@@ -24,7 +24,7 @@ SECTIONS
         KEEP(*(.text.start))          /* DOS jumps to 0x100: start-up comes first */
     }
 
-    /* The resident part (last_act.cpp): what stays of the program while
+    /* The resident part (last_act.S): what stays of the program while
        the run's last act runs the Registry Editor, with the PSP and the
        start-up code below it. Nothing in it may reach above it: the build
        checks its references (cmake/resident_check.py). */
@@ -89,8 +89,8 @@ SECTIONS
        the constant data: a child gets both while it runs, as the block
        AH=4Ah keeps then ends with the stack and the environment, moved down
        here meanwhile. The constant data is read again from the program's
-       own file afterwards (platform_dos.cpp); it lies behind .data in the
-       file, and start-up moves it up here. */
+       own file afterwards (take_back.S); it lies behind .data in the file,
+       and start-up moves it up here. */
     .transient __stack_top (NOLOAD) : {
         __transient_start = .;
         *(os_transient)
