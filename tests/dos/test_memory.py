@@ -12,7 +12,9 @@ SQUEEZE.COM (programs/squeeze.cpp) leaves only so many paragraphs free:
 swept from below what ONBNAME.COM needs to start to well above what the
 import needs, every run either names the name change and ends with status 0
 with the script imported and the batch file written, or ends with status
-255 and changes nothing, having said why.
+255 and changes nothing, having said why. A command that leaves a program
+resident right above ONBNAME.COM, or takes its file away, ends the run
+with one line and status 255.
 """
 
 import re
@@ -75,7 +77,14 @@ def pc(name, env=None, squeeze=None, walk=False):
 # from just below it to some 10 KB above, every 8 paragraphs; HWA set, so
 # the Registry Editor is the only command.
 SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
-CASES = [pc("walk", walk=True)] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
+# What the program gave a command cannot always be taken back: a network
+# client that stays resident right above it (TSR.COM as net), or its own
+# file gone (a net that deletes it; DOSBox runs a batch file for net).
+RESIDENT, GONE = pc("resident"), pc("file gone")
+RESIDENT.c_files["NET.COM"] = BUILD / "TSR.COM"
+del GONE.c_files["NET.COM"]
+GONE.c_files["NET.BAT"] = b"@del C:\\ONBNAME.COM\r\n"
+CASES = [pc("walk", walk=True), RESIDENT, GONE] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
 RESULTS = {}
 
 
@@ -97,6 +106,14 @@ class MemoryWhileCommandsRun(unittest.TestCase):
                 self.assertLessEqual(figures[label], goal, figures)
                 # A walk that found too little would pass as well: the image alone is far more.
                 self.assertGreater(figures[label], 1 * KIB, figures)
+
+    def test_what_cannot_be_taken_back_ends_the_run(self):
+        for name, said in (("resident", NO_START), ("file gone", b"This program's own file can no longer be read\r\n")):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stderr, said)
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), OLD_BATCH)
 
     def test_no_run_short_of_memory_passes_for_a_name_change(self):
         imported = refused = 0

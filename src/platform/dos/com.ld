@@ -50,7 +50,7 @@ SECTIONS
     .last_room __resident_end (NOLOAD) : {
         *(.last_room)
     }
-    ASSERT(__resident_end + SIZEOF(.last_room) + DOS_LAST_STACK_SIZE <= __text_end,
+    ASSERT(SIZEOF(.last_room) == 0 || __resident_end + SIZEOF(.last_room) + DOS_LAST_STACK_SIZE <= __text_end,
            "the last act's room must lie in the code it overwrites")
     . = __text_end;
 

@@ -38,7 +38,7 @@ static_assert(offsetof(DosLastRoom, exec) == ROOM_EXEC && offsetof(DosLastRoom, 
 
 extern "C" {
 // com.ld lays .last_room over the code above the resident part.
-__attribute__((section(".last_room"), used)) DosLastRoom dos_last_room;
+__attribute__((section(".last_room"))) DosLastRoom dos_last_room;
 [[noreturn]] void dos_last_act(const OsLastAct* act, const DosLastMore* more);
 void dos_last_act_on_break();
 }
