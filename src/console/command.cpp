@@ -8,10 +8,8 @@
 namespace {
 // Why the last line that run_command gave -1 for did not run.
 const char* not_run;
-// "Could not run LINE through COMSPEC: REASON." and what follows, in the
-// two parts around the reason.
+// "Could not run LINE through COMSPEC: ", before the reason.
 const char NOT_RUN_HEAD[] = "Could not run %s through COMSPEC: ";
-const char NOT_RUN_TAIL[] = "%s.%s\n";
 }  // namespace
 
 const char* command_interpreter(const char* command_line) {
@@ -35,9 +33,9 @@ int run_command(const char* command_line) {
 
 void report_not_run(const char* command_line, const char* then) {
     stderr_printf(NOT_RUN_HEAD, command_line);
-    stderr_printf(NOT_RUN_TAIL, not_run, then);
+    stderr_printf("%s%s", not_run, then);
 }
 
-bool form_not_run(NotRunText& text, const char* command_line, const char* then) {
-    return text_format(text.head, NOT_RUN_HEAD, command_line) && text_format(text.tail, ".%s\n", then);
+bool form_not_run_head(NotRunHead& head, const char* command_line) {
+    return text_format(head, NOT_RUN_HEAD, command_line);
 }

@@ -60,13 +60,11 @@ int run_command(const char* command_line);
 // would run nothing (COMSPEC unset, a line over 123 characters), the
 // reason kept for report_not_run.
 const char* command_interpreter(const char* command_line);
-// After run_command gave -1: "Could not run LINE: REASON." and then, on
-// the same line, what follows from it, on standard error.
+// After run_command gave -1: "Could not run LINE through COMSPEC: REASON"
+// and then what follows the reason, from its full stop to the line end
+// (".\n" at least), on standard error.
 void report_not_run(const char* command_line, const char* then);
-// The same sentence in the two parts around the reason, for a command
-// whose start the platform reports itself (os_run_last). Always fits.
-struct NotRunText {
-    char head[sizeof "Could not run  through COMSPEC: " + OS_COMMAND_MAX];
-    char tail[80];  // "." and what follows, line end included
-};
-bool form_not_run(NotRunText& text, const char* command_line, const char* then);
+// The same sentence up to the reason, for a command whose start the
+// platform reports itself (os_run_last). Always fits.
+using NotRunHead = char[sizeof "Could not run  through COMSPEC: " + OS_COMMAND_MAX];
+bool form_not_run_head(NotRunHead& head, const char* command_line);

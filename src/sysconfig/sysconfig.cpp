@@ -9,7 +9,8 @@
 
 namespace {
 const char CANT_CREATE[] = "Can't open %s (write mode)\n";
-const char NAME_NOT_CHANGED[] = " The computer name was not changed.";
+// What follows the reason when the import could not be run.
+const char NAME_NOT_CHANGED[] = ". The computer name was not changed.\n";
 
 // TEMP's limit keeps every path and the Registry Editor's line in bounds.
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "\\onbname.reg" <= OS_PATH_MAX, "the paths always fit");
@@ -28,7 +29,7 @@ struct LastActTexts {
     Escaped name;
     Escaped address;
     char batch_bytes[sizeof "SET CHN=\nSET HWA=\n" + 2 * sizeof(Escaped)];
-    NotRunText not_started;
+    NotRunHead not_started;
     char not_created[sizeof CANT_CREATE + OS_PATH_MAX];
     char not_written[100 + OS_PATH_MAX];
 };
@@ -42,15 +43,15 @@ constexpr char* last_text(size_t offset) { return line_buffer + offset; }
 OsLastAct last_act = {nullptr,
                       LAST_TEXT(command),
                       LAST_TEXT(script),
-                      LAST_TEXT(not_started.head),
-                      LAST_TEXT(not_started.tail),
+                      LAST_TEXT(not_started),
+                      NAME_NOT_CHANGED,
                       LAST_TEXT(batch),
                       LAST_TEXT(batch_bytes),
                       LAST_TEXT(not_created),
                       LAST_TEXT(not_written),
                       pause_prompt,
                       255};
-static_assert(sizeof(LastActTexts::not_written) <= OS_LAST_TEXT_MAX && sizeof(NotRunText::head) <= OS_LAST_TEXT_MAX &&
+static_assert(sizeof(LastActTexts::not_written) <= OS_LAST_TEXT_MAX && sizeof(NotRunHead) <= OS_LAST_TEXT_MAX &&
                   sizeof(LastActTexts::batch_bytes) <= OS_LAST_TEXT_MAX,
               "the last act takes every text whole");
 
@@ -137,7 +138,7 @@ void apply_computer_name(const ComputerName& name, const HardwareAddress& addres
         report_not_run(t.command, NAME_NOT_CHANGED);
         pause_and_exit();
     }
-    form_not_run(t.not_started, t.command, NAME_NOT_CHANGED);
+    form_not_run_head(t.not_started, t.command);
     stream_flush_all();
     stream_close_files();
     last_act.interpreter = interpreter;
