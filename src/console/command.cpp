@@ -8,8 +8,6 @@
 namespace {
 // Why the last line that run_command gave -1 for did not run.
 const char* not_run;
-// "Could not run LINE through COMSPEC: ", before the reason.
-const char NOT_RUN_HEAD[] = "Could not run %s through COMSPEC: ";
 }  // namespace
 
 const char* command_interpreter(const char* command_line) {
@@ -32,10 +30,9 @@ int run_command(const char* command_line) {
 }
 
 void report_not_run(const char* command_line, const char* then) {
-    stderr_printf(NOT_RUN_HEAD, command_line);
-    stderr_printf("%s%s", not_run, then);
+    stderr_printf("Could not run %s through COMSPEC: %s%s", command_line, not_run, then);
 }
 
 bool form_not_run_head(NotRunHead& head, const char* command_line) {
-    return text_format(head, NOT_RUN_HEAD, command_line);
+    return text_format(head, "Could not run %s through COMSPEC: ", command_line);  // as above, up to the reason
 }

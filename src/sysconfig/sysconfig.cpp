@@ -8,7 +8,6 @@
 #include "runtime/text.h"
 
 namespace {
-const char CANT_CREATE[] = "Can't open %s (write mode)\n";
 // What follows the reason when the import could not be run.
 const char NAME_NOT_CHANGED[] = ". The computer name was not changed.\n";
 
@@ -30,7 +29,7 @@ struct LastActTexts {
     Escaped address;
     char batch_bytes[sizeof "SET CHN=\nSET HWA=\n" + 2 * sizeof(Escaped)];
     NotRunHead not_started;
-    char not_created[sizeof CANT_CREATE + OS_PATH_MAX];
+    char not_created[sizeof "Can't open  (write mode)\n" + OS_PATH_MAX];
     char not_written[100 + OS_PATH_MAX];
 };
 static_assert(sizeof(LastActTexts) <= LINE_BUFFER_SIZE, "the line buffer holds them");
@@ -76,7 +75,7 @@ void escape(Escaped& dst, const char* text, char lead) {
 void write_registry_script(const char* path, const Escaped& name) {
     Stream* script = stream_create(path);
     if (!script) {
-        fail_and_exit(CANT_CREATE, path);
+        fail_and_exit("Can't open %s (write mode)\n", path);
     }
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
@@ -123,7 +122,7 @@ void apply_computer_name(const ComputerName& name, const HardwareAddress& addres
     escape(t.name, name, '%');
     escape(t.address, address, '%');
     text_format(t.batch_bytes, "SET CHN=%s\nSET HWA=%s\n", t.name, t.address);
-    text_format(t.not_created, CANT_CREATE, t.batch);
+    text_format(t.not_created, "Can't open %s (write mode)\n", t.batch);
     text_format(t.not_written, "Error while writing to %s: the file was removed, so CHN and HWA are not set.\n",
                 t.batch);
 

@@ -41,7 +41,7 @@ dos_last_act:
     movw    $dos_last_room + ROOM_TEXTS, %bp
     movw    $dos_last_room + ROOM_AREA, %di
 .Lnext_text:
-    movw    (%bx), %si                      /* a pointer's low word: DS holds the rest */
+    movw    (%bx), %si                      /* a pointer's low word, its offset in DS */
     movw    %di, 0(%bp)
 .Lcopy:
     lodsb
