@@ -6,11 +6,15 @@
 _start:
     cld                             /* compiled code counts on DF clear */
     /* DOS gave the block from the PSP (CS) up to PSP:[2]; the image,
-       .bss and stack must fit in it. */
+       .bss, stack, transient storage and constant data must fit in it,
+       and the least environment table start-up makes behind them (its
+       empty string and 64 bytes): DOS's stack, at the block's top when
+       that is under 64 KiB, then stays clear of the constant data while
+       it moves. */
     movw    2, %ax
     movw    %cs, %bx
     subw    %bx, %ax
-    cmpw    $__image_paragraphs, %ax
+    cmpw    $__image_paragraphs + 5, %ax
     jb      .Lno_room
 
     /* The constant data lies behind .data in the file: up to its place
