@@ -82,7 +82,5 @@ int program_main(int argc, char** argv) {
         stream_printf(stream_out, ": this PC is named %s\n", computer_name);
         program_exit(0);
     }
-    write_registry_script(computer_name, temp_dir);
-    write_env_batch(computer_name, hardware_address, temp_dir);
-    program_exit(0);  // closes the names database and writes out standard output
+    apply_computer_name(computer_name, hardware_address, temp_dir);  // the last act: it ends the run
 }

@@ -7,7 +7,7 @@
 #include "runtime/text.h"
 
 namespace {
-EntryKey wanted;
+OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15

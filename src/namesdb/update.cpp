@@ -22,7 +22,9 @@ char server[SERVER_SIZE];
 char share[SHARE_SIZE];
 char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
-UsedNumbers used_numbers;
+// The add's work texts: no command runs while they are in use (after a
+// failed open the logoff runs, then the halt), so they are transient.
+OS_TRANSIENT UsedNumbers used_numbers;
 
 enum : unsigned {
     ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
@@ -36,13 +38,13 @@ enum : unsigned {
     LOG_WIDTH = 2 + 19 + 1 + COMPUTER_NAME_SIZE - 1 + 1 + ADDRESS_DIGITS + 1 + 8 + 1 + CREDENTIAL_MAX + 2,
 };
 static_assert(unsigned(LOG_WIDTH) >= unsigned(ENTRY_WIDTH), "the line being written holds an entry");
-char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, being written
+OS_TRANSIENT char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, being written
 // The file and the log hold the address bare, whatever notation it was
 // given in (global: the entry writer's frame is on the deepest call path).
-AddressDigits bare;
+OS_TRANSIENT AddressDigits bare;
 // The work texts of an unguarded add's check for a name another PC took.
-EntryKey name_key;
-ComputerName other_name;
+OS_TRANSIENT EntryKey name_key;
+OS_TRANSIENT ComputerName other_name;
 
 // Ends the line in entry_line: blanks up to width (when it is wider), and
 // its own carriage return and line feed. Returns the count of its bytes.

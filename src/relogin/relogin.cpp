@@ -12,12 +12,14 @@ enum : char { BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.
-// One block, so that one pass wipes all three.
+// One block, so that one pass wipes all three. Nothing reads it once its
+// command has run: transient, which the platform zeroes after each command.
 struct Secrets {
     Credential user_name;
     Credential password;
     ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
-} secrets;
+};
+OS_TRANSIENT Secrets secrets;
 Credential& user_name = secrets.user_name;
 Credential& password = secrets.password;
 ReloginCommand& command_line = secrets.command_line;

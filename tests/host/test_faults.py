@@ -82,6 +82,12 @@ ROADS = {
         # The Registry Editor never started: no batch file, the name is not changed.
         "exec:2": expected.not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory",
                                    expected.NAME_NOT_CHANGED) + PAUSE,
+        # A script not written whole is never imported; a batch file not
+        # written whole is removed.
+        **{fault: expected.script_not_written("C:\\TEMP\\onbname.reg") + PAUSE
+           for fault in ("write:1", "shortwrite:1", "close:4")},
+        **{fault: expected.batch_not_written("C:\\TEMP\\onbname.bat") + PAUSE
+           for fault in ("write:2", "shortwrite:2", "close:6")},
     }),
     # Unlisted PCs: the entry is the one line the run may add.
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",

@@ -98,8 +98,10 @@ class Recovery(unittest.TestCase):
         self.assertTrue(pc.halt_and_hold())
         self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01", "Pw7kq"))
         self.assertFalse(scan_stopped(pc.process.pid, b"Pw7kq"))
-        # The search itself works: the connection line is still held.
-        self.assertTrue(scan_stopped(pc.process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
+        # The search itself works: the audit log's line just written is still
+        # held (the connection line is not: the storage it lay in is spoilt
+        # once its command has run).
+        self.assertTrue(scan_stopped(pc.process.pid, b"\tLAB01\t" + HWA.encode() + b"\tnumbered\t"))
         pc.kill()
 
     def test_typed_password_keys(self):

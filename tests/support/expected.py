@@ -103,6 +103,16 @@ def not_run(line, reason, then=b""):
 NAME_NOT_CHANGED = b" The computer name was not changed."
 
 
+def script_not_written(path):
+    """A registry script that could not be written whole: it is deleted and never imported."""
+    return b"Error while writing to %s: the computer name was not changed.\r\n" % _b(path)
+
+
+def batch_not_written(path):
+    """A batch file that could not be written whole, after the import: it is removed."""
+    return b"Error while writing to %s: the file was removed, so CHN and HWA are not set.\r\n" % _b(path)
+
+
 def batch_file(name, address):
     return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address))
 

@@ -343,7 +343,27 @@ bool os_setenv(const char* name, const char* value) { return setenv(name, value,
 
 char os_switch_char() { return '/'; }
 
+namespace {
+// Storage marked OS_TRANSIENT (its section's bounds come from the linker).
+extern "C" char __start_os_transient[], __stop_os_transient[];
+
+// What DOS leaves there once a command has run is not to be relied on:
+// here it is a pattern, so a buffer read across a command shows.
+void spoil_transient_storage() {
+    memset(__start_os_transient, 0xA5, size_t(__stop_os_transient - __start_os_transient));
+}
+
+int run_interpreter(const char* interpreter, const char* command_line);
+}  // namespace
+
 int os_run_interpreter(const char* interpreter, const char* command_line) {
+    const int result = run_interpreter(interpreter, command_line);
+    spoil_transient_storage();
+    return result;
+}
+
+namespace {
+int run_interpreter(const char* interpreter, const char* command_line) {
     if (fault_now(FAULT_EXEC)) return -OS_ERR_NO_MEMORY;
     char host[HOST_PATH_MAX];
     char drive;
@@ -375,6 +395,56 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return got == sizeof e ? -dos_error(e) : 0;
+}
+
+// A text of the last act on standard error, each line feed as CR LF, as the
+// runtime's streams write it.
+void say(const char* text) {
+    for (const char* run = text;; ++text) {
+        if (*text && *text != '\n') continue;
+        os_write(OS_STDERR, run, unsigned(text - run));
+        if (!*text) return;
+        os_write(OS_STDERR, "\r\n", 2);
+        run = text + 1;
+    }
+}
+
+// The failed ending: its texts, a line read and dropped, the status.
+[[noreturn]] void fail(const OsLastAct& act, const char* text) {
+    say(text);
+    say(act.failed_end);
+    const bool console = os_is_console(OS_STDIN);
+    for (char c; os_read(OS_STDIN, &c, 1) == 1 && c != '\n' && c != 26 && !(c == '\r' && console);) {}
+    os_exit(act.failed_status);
+}
+}  // namespace
+
+// The same steps as DOS's resident part, in plain code. Its texts stay
+// where they are (DOS copies them down first), so the transient storage
+// is not spoilt here.
+void os_run_last(const OsLastAct& act) {
+    const int started = run_interpreter(act.interpreter, act.command_line);
+    os_delete(act.delete_path);
+    if (started < 0) {
+        say(act.not_started_head);
+        say(os_error_text(-started));
+        fail(act, act.not_started_tail);
+    }
+    const int handle = os_create(act.file_path);
+    if (handle < 0) fail(act, act.not_created);
+    char bytes[2 * OS_LAST_TEXT_MAX];
+    unsigned n = 0;
+    for (const char* p = act.file_bytes; *p && n + 2 <= sizeof bytes; ++p) {
+        if (*p == '\n') bytes[n++] = '\r';
+        bytes[n++] = *p;
+    }
+    bool whole = os_write(handle, bytes, n) == int(n);
+    if (os_close(handle) < 0) whole = false;
+    if (!whole) {
+        os_delete(act.file_path);
+        fail(act, act.not_written);
+    }
+    os_exit(0);
 }
 
 int os_read_key() {
