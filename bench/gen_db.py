@@ -10,7 +10,12 @@ One room uses the prefix LAB, with gaps, so a numbering scan for LAB has
 work to do. The last line is the entry of one more PC, whose address occurs
 nowhere else in the file: a lookup for it reads the whole file.
 
-Usage: gen_db.py LINES OUTPUT [--seed N]; prints the last line's name and address.
+The addresses come from ten common makers, or from the makers given (one
+maker's addresses: a site that bought its PCs in one lot); the last line's
+address is a random one of them, or the one given.
+
+Usage: gen_db.py LINES OUTPUT [--seed N] [--maker XXXXXX ...] [--last ADDRESS];
+prints the last line's name and address.
 """
 import argparse
 import random
@@ -24,8 +29,9 @@ LAB_PREFIX = "LAB"
 
 
 class Generator:
-    def __init__(self, seed):
+    def __init__(self, seed, makers=None):
         self.rng = random.Random(seed)
+        self.makers = makers or VENDORS
         self.addresses = set()
 
     def below(self, n):
@@ -36,7 +42,7 @@ class Generator:
 
     def address(self):
         while True:
-            a = self.rng.choice(VENDORS) + "%06X" % self.rng.getrandbits(24)
+            a = self.rng.choice(self.makers) + "%06X" % self.rng.getrandbits(24)
             if a not in self.addresses:
                 self.addresses.add(a)
                 return a
@@ -69,7 +75,9 @@ class Generator:
             lines.append(self.entry("%s%02d" % (prefix, number), self.address()))
         return lines
 
-    def lines(self, count):
+    def lines(self, count, last_address=None):
+        if last_address:
+            self.addresses.add(last_address)  # the other lines never take it
         out = ["# NetNames.db: computer names of the lab PCs, one PC a line",
                "# name<TAB><TAB>hardware address   (a '#' starts a remark)", ""]
         room = 0
@@ -86,17 +94,22 @@ class Generator:
             out += self.room(prefix, "building %s, room %d (%s)" % (building, room % 1000, kind),
                              8 + self.below(50))
         del out[count - 1:]
-        last_name, last_address = "NEWPC01", self.address()
+        last_name, last_address = "NEWPC01", last_address or self.address()
         out.append("%s\t\t%s" % (last_name, last_address))
         return out, last_name, last_address
 
 
-def generate(count, seed=1):
-    """(bytes of the file, name and address on its last line)."""
+def generate(count, seed=1, makers=None, last_address=None):
+    """(bytes of the file, name and address on its last line).
+
+    makers: the first six digits of every address (default: ten common makers);
+    last_address: the address of the last line (twelve digits, upper case)."""
     if count < 1:
         raise ValueError("a names database needs at least one line")
-    gen = Generator(seed)
-    lines, name, address = gen.lines(count)
+    if last_address is not None and not (len(last_address) == 12 and last_address == last_address.upper()):
+        raise ValueError("the last address is twelve digits in upper case: %r" % last_address)
+    gen = Generator(seed, makers)
+    lines, name, address = gen.lines(count, last_address)
     ends = ["\n" if gen.chance(0.02) else "\r\n" for _ in lines]
     text = "".join(line + end for line, end in zip(lines, ends))
     return text.encode("ascii"), name, address
@@ -107,8 +120,10 @@ def main():
     parser.add_argument("lines", type=int)
     parser.add_argument("output")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--maker", action="append", help="the first six digits of every address (repeatable)")
+    parser.add_argument("--last", help="the address of the last line")
     args = parser.parse_args()
-    data, name, address = generate(args.lines, args.seed)
+    data, name, address = generate(args.lines, args.seed, args.maker, args.last)
     with open(args.output, "wb") as f:
         f.write(data)
     print(name, address)

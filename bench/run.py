@@ -2,9 +2,10 @@
 """Builds what it needs and prints every performance and footprint figure of onbname beside today's figure and its goal.
 
 "Now" is the build of this checkout; "today" is a baseline build of an
-earlier commit (--baseline REV, by default efb7db1), checked out into a
-temporary folder outside the checkout, built there, measured in the same
-run row for row, and removed at the end. Each host time is a median of runs
+earlier commit, given with --baseline REV (a commit, a branch, a tag):
+checked out into a temporary folder outside the checkout, built there,
+measured in the same run row for row, and removed at the end. Without
+--baseline there is no today column. Each host time is a median of runs
 taken side by side: the runs of both builds and of what they are compared
 with alternate, on one CPU, so a busy machine slows them alike. A ratio is
 the median of the ratios of the runs of one round, its interquartile range
@@ -13,12 +14,44 @@ depend on the machine's load. The DOS figures come from DOSBox at a fixed
 cycle count, in emulated time, from a walk of the memory control blocks
 while a child runs, and from the DOS link map.
 
-Usage: python3 bench/run.py [--build DIR] [--quick] [--baseline REV | --no-baseline]
+The rows, in the order printed:
+- DOS boot of a listed PC on the last of 5,000 and 20,000 lines (the
+  generator's mixed makers), and beyond a one-line file.
+- DOS boot for each of a set of addresses, on the last of 5,000 and 20,000
+  lines of one maker's addresses (00A0C9...): the benchmark's 0012AB34CD56,
+  00A0C90A0B0C, 00A0C9A0B0C0, 00A0C9F0F0F0, 0000E810000A and three random
+  00A0C9 addresses from the fixed seed; the slowest boot, slowest / fastest,
+  the benchmark's address, and each address's boot. Every (build, address)
+  is a DOSBox session of its own, eight at a time (the time is emulated).
+- The host lookup against grep, 100,000 and 1,000,000 lines.
+- The numbering scan against the lookup's read, in process.
+- A numbering run against a lookup run, 100,000 lines, for each address of
+  a set (the boot set and 0000E8000001, whose second half has no pair that
+  begins with a digit from 2 to 9): the numbering PC has that address,
+  which the file does not hold; the worst ratio is the row's figure.
+- The first boot: 200 unlisted PCs at once, numbering themselves from one
+  new prefix over the slow share (libslowshare.so: 1 ms a 512-byte block
+  read or written, 1 ms an open, close or lock call), on 2,000 and 20,000
+  lines: how many were named within 60 s, no name twice, no gap, every
+  entry whole (tests/host/firstboot.py). Each build runs its dynamic
+  onbname (onbname_dyn; an earlier commit without one gets it through
+  bench/baseline.cmake) under this checkout's shim; the four runs go at
+  once, as the PCs mostly wait on the share.
+- The memory held during EXEC and the size of ONBNAME.COM; callgrind's
+  instructions per line.
+
+A --quick run (about two minutes with a baseline whose boots are slow)
+takes fewer rounds, and one boot for each address instead of three.
+
+Usage: python3 bench/run.py [--build DIR] [--quick] [--baseline REV]
 """
 import argparse
+import concurrent.futures
 import contextlib
+import importlib
 import os
 import platform
+import random
 import re
 import shutil
 import signal
@@ -35,15 +68,21 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import gen_db  # noqa: E402
 
-# Main when this round of work began: the "today" of this round's goals.
-BASELINE = "efb7db1"
-
 KIB = 1024
 DOS_CYCLES = 3000               # instructions per emulated millisecond: see dos_boots
 DOS_TICK_MS = 65536 / 1193.182  # the BIOS clock's tick: 54.925 ms
 SEED = 1                        # one seed for every generated database
 
-HOST_TARGETS = ["onbname", "bench_core", "bench_noop"]
+# The addresses of the rows for every address: the benchmark's own, and
+# addresses whose second half has no pair that begins with a digit from 2 to
+# 9 or is made of the maker's own digits (00A0C9...), the worst cases of a
+# search that filters on a pair of the address; three random ones of the
+# same maker are drawn from SEED.
+BENCHMARK_ADDRESS = "0012AB34CD56"
+ONE_MAKER = "00A0C9"
+HARD_ADDRESSES = ["00A0C90A0B0C", "00A0C9A0B0C0", "00A0C9F0F0F0", "0000E810000A"]
+
+HOST_TARGETS = ["onbname", "onbname_dyn", "bench_core", "bench_noop"]
 DOS_TARGETS = ["onbname_com", "bench_dos", "net_com", "regedit_com", "errcap_com"]
 
 
@@ -100,11 +139,14 @@ def quiet(argv, what):
     return done.stdout
 
 
-def build(b, dos=None, extra=()):
+def build(b, dos=None, extra=(), host_extra=(), include=None):
     """Configures b's folder with the benchmark programs and builds only what the rows run.
 
-    dos: None keeps the folder's own setting; extra: more DOS targets."""
+    dos: None keeps the folder's own setting; extra: more DOS targets; host_extra: more host targets;
+    include: a CMake file for the top level to include after its project() (CMAKE_PROJECT_INCLUDE)."""
     args = ["cmake", "-S", b.source, "-B", b.folder, "-DONBNAME_BENCH=ON"]
+    if include:
+        args.append("-DCMAKE_PROJECT_INCLUDE=%s" % include)
     if not os.path.exists(os.path.join(b.folder, "CMakeCache.txt")):
         args += ["-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"]
     if dos is not None:
@@ -112,7 +154,7 @@ def build(b, dos=None, extra=()):
     quiet(args, "configuring %s" % b.folder)
     with open(os.path.join(b.folder, "CMakeCache.txt")) as f:
         b.dos = re.search(r"^ONBNAME_DOS:BOOL=ON$", f.read(), re.M) is not None
-    targets = HOST_TARGETS + (DOS_TARGETS + list(extra) if b.dos else [])
+    targets = HOST_TARGETS + list(host_extra) + (DOS_TARGETS + list(extra) if b.dos else [])
     quiet(["ninja", "-C", b.folder] + targets, "building %s" % b.folder)
 
 
@@ -123,7 +165,8 @@ def git(*args):
 @contextlib.contextmanager
 def baseline_build(rev, dos):
     """Checks rev out with `git worktree add --detach` into a temporary folder outside the checkout and builds
-    there what the rows run; the worktree and its build go away at the end, also when a row fails."""
+    there what the rows run; the worktree and its build go away at the end, also when a row fails. The build
+    includes bench/baseline.cmake, which gives it the dynamic onbname if its own tree has none."""
     commit = git("rev-parse", "--verify", rev + "^{commit}")
     top = tempfile.mkdtemp(prefix="onbname-baseline-")
     source = os.path.join(top, "src")
@@ -131,7 +174,7 @@ def baseline_build(rev, dos):
         git("worktree", "add", "--detach", source, commit)
         b = Build("today", source, os.path.join(top, "build"))
         log("building %s (%s) in %s ..." % (rev, commit[:12], b.folder))
-        build(b, dos)
+        build(b, dos, include=os.path.join(HERE, "baseline.cmake"))
         yield b
     finally:
         subprocess.run(["git", "-C", ROOT, "worktree", "remove", "--force", source], capture_output=True)
@@ -153,6 +196,18 @@ class Databases:
             write(path, data)
             self.made[lines] = (path, name, address)
         return self.made[lines]
+
+    def one_maker(self, lines, address):
+        """A file of lines whose addresses are all ONE_MAKER's, but for the address on its last line."""
+        key = (lines, address)
+        if key not in self.made:
+            data, name, _ = gen_db.generate(lines, seed=SEED, makers=[ONE_MAKER], last_address=address)
+            if data.upper().count(address.encode()) != 1:
+                raise RuntimeError("%s is not on one line of its file alone" % address)
+            path = os.path.join(self.folder, "%d-%s.db" % key)
+            write(path, data)
+            self.made[key] = (path, name, address)
+        return self.made[key]
 
 
 def write(path, data):
@@ -301,18 +356,22 @@ def host_lookup(report, work, dbs, builds, lines, goal, runs):
     report.add("  a byte: the lookup's part / grep's whole run", per_byte)
 
 
-def unlisted_address(data):
-    """An address that occurs nowhere in the file, in no case."""
+NUMBERING_GOAL = 1.5
+
+
+def numbering_addresses(data):
+    """The numbering PC's addresses: 0000E8000001, whose second half has no pair that begins with a digit from 2
+    to 9, and the boot rows' set; none of them may be in the file, in any case."""
+    addresses = ["0000E8000001"] + boot_addresses()
     text = data.upper()
-    for n in range(1, 1000):
-        address = "0000E8%06X" % n
-        if address.encode() not in text:
-            return address
-    raise RuntimeError("no unused address found")
+    listed = [a for a in addresses if a.encode() in text]
+    if listed:
+        raise RuntimeError("addresses for an unlisted PC that the file holds: %s" % listed)
+    return addresses
 
 
 def numbering_vs_lookup(report, work, dbs, builds, runs):
-    """A numbering run against a lookup run, whole processes, on one database of 100,000 lines.
+    """A numbering run against a lookup run, whole processes, on one database of 100,000 lines, for each address.
 
     The numbering run is the host onbname for a PC whose address is nowhere
     in the file, with CHNPREFIX=LAB and SERVER, SHARE and DRIVE set, and the
@@ -322,47 +381,66 @@ def numbering_vs_lookup(report, work, dbs, builds, runs):
     reads Enter from standard input and halts. On the host a halt is SIGSTOP:
     a run's time ends at the stop, and the stopped process is killed then.
     Every numbering run gets a fresh copy of the database, made before its
-    time starts. The lookup run is the listed PC of the lookup rows on the
-    same data (HWA the address on its last line, CHN unset, COMSPEC the
-    no-op). One round is a numbering run and a lookup run of each build.
+    time starts. The numbering PC's address is each of numbering_addresses
+    in turn: a lookup whose cost depends on the address makes some of them
+    dear. The lookup run is the listed PC of the lookup rows on the same data
+    (HWA the address on its last line, CHN unset, COMSPEC the no-op). One
+    round is a numbering run for each address and a lookup run, of each
+    build; the row's figure is the worst address's ratio.
     """
     lines = 100000
     path, name, listed = dbs.get(lines)
     with open(path, "rb") as f:
-        address = unlisted_address(f.read())
+        addresses = numbering_addresses(f.read())
     folder = os.path.join(work, "numbering")
     drive_c, env = host_drives(folder, builds[0])
     place(path, os.path.join(drive_c, "NETNAMES.DB"))
     enter = os.path.join(folder, "enter.txt")
     write(enter, b"\n")
-    numbered_env = dict(env, HWA=address, CHNPREFIX=gen_db.LAB_PREFIX, SERVER="LABSRV", SHARE="NETNAMES", DRIVE="H:")
     commands, added = [], {}
     for b in builds:
         copy = "NUMBER%s.DB" % b.label[0].upper()
-        numbering = Timed([b.host("onbname"), "C:\\" + copy], numbered_env, stdin=enter, halts=True,
-                          fresh=(path, os.path.join(drive_c, copy)))
-        stdout, stderr = numbering.output(folder)
-        with open(os.path.join(drive_c, copy), "rb") as f:
-            tail = f.read()[os.path.getsize(path):]
-        m = re.fullmatch((r"(%s\d+)\t\t%s\r\n" % (gen_db.LAB_PREFIX, address)).encode(), tail)
-        if not m or b"successfully added" not in stderr:
-            raise RuntimeError("%s numbering run: appended %r, stdout %r, stderr %r"
-                               % (b.label, tail, stdout[-300:], stderr[-300:]))
-        added[b.label] = m.group(1)
+        for address in addresses:
+            numbered_env = dict(env, HWA=address, CHNPREFIX=gen_db.LAB_PREFIX, SERVER="LABSRV", SHARE="NETNAMES",
+                                DRIVE="H:")
+            numbering = Timed([b.host("onbname"), "C:\\" + copy], numbered_env, stdin=enter, halts=True,
+                              fresh=(path, os.path.join(drive_c, copy)))
+            stdout, stderr = numbering.output(folder)
+            with open(os.path.join(drive_c, copy), "rb") as f:
+                tail = f.read()[os.path.getsize(path):]
+            m = re.fullmatch((r"(%s\d+)\t\t%s\r\n" % (gen_db.LAB_PREFIX, address)).encode(), tail)
+            if not m or b"successfully added" not in stderr:
+                raise RuntimeError("%s numbering run for %s: appended %r, stdout %r, stderr %r"
+                                   % (b.label, address, tail, stdout[-300:], stderr[-300:]))
+            added.setdefault(m.group(1), []).append((b.label, address))
+            commands.append(numbering)
         lookup = Timed([b.host("onbname"), "C:\\NETNAMES.DB"], dict(env, HWA=listed))
         if ("ComputerName is %s\r\n" % name).encode() not in lookup.output(folder)[0]:
             raise RuntimeError("%s onbname did not find %s" % (b.label, name))
-        commands += [numbering, lookup]
-    if len(set(added.values())) != 1:
-        raise RuntimeError("the builds numbered the PC differently: %r" % added)
+        commands.append(lookup)
+    if len(added) != 1:
+        raise RuntimeError("the runs numbered the PC differently: %r" % added)
     times = side_by_side(commands, runs)
-    ratio, runs_ms = {}, {}
+    per = len(addresses) + 1
+    worst, each = {}, {a: {} for a in addresses}
+    ratio, runs_ms, worst_address = {}, {}, {}
     for k, b in enumerate(builds):
-        t_numbering, t_lookup = times[2 * k], times[2 * k + 1]
-        ratio[b.label], ratio[b.label + " median"] = ratio_text(t_numbering, t_lookup)
-        runs_ms[b.label] = "%.2f / %.2f ms" % (ms(t_numbering), ms(t_lookup))
-    report.add("a numbering run / a lookup run, %s" % lines_text(lines), ratio, "<= 2.2x", ratio["now median"] <= 2.2)
-    report.add("  the numbering run (to its halt) / the lookup run", runs_ms)
+        t_lookup = times[per * k + len(addresses)]
+        for j, address in enumerate(addresses):
+            t_numbering = times[per * k + j]
+            text, median = ratio_text(t_numbering, t_lookup)
+            each[address][b.label] = text
+            if b.label not in worst or median > worst[b.label][0]:
+                worst[b.label] = (median, text, address, "%.2f / %.2f ms" % (ms(t_numbering), ms(t_lookup)))
+    for label, (median, text, address, both) in worst.items():
+        ratio[label], ratio[label + " median"] = text, median
+        worst_address[label], runs_ms[label] = address, both
+    report.add("numbering run / lookup run, %s, worst of %d" % (lines_text(lines), len(addresses)), ratio,
+               "<= %gx" % NUMBERING_GOAL, ratio["now median"] <= NUMBERING_GOAL)
+    report.add("  the worst's address", worst_address)
+    report.add("  its numbering run (to its halt) / the lookup run", runs_ms)
+    for address in addresses:
+        report.add("    HWA=%s" % address, each[address])
 
 
 def core_time(b, path, address, rounds):
@@ -406,6 +484,60 @@ def core_scan(report, dbs, builds, rounds, passes):
     report.add("  the scan's speed-up over the plain 511 candidates", speed_up)
 
 
+FIRST_BOOT_PCS = 200
+FIRST_BOOT_DEADLINE = 60  # seconds from the first start
+FIRST_BOOT_LINES = (2000, 20000)
+
+
+def host_module(name):
+    folder = os.path.join(ROOT, "tests", "host")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    return importlib.import_module(name)
+
+
+def first_boots(report, dbs, builds):
+    """A lab's first boot: FIRST_BOOT_PCS unlisted PCs at once over the slow share, on 2,000 and 20,000 lines.
+
+    Each PC is a build's onbname_dyn with an address of its own, the same new
+    CHNPREFIX (NEWLAB) and the file on drive H:, under this checkout's
+    libslowshare.so (1 ms a 512-byte block read or written, 1 ms an open,
+    close or lock call) on that drive alone; tests/host/firstboot.py starts
+    them, stops those still running at the deadline and checks the file: no
+    name twice, no gap (the names given are NEWLAB01 to NEWLABk), every entry
+    whole and each one a PC that halted. The runs of both builds on both
+    files go at once: the PCs mostly wait on the share.
+    """
+    firstboot = host_module("firstboot")
+    shim = builds[0].host("libslowshare.so")
+    data = {}
+    for lines in FIRST_BOOT_LINES:
+        with open(dbs.get(lines)[0], "rb") as f:
+            data[lines] = f.read()
+    with concurrent.futures.ThreadPoolExecutor(len(builds) * len(FIRST_BOOT_LINES)) as pool:
+        jobs = {(b.label, lines): pool.submit(firstboot.run, data[lines], FIRST_BOOT_PCS, FIRST_BOOT_DEADLINE,
+                                              program=b.host("onbname_dyn"), shim=shim)
+                for b in builds for lines in FIRST_BOOT_LINES}
+        boots = {key: job.result() for key, job in jobs.items()}
+    for lines in FIRST_BOOT_LINES:
+        at = {label: boot for (label, n), boot in boots.items() if n == lines}
+        for label, boot in at.items():
+            log("first boot, %s, %s: %s (started within %.2f s)" % (lines_text(lines), label, boot.summary(),
+                                                                   boot.spread))
+        report.add("first boot, %d PCs at once, slow share, %s" % (FIRST_BOOT_PCS, lines_text(lines)),
+                   {label: "%d named" % boot.named for label, boot in at.items()},
+                   "%d in %d s" % (FIRST_BOOT_PCS, FIRST_BOOT_DEADLINE),
+                   at["now"].named == FIRST_BOOT_PCS and not at["now"].problems)
+        report.add("  the last named at",
+                   {label: "%.1f s" % boot.last_named if boot.named else "-" for label, boot in at.items()})
+        report.add("  the others", {label: ", ".join("%d %s" % (n, why.split(":")[0])
+                                                      for why, n in boot.ended.items()) or "none"
+                                    for label, boot in at.items()})
+        report.add("  no name twice, no gap, every entry whole",
+                   {label: "yes" if not boot.problems else "NO: %d problems" % len(boot.problems)
+                    for label, boot in at.items()})
+
+
 def callgrind_count(argv):
     out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
                          capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300)
@@ -446,26 +578,31 @@ def net_report(address, full=True):
 DOS_BOOT_GOALS = {5000: 0.25, 20000: 1.0}  # seconds
 
 
-def boot_seconds(dosbox, b, work, dbs, runs):
-    """{lines: median seconds} of the boots of one build, all cases in one DOSBox session."""
+def boot_addresses():
+    rng = random.Random(SEED)
+    return [BENCHMARK_ADDRESS] + HARD_ADDRESSES + ["%s%06X" % (ONE_MAKER, rng.getrandbits(24)) for _ in range(3)]
+
+
+def boot_session(dosbox, b, workdir, databases, runs, timeout=600):
+    """{key: median seconds} of the boots of one build, a case a database, all cases in one DOSBox session.
+
+    databases: (key, (path, the name on its last line, that address)) pairs."""
     cases = []
-    for lines in sorted(DOS_BOOT_GOALS) + [1]:
-        path, name, address = dbs.get(lines)
+    for key, (path, name, address) in databases:
         files = {program: b.dos_file(program) for program in ("ONBNAME.COM", "NET.COM", "REGEDIT.COM", "BOOTTIME.COM")}
         files.update({"WINDOWS/NETNAMES.DB": Path(path), "FIXTURE/NETCFG.TXT": net_report(address),
                       "TEMP/KEEP.TXT": b""})
         cases.append(dosbox.Case("C:\\BOOTTIME.COM C:\\TIMES.TXT %d C:\\ONBNAME.COM" % runs, c_files=files,
                                  env={"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}, stdin=b"\r\n",
-                                 name="%d %s" % (lines, name)))
-    runner = dosbox.DosBox(b.dos_file("ERRCAP.COM"), workdir=os.path.join(work, "dos-" + b.label), timeout=600)
+                                 name="%s %s" % (key, address)))
+    runner = dosbox.DosBox(b.dos_file("ERRCAP.COM"), workdir=workdir, timeout=timeout)
     seconds = {}
-    for case, result in zip(cases, runner.run(cases)):
-        lines, name = case.name.split()
+    for (key, (path, name, _)), case, result in zip(databases, cases, runner.run(cases)):
         words = (result.read("C", "\\TIMES.TXT") or b"").decode("ascii").split()
         found = result.stdout.count(("ComputerName is %s\r\n" % name).encode())
         if result.status != 0 or len(words) != 2 + 4 * runs or found != runs:
-            raise RuntimeError("%s DOS boot with %s lines: status %r, times %r, stdout %r, stderr %r"
-                               % (b.label, lines, result.status, words, result.stdout[-300:], result.stderr[-300:]))
+            raise RuntimeError("%s DOS boot, %s: status %r, times %r, stdout %r, stderr %r"
+                               % (b.label, case.name, result.status, words, result.stdout[-300:], result.stderr[-300:]))
         per_tick = int(words[1])
         runs_s = []
         for k in range(runs):
@@ -473,8 +610,22 @@ def boot_seconds(dosbox, b, work, dbs, runs):
             if status != "0":
                 raise RuntimeError("%s ONBNAME.COM ended with status %s" % (b.label, status))
             runs_s.append((int(whole) + 1 - int(turns) / per_tick) * DOS_TICK_MS / 1000)
-        seconds[int(lines)] = statistics.median(runs_s)
+        seconds[key] = statistics.median(runs_s)
     return seconds
+
+
+@contextlib.contextmanager
+def fixed_cycles(dosbox):
+    """DOSBox at DOS_CYCLES instructions per emulated millisecond while the block runs: the tests run it as fast
+    as it goes, and a timing needs a fixed speed."""
+    if "cycles=max" not in dosbox.CONF or "core=auto" not in dosbox.CONF:
+        raise RuntimeError("tests/dos/dosbox.py: its configuration no longer says cycles=max and core=auto")
+    conf = dosbox.CONF
+    dosbox.CONF = conf.replace("cycles=max", "cycles=fixed %d" % DOS_CYCLES).replace("core=auto", "core=normal")
+    try:
+        yield
+    finally:
+        dosbox.CONF = conf
 
 
 def dos_boots(report, work, dbs, builds, runs):
@@ -498,27 +649,23 @@ def dos_boots(report, work, dbs, builds, runs):
     the two sessions run at once.
     """
     dosbox = dosbox_module()
-    if "cycles=max" not in dosbox.CONF or "core=auto" not in dosbox.CONF:
-        raise RuntimeError("tests/dos/dosbox.py: its configuration no longer says cycles=max and core=auto")
-    # The tests run DOSBox as fast as it goes; a timing needs a fixed speed.
-    conf = dosbox.CONF
-    dosbox.CONF = conf.replace("cycles=max", "cycles=fixed %d" % DOS_CYCLES).replace("core=auto", "core=normal")
     seconds, errors = {}, []
 
     def boots(b):
         try:
-            seconds[b.label] = boot_seconds(dosbox, b, work, dbs, runs)
+            databases = [(lines, dbs.get(lines)) for lines in sorted(DOS_BOOT_GOALS) + [1]]
+            seconds[b.label] = boot_session(dosbox, b, os.path.join(work, "dos-" + b.label), databases, runs)
         except BaseException as e:  # re-raised below
             errors.append(e)
 
+    for lines in sorted(DOS_BOOT_GOALS) + [1]:
+        dbs.get(lines)  # made before the threads start
     threads = [threading.Thread(target=boots, args=(b,)) for b in builds]
-    try:
+    with fixed_cycles(dosbox):
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-    finally:
-        dosbox.CONF = conf
     if errors:
         raise errors[0]
     for lines, goal in sorted(DOS_BOOT_GOALS.items()):
@@ -533,16 +680,77 @@ def dos_boots(report, work, dbs, builds, runs):
     report.add("  cycles a byte beyond it, 5,000 / 20,000 lines", per_byte)
 
 
+ADDRESS_BOOT_LINES = (5000, 20000)
+ADDRESS_BOOT_GOALS = {"slowest": 0.6, "ratio": 1.5, "benchmark": 0.5}  # on 20,000 lines
+DOS_SESSIONS = 8  # DOSBox sessions at once: each takes little of a CPU at a fixed cycle count
+
+
+def dos_address_boots(report, work, dbs, builds, runs):
+    """The DOS boot of a listed PC for each address of a set, on the last of 5,000 and 20,000 lines of one maker.
+
+    The road is that of dos_boots; the file is the generator's, with every
+    address from ONE_MAKER but the one on its last line: the benchmark's
+    address, the hard addresses and three random ones of the maker (see
+    HARD_ADDRESSES). A search whose cost depends on the address shows here
+    as a slowest boot far from the fastest. Each (build, address) is a
+    DOSBox session of its own with both files, DOS_SESSIONS at once, the
+    earlier build's first (its boots may be the long ones).
+    """
+    dosbox = dosbox_module()
+    addresses = boot_addresses()
+    files = {a: [(lines, dbs.one_maker(lines, a)) for lines in ADDRESS_BOOT_LINES] for a in addresses}
+    seconds = {b.label: {} for b in builds}
+    with fixed_cycles(dosbox), concurrent.futures.ThreadPoolExecutor(DOS_SESSIONS) as pool:
+        jobs = [(b.label, a, pool.submit(boot_session, dosbox, b, os.path.join(work, "boots-%s-%s" % (b.label, a)),
+                                         files[a], runs, 3600))
+                for b in reversed(builds) for a in addresses]
+        for label, a, job in jobs:
+            seconds[label][a] = job.result()
+    for lines in ADDRESS_BOOT_LINES:
+        at = {label: {a: s[a][lines] for a in addresses} for label, s in seconds.items()}
+        slowest = {label: max(t, key=t.get) for label, t in at.items()}
+        ratio = {label: max(t.values()) / min(t.values()) for label, t in at.items()}
+        goals = lines == 20000
+        report.add("DOS boot, one maker's %s, slowest of %d" % (lines_text(lines), len(addresses)),
+                   {label: "%.3f s (%s)" % (at[label][a], a) for label, a in slowest.items()},
+                   "<= %g s" % ADDRESS_BOOT_GOALS["slowest"] if goals else "",
+                   at["now"][slowest["now"]] <= ADDRESS_BOOT_GOALS["slowest"] if goals else None)
+        report.add("  slowest / fastest", {label: "%.2fx" % r for label, r in ratio.items()},
+                   "<= %gx" % ADDRESS_BOOT_GOALS["ratio"] if goals else "",
+                   ratio["now"] <= ADDRESS_BOOT_GOALS["ratio"] if goals else None)
+        for a in addresses:
+            if a == BENCHMARK_ADDRESS:
+                report.add("  %s (the benchmark's)" % a, {label: "%.3f s" % t[a] for label, t in at.items()},
+                           "<= %g s" % ADDRESS_BOOT_GOALS["benchmark"] if goals else "",
+                           at["now"][a] <= ADDRESS_BOOT_GOALS["benchmark"] if goals else None)
+            else:
+                report.add("  %s" % a, {label: "%.3f s" % t[a] for label, t in at.items()})
+
+
+def walk_blocks(walk):
+    """{label: [(header, owner, paragraphs, name)]}: the blocks of each listing of a MEMWALK.LOG."""
+    listings, blocks = {}, None
+    for line in walk.splitlines():
+        if line.startswith("== "):
+            blocks = listings.setdefault(line[3:], [])
+        elif line.startswith("block ") and blocks is not None:
+            fields = line.split()
+            blocks.append((int(fields[1], 16), int(fields[3], 16), int(fields[5], 16),
+                           fields[7] if len(fields) > 7 else ""))
+    return listings
+
+
 def held_during_exec(work, dbs, builds):
-    """The memory ONBNAME.COM holds while a child runs, as a child sees it: a walk of the memory control blocks.
+    """The memory ONBNAME.COM holds while its commands run, as a child sees it: a walk of the memory control blocks.
 
     The usual start of a listed PC in DOSBox, with MEMWALK.COM on C:: the
-    NET.COM stand-in runs it at "net config", and it lists every block of the
-    chain. The blocks owned by the PSP of ONBNAME.COM's own block (the
-    program's block and any environment block), each with its 16-byte
-    header, are what stays taken. Every build's ONBNAME.COM runs among the
-    programs of the first build (now's): NET.COM, REGEDIT.COM, MEMWALK.COM and
-    ERRCAP.COM. Returns {label: (bytes, the paragraphs of each block)}.
+    stand-ins run it at each call, NET.COM at "net config" and REGEDIT.COM
+    at the import, and it lists every block of the chain. The blocks owned
+    by the PSP of ONBNAME.COM's own block (the program's block and any
+    environment block), each with its 16-byte header, are what stays taken.
+    Every build's ONBNAME.COM runs among the programs of the first build
+    (now's): NET.COM, REGEDIT.COM, MEMWALK.COM and ERRCAP.COM. Returns
+    {label: {listing: (bytes, the paragraphs of each block)}}.
     """
     dosbox = dosbox_module()
     harness = builds[0]
@@ -557,35 +765,50 @@ def held_during_exec(work, dbs, builds):
     runner = dosbox.DosBox(harness.dos_file("ERRCAP.COM"), workdir=os.path.join(work, "walk"), timeout=120)
     held = {}
     for case, result in zip(cases, runner.run(cases)):
-        walk = (result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1")
-        blocks = [line.split() for line in walk.splitlines() if line.startswith("block ")]
-        # A program's own block is the one its PSP opens (owner = header + 1); the
-        # name field of other blocks may hold what an earlier owner left there.
-        owners = [b[3] for b in blocks if b[-1] == "ONBNAME" and int(b[3], 16) == int(b[1], 16) + 1]
-        if result.status != 0 or len(owners) != 1:
-            raise RuntimeError("%s memory walk: status %r, blocks %r" % (case.name, result.status, blocks))
-        paragraphs = [int(b[5], 16) for b in blocks if b[3] == owners[0]]
-        held[case.name] = (sum((p + 1) * 16 for p in paragraphs), paragraphs)
+        listings = walk_blocks((result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1"))
+        held[case.name] = {}
+        for label, blocks in listings.items():
+            # A program's own block is the one its PSP opens (owner = header + 1); the
+            # name field of other blocks may hold what an earlier owner left there.
+            owners = [owner for header, owner, _, name in blocks if name == "ONBNAME" and owner == header + 1]
+            if result.status != 0 or len(owners) != 1:
+                raise RuntimeError("%s memory walk at %s: status %r, blocks %r" % (case.name, label, result.status,
+                                                                                   blocks))
+            paragraphs = [p for _, owner, p, _ in blocks if owner == owners[0]]
+            held[case.name][label] = (sum((p + 1) * 16 for p in paragraphs), paragraphs)
+        if "net config" not in held[case.name]:
+            raise RuntimeError("%s memory walk: no listing at net config: %r" % (case.name, sorted(listings)))
     return held
 
 
+def held_at_the_import(report, held):
+    """The row of what ONBNAME.COM holds while the Registry Editor imports (a build whose REGEDIT.COM walks)."""
+    at_import = {label: by_command.get("regedit") for label, by_command in held.items()}
+    report.add("memory held during the import (memory walk)",
+               {label: "%d bytes (%.1f KiB), %s" % (n[0], n[0] / KIB, " + ".join("%d par." % p for p in n[1]))
+                if n else "not walked" for label, n in at_import.items()}, "<= 3 KiB",
+               bool(at_import["now"]) and at_import["now"][0] <= 3 * KIB)
+
+
 def footprint(report, work, dbs, builds):
-    """The memory ONBNAME.COM holds while a child runs, from a walk of the memory blocks, and its size."""
+    """The memory ONBNAME.COM holds while its commands run, from a walk of the memory blocks, and its size."""
     held = held_during_exec(work, dbs, builds)
+    at_config = {label: by_command["net config"] for label, by_command in held.items()}
     sizes, kept = {}, {}
     for b in builds:
         sizes[b.label] = os.path.getsize(b.dos_file("ONBNAME.COM"))
         with open(os.path.join(b.folder, "onbname_com.dos", "ONBNAME.COM.map")) as f:
             m = re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", f.read())
         kept[b.label] = "%d bytes" % (int(m.group(1), 16) * 16) if m else "no __image_paragraphs"
-    report.add("memory held during EXEC (walk of the blocks)",
-               {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, (n, _) in held.items()}, "<= 22 KiB",
-               held["now"][0] <= 22 * KIB)
+    report.add("memory held during net config /yes (memory walk)",
+               {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, (n, _) in at_config.items()}, "<= 22 KiB",
+               at_config["now"][0] <= 22 * KIB)
     report.add("  its blocks (each with a 16-byte header)",
-               {label: " + ".join("%d par." % p for p in blocks) for label, (_, blocks) in held.items()})
-    report.add("  of which the image, .bss and stack (link map)", kept)
+               {label: " + ".join("%d par." % p for p in blocks) for label, (_, blocks) in at_config.items()})
+    held_at_the_import(report, held)
+    report.add("  the whole block at start (link map)", kept)
     report.add("ONBNAME.COM size", {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, n in sizes.items()},
-               "<= 15 KiB", sizes["now"] <= 15 * KIB)
+               "<= 21 KiB", sizes["now"] <= 21 * KIB)
 
 
 def machine():
@@ -604,51 +827,53 @@ def measure(report, work, builds, quick):
     rounds = 5 if quick else 15
     passes = 3 if quick else 5
     dos_runs = 3 if quick else 7
+    address_runs = 1 if quick else 3
     print("host times: medians of %d alternating rounds; in-process times: medians of %d rounds, %d passes; DOS: "
-          "medians of %d boots; a ratio: the median of the rounds' ratios (their interquartile range)"
-          % (runs, rounds, passes, dos_runs))
+          "medians of %d boots (%d for each address); a ratio: the median of the rounds' ratios (their "
+          "interquartile range)" % (runs, rounds, passes, dos_runs, address_runs))
     report.header()
     dbs = Databases(work)
     dos = builds[0].dos
+
+    def section(what, row, *args):
+        log(what + " ...")
+        start = time.monotonic()
+        row(*args)
+        log("  %s: %.0f s" % (what, time.monotonic() - start))
+
     if dos:
-        log("DOS boots ...")
-        dos_boots(report, work, dbs, builds, dos_runs)
+        section("DOS boots", dos_boots, report, work, dbs, builds, dos_runs)
+        section("DOS boots for each address", dos_address_boots, report, work, dbs, builds, address_runs)
     for lines, goal in ((100000, 1.0), (1000000, 1.2)):
-        log("host lookups, %s ..." % lines_text(lines))
-        host_lookup(report, work, dbs, builds, lines, goal, runs)
-    log("numbering scan, in process ...")
-    core_scan(report, dbs, builds, rounds, passes)
-    log("numbering run against lookup run ...")
-    numbering_vs_lookup(report, work, dbs, builds, runs)
+        section("host lookups, %s" % lines_text(lines), host_lookup, report, work, dbs, builds, lines, goal, runs)
+    section("numbering scan, in process", core_scan, report, dbs, builds, rounds, passes)
+    section("numbering run against lookup run", numbering_vs_lookup, report, work, dbs, builds, runs)
+    section("first boot", first_boots, report, dbs, builds)
     if dos:
-        log("memory walk ...")
-        footprint(report, work, dbs, builds)
+        section("memory walk", footprint, report, work, dbs, builds)
     else:
         report.add("DOS figures", {"now": "not built", "today": "not built"}, "-DONBNAME_DOS=ON")
-    log("callgrind ...")
-    instruction_counts(report, dbs, builds)
+    section("callgrind", instruction_counts, report, dbs, builds)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder (default: build)")
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
-    parser.add_argument("--baseline", default=BASELINE, metavar="REV",
-                        help="the commit whose figures are today's (default: %s, main when this round of work "
-                             "began)" % BASELINE)
-    parser.add_argument("--no-baseline", action="store_true", help="measure this checkout only")
+    parser.add_argument("--baseline", metavar="REV",
+                        help="the commit whose figures are today's (without it, this checkout only)")
     args = parser.parse_args()
     # A terminated run still removes the baseline's worktree and the work folder.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     now = Build("now", ROOT, os.path.abspath(args.build))
     log("building in %s ..." % now.folder)
-    build(now, extra=["memwalk_com"])
+    build(now, extra=["memwalk_com"], host_extra=["slowshare"])
     work = tempfile.mkdtemp(prefix="onbname-bench-")
     try:
         with contextlib.ExitStack() as stack:
             builds = [now]
-            if not args.no_baseline:
+            if args.baseline:
                 builds.append(stack.enter_context(baseline_build(args.baseline, now.dos)))
             report = Report(baseline=len(builds) > 1)
             print("onbname benchmarks on %s" % machine())

@@ -5,12 +5,13 @@
 // which the walk reads in blocks of a size the input draws. The first piece
 // (2047 characters) that is not a comment and holds the address gives its
 // first field, upper-cased; a field of more than 31 characters is refused,
-// an empty one (white space, then a NUL byte) names nobody. An address in
-// one of the notations (12 digits bare, six pairs joined by '-' or ':',
-// three groups of four joined by '.') is held by a piece with its bare
-// digits anywhere or a joined notation of them standing alone; any other
-// text, upper-cased, anywhere. A name is held by a piece whose first field
-// it is. A byte order mark at the start of the file is no part of the first
+// an empty one (white space, then a NUL byte) names nobody, and one that a
+// NUL byte ends is a name holding it. An address in one of the notations
+// (12 digits bare, six pairs joined by '-' or ':', three groups of four
+// joined by '.' or '-') is held by a piece with its bare digits anywhere or
+// a joined notation of them standing alone; any other text is no address,
+// and the lookup takes none. A name is held by a piece whose first field it
+// is. A byte order mark at the start of the file is no part of the first
 // line. The lookup tells the line of the entry it took.
 #include <ctype.h>
 #include <string.h>
@@ -24,38 +25,20 @@ namespace {
 bool hex(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool separator(char c) { return c == '-' || c == ':' || c == '.'; }
 
-// The 12 digits of an address in one of the notations, upper-cased, or "".
-std::string digits_of(const std::string& text) {
-    std::string digits;
-    for (char c : text) if (hex(c)) digits += model_upper(c);
-    if (digits.size() != 12) return "";
-    std::string joined[4] = {digits, "", "", ""};
-    for (int k = 0; k < 6; ++k) {
-        for (int s = 1; s <= 2; ++s) joined[s] += (k ? std::string(1, s == 1 ? '-' : ':') : "") + digits.substr(2 * k, 2);
-    }
-    for (int k = 0; k < 3; ++k) joined[3] += (k ? "." : "") + digits.substr(4 * k, 4);
-    std::string upper;
-    for (char c : text) upper += model_upper(c);
-    for (const std::string& j : joined)
-        if (upper == j) return digits;
-    return "";
-}
-
-// Whether the upper-cased piece holds the address as the lookup must see it.
-bool holds(const std::string& piece, const std::string& address) {
-    const std::string digits = digits_of(address);
-    if (digits.empty()) {
-        std::string upper;
-        for (char c : address) upper += model_upper(c);
-        return piece.find(upper) != std::string::npos;
-    }
+// Whether the upper-cased piece holds the address (its 12 digits) as the
+// lookup must see it: the bare digits anywhere, a joined notation standing
+// alone.
+bool holds(const std::string& piece, const std::string& digits) {
     if (piece.find(digits) != std::string::npos) return true;
-    std::string forms[3];
+    std::string forms[4];
     for (int k = 0; k < 6; ++k) {
         forms[0] += (k ? "-" : "") + digits.substr(2 * k, 2);
         forms[1] += (k ? ":" : "") + digits.substr(2 * k, 2);
     }
-    for (int k = 0; k < 3; ++k) forms[2] += (k ? "." : "") + digits.substr(4 * k, 4);
+    for (int k = 0; k < 3; ++k) {
+        forms[2] += (k ? "." : "") + digits.substr(4 * k, 4);
+        forms[3] += (k ? "-" : "") + digits.substr(4 * k, 4);
+    }
     for (const std::string& form : forms) {
         for (size_t at = piece.find(form); at != std::string::npos; at = piece.find(form, at + 1)) {
             const size_t after = at + form.size();
@@ -86,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HardwareAddress address = {};
     memcpy(address, wanted.data(), wanted.size());
     EntryKey key;
-    if (by_name && !namesfile_name_key(address, key)) return stream_close(db), 0;
-    if (!by_name) namesfile_address_key(address, key);
+    const std::string digits = by_name ? "" : model_address_digits(wanted);
+    // The lookup takes an address in a notation, and nothing else.
+    if (by_name ? !namesfile_name_key(address, key) : !namesfile_address_key(address, key)) {
+        FUZZ_CHECK(by_name || digits.empty());
+        stream_close(db);
+        return 0;
+    }
+    FUZZ_CHECK(by_name || !digits.empty());
     const LookupResult result = namesfile_lookup(db, key, name);
     // A name's line is counted as the file is read; an address's is counted
     // afterwards from where its line starts.
@@ -96,15 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool piece_kept = result.status != LOOKUP_FOUND || text_find(line_buffer, name);
     const unsigned found_line = result.status == LOOKUP_NOT_LISTED ? 0 : namesfile_entry_line(db, result);
     stream_close(db);
+    std::string upper_name;
+    for (char c : wanted) upper_name += model_upper(c);
+    size_t text_size = db_size, mark;
+    const uint8_t* text_bytes = names_data(db_bytes, &text_size, &mark);
 
     LookupStatus expected = LOOKUP_NOT_LISTED;
     std::string expected_name;
     unsigned line = 0;  // of the piece, from 1
     unsigned next_line = 1;
-    size_t text_size = db_size, mark;
-    const uint8_t* text_bytes = names_data(db_bytes, &text_size, &mark);
-    std::string upper_name;
-    for (char c : wanted) upper_name += model_upper(c);
     for (std::string piece : text_pieces(text_mode(text_bytes, text_size), LOOKUP_PIECE_SIZE)) {
         line = next_line;
         if (piece.back() == '\n') ++next_line;
@@ -115,18 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = first == std::string::npos ? text.size() : first;
         while (end < text.size() && !model_space(text[end])) ++end;
         const std::string field = first == std::string::npos ? "" : text.substr(first, end - first);
-        if (by_name ? field != upper_name : !holds(piece, wanted)) continue;
+        if (by_name ? field != upper_name : !holds(piece, digits)) continue;
         if (field.size() >= sizeof name) {
             expected = LOOKUP_NAME_TOO_LONG;
             break;
         }
         if (field.empty()) continue;
-        expected = LOOKUP_FOUND;
+        // A NUL byte right behind the field stands inside the name.
+        expected = end == text.size() && text.size() < piece.size() ? LOOKUP_NAME_HOLDS_NUL : LOOKUP_FOUND;
         expected_name = field;
         break;
     }
     FUZZ_CHECK(result.status == expected);
-    if (expected == LOOKUP_FOUND) FUZZ_CHECK(expected_name == name);
+    if (expected == LOOKUP_FOUND || expected == LOOKUP_NAME_HOLDS_NUL) FUZZ_CHECK(expected_name == name);
     // The line of the entry that names the PC, or that is refused.
     if (expected != LOOKUP_NOT_LISTED) FUZZ_CHECK(found_line == line);
     FUZZ_CHECK(piece_kept);

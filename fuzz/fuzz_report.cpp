@@ -2,30 +2,18 @@
 //
 // The input is the report file. The last line (piece of 2047 characters)
 // that holds two backslashes decides: the text behind the first pair up to
-// white space; longer than 15 characters is refused with the address empty,
-// but for an address in six pairs joined by '-' or ':' (17 characters).
+// white space, taken when it is empty or a hardware address in one of the
+// notations, and otherwise refused with the address empty.
 #include "fuzz/fuzz_support.h"
 #include "identity/identity.h"
 #include "runtime/stream.h"
-
-#include <ctype.h>
-
-namespace {
-bool joined_pairs(const std::string& text) {
-    if (text.size() != 17 || (text[2] != '-' && text[2] != ':')) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool ok = i % 3 == 2 ? text[i] == text[2] : isxdigit(static_cast<unsigned char>(text[i])) != 0;
-        if (!ok) return false;
-    }
-    return true;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream* report = stream_open_read(fuzz_file(data, size));
     FUZZ_CHECK(report);
     HardwareAddress address = {};
-    const bool fits = read_report_address(report, address);
+    int32_t refused = -1;
+    const bool fits = read_report_address(report, address, &refused);
     stream_close(report);
 
     std::string expected;
@@ -37,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = pair + 2;
         while (end < line.size() && !model_space(line[end])) ++end;
         expected = line.substr(pair + 2, end - pair - 2);
-        expected_fits = expected.size() <= 15 || joined_pairs(expected);
+        expected_fits = expected.empty() || !model_address_digits(expected).empty();
         if (!expected_fits) expected.clear();
     }
     FUZZ_CHECK(fits == expected_fits);

@@ -103,6 +103,30 @@ inline std::vector<std::string> text_pieces(const std::string& text, size_t cap)
     return pieces;
 }
 
+inline bool model_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The 12 digits of an address in one of the notations (bare; six pairs
+// joined by '-' or ':'; three groups of four joined by '.' or '-'),
+// upper-cased, or "".
+inline std::string model_address_digits(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (model_hex(c)) digits += char(c >= 'a' ? c - 32 : c);
+    if (digits.size() != 12) return "";
+    std::string joined[5] = {digits, "", "", "", ""};
+    for (int k = 0; k < 6; ++k)
+        for (int s = 1; s <= 2; ++s) joined[s] += (k ? std::string(1, s == 1 ? '-' : ':') : "") + digits.substr(2 * k, 2);
+    for (int k = 0; k < 3; ++k) {
+        joined[3] += (k ? "." : "") + digits.substr(4 * k, 4);
+        joined[4] += (k ? "-" : "") + digits.substr(4 * k, 4);
+    }
+    std::string upper;
+    for (char c : text) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const std::string& j : joined)
+        if (upper == j) return digits;
+    return "";
+}
+
 // The input cut at every 0xFF byte: the values a target takes from one input.
 inline std::vector<std::string> fuzz_split(const uint8_t* data, size_t size) {
     std::vector<std::string> parts(1);

@@ -5,8 +5,10 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+const char pause_prompt[] = "\aPress Enter to exit\n";  // \a: the bell
+
 void pause_and_exit() {
-    stderr_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
+    stream_print(stream_err, pause_prompt);
     char line[32];
     stream_read_line(stream_in, line);  // however long, the whole line goes
     program_exit(255);
@@ -16,6 +18,11 @@ void abort_with_logoff() {
     stream_printf(stream_err, "%c%c%c", BELL, BELL, BELL);
     run_command("net logoff /y > NUL");
     program_halt();
+}
+
+void cancel_run(const char* path) {
+    stderr_printf("\nCancelled: nothing was added to %s.\n", path);
+    program_exit(255);
 }
 
 void stderr_printf(const char* format, ...) {

@@ -15,17 +15,6 @@ namespace {
 char report_path[OS_PATH_MAX];
 char report_command[REPORT_COMMAND_SIZE];
 
-// An address joined in pairs has 17 characters; any other text, a bare
-// address among them, at most 15. False (address empty) when it is longer.
-bool take_address(HardwareAddress& address, const char* text, unsigned length) {
-    AddressDigits digits;
-    if (length > HARDWARE_TEXT_MAX && !namesfile_address_digits(text, length, digits)) {
-        address[0] = 0;
-        return false;
-    }
-    return text_copy_n(address, text, length);
-}
-
 // The address that one line of the network report carries: the text behind
 // the line's first pair of backslashes, up to white space or the end. Null
 // when the line holds no pair; *length gets the text's length.
@@ -57,7 +46,7 @@ int run_report(const char* temp) {
 // said instead.
 void explain_no_address(int ran) {
     if (ran < 0) {
-        report_not_run(report_command, "");
+        report_not_run(report_command, ".\n");
         return;
     }
     Stream* report = stream_open_read(report_path);
@@ -75,21 +64,55 @@ bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&com
     return text_format(command, "net config /yes > %s", path);
 }
 
-bool read_report_address(Stream* report, HardwareAddress& address) {
+bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused) {
     // The last line with a pair decides, even when what follows it is empty.
-    bool fits = true;
-    while (stream_read_piece(report, line_buffer)) {
+    bool taken_whole = true;
+    for (int32_t at = stream_tell(report); stream_read_piece(report, line_buffer); at = stream_tell(report)) {
         unsigned length;
         const char* taken = report_line_address(line_buffer, &length);
         if (!taken) continue;
-        fits = take_address(address, taken, length);
+        AddressDigits digits;
+        taken_whole = !length || namesfile_address_digits(taken, length, digits);
+        text_copy_n(address, taken_whole ? taken : "", taken_whole ? length : 0);  // an address always fits
+        *refused = at;
     }
-    return fits;
+    return taken_whole;
 }
+
+namespace {
+// A hardware address is taken only in one of the notations: anything else
+// would take another PC's name when it stands inside that PC's address, or
+// go into the shared file as junk.
+void refuse_hwa(const char* hwa) {
+    AddressFault reason;
+    if (!namesfile_address_fault(hwa, text_length(hwa), reason)) return;
+    fail_and_exit("HWA=%s is no hardware address: it %s.\n", hwa, reason);
+}
+
+// The text the report's deciding line gave, which is no address: read
+// again from that line (at), told, and the run ended.
+[[noreturn]] void refuse_report_text(Stream* report, int32_t at) {
+    unsigned length = 0;
+    const char* taken = nullptr;
+    if (stream_seek(report, at) && stream_read_piece(report, line_buffer))
+        taken = report_line_address(line_buffer, &length);
+    stream_close(report);
+    os_delete(report_path);
+    if (!taken) {
+        fail_and_exit("Error while reading %s\n", report_path);
+    }
+    char* text = line_buffer + (taken - line_buffer);
+    text[length] = 0;
+    AddressFault reason;
+    namesfile_address_fault(text, length, reason);
+    fail_and_exit("The network report gives the hardware address %s, which %s.\n", text, reason);
+}
+}  // namespace
 
 void get_hardware_address(HardwareAddress& address) {
     if (const char* hwa = os_getenv("HWA")) {
-        if (!take_address(address, hwa, text_length(hwa))) refuse_long_env("HWA", HARDWARE_TEXT_MAX);
+        refuse_hwa(hwa);
+        text_copy(address, hwa);  // an address always fits
         if (address[0]) return;
     }
 
@@ -104,18 +127,16 @@ void get_hardware_address(HardwareAddress& address) {
     if (!report) {
         fail_and_exit("Can't open %s (read mode)\n", report_path);
     }
-    const bool fits = read_report_address(report, address);
+    int32_t refused = 0;
+    const bool taken = read_report_address(report, address, &refused);
     // The last line with a pair decides: a report not read to its end decides nothing.
     const bool read_failed = stream_failed(report);
+    if (!taken && !read_failed) refuse_report_text(report, refused);
     stream_close(report);
-    if (!address[0] && fits && !read_failed) explain_no_address(ran);
+    if (!address[0] && !read_failed) explain_no_address(ran);
     os_delete(report_path);  // a file left behind does no harm
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);
-    }
-    if (!fits) {
-        fail_and_exit("The hardware address in the network report is longer than %u characters.\n",
-                      HARDWARE_TEXT_MAX);
     }
     stderr_printf("Hardware address is %s\n", address);
 }

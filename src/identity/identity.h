@@ -1,6 +1,8 @@
 // identity.h: settles the network adapter's hardware address, from HWA or the network client's report.
 #pragma once
 
+#include <stdint.h>
+
 #include "platform/platform.h"
 #include "state/state.h"
 
@@ -17,6 +19,7 @@ enum : unsigned { REPORT_COMMAND_SIZE = sizeof "net config /yes > " + OS_PATH_MA
 bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&command)[REPORT_COMMAND_SIZE]);
 
 // Reads the whole report: the last line with a pair decides what address
-// holds, even when what follows its pair is empty. False (and address empty)
-// when that text is longer than the buffer.
-bool read_report_address(Stream* report, HardwareAddress& address);
+// holds, even when what follows its pair is empty. False (and address
+// empty) when that text is no hardware address in a notation; *refused then
+// gets the file offset of the piece that holds it.
+bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused);

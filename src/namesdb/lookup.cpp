@@ -7,30 +7,50 @@
 #include "runtime/text.h"
 
 namespace {
-EntryKey wanted;
+OS_TRANSIENT EntryKey wanted;
 
-// A name Windows cannot take whole is applied all the same, as the file
+// A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
 // characters, and two PCs may end up with one name.
 void warn_about_name(const ComputerName& name) {
-    // A name holding <, > or | is refused before it is applied.
-    const char* fault = namesfile_name_fault(name);
-    if (!fault || text_has_redirection(name, text_length(name))) return;
-    const bool cut = fault == namesfile_name_too_long;
+    if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
-    text_copy_n(kept, name, cut ? 15 : 0);
-    stderr_printf("Warning: %s: %s%s%s.\n", name, fault, cut ? ", Windows keeps " : "", kept);
+    text_copy_n(kept, name, 15);
+    stderr_printf("Warning: %s: %s, Windows keeps %s.\n", name, namesfile_name_too_long, kept);
+}
+
+// A name with a character Windows refuses in a computer name, a blank or a
+// control character (a NUL byte among them) is not applied: the line that
+// gives it is told. Returns that line when a dry run asks for it, else 0.
+unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
+                         bool dry_run) {
+    const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
+    const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
+    if (!nul && !fault && !dry_run) return 0;
+    const unsigned line = namesfile_entry_line(db, found);
+    if (!line) {
+        fail_and_exit("Error while reading %s\n", path);
+    }
+    if (nul) {
+        fail_and_exit("The name in line %u of %s holds a NUL byte after %s: %s. Nothing is changed.\n", line, path,
+                      name, namesfile_name_control);
+    }
+    if (fault) {
+        fail_and_exit("The name %s in line %u of %s cannot be used: %s. Nothing is changed.\n", name, line, path,
+                      fault);
+    }
+    return line;
 }
 }  // namespace
 
-void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address) {
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run) {
     optional_env("CHN", name);
-    if (name[0]) return;
+    if (name[0]) return 0;
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
         fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
     }
-    namesfile_address_key(address, wanted);
+    namesfile_address_key(address, wanted);  // the address is one: the boot takes no other
 
     stream_close_files();
     Stream* db = stream_open_read(path);
@@ -48,15 +68,15 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         fail_and_exit("Error while reading %s\n", path);
     }
     if (found.status == LOOKUP_NOT_LISTED) {
-        // Such an address would go into the shared file, and on every later
-        // boot into the batch file.
-        refuse_redirection("hardware address", address);
+        if (dry_run) tell_update_process(path);
         run_update_process(address, name, path);  // which closes the files first
-        // Numbered, and the operator has pressed Enter: without a word the
+        // Added, and the operator has pressed Enter: without a word the
         // halted PC would look frozen.
         stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
+    const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);
+    return line;
 }

@@ -37,7 +37,9 @@ LookupStatus judge_piece(const char* piece, unsigned n, const EntryKey& key, Com
     if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
     // No first field (white space only, or white space and then a NUL byte
     // before the address): no name here, read on.
-    return name[0] ? LOOKUP_FOUND : LOOKUP_NOT_LISTED;
+    if (!length) return LOOKUP_NOT_LISTED;
+    // A NUL byte that ends the field inside the piece stands inside the name.
+    return field + length < piece + n && !field[length] ? LOOKUP_NAME_HOLDS_NUL : LOOKUP_FOUND;
 }
 
 // The lookup as a reader of the walk: the key, and what it found.
@@ -49,7 +51,7 @@ struct AddressReader {
 };
 
 // The piece that decides stays in line_buffer, where the walk reads it.
-bool lookup_judge(WalkReader* walk, char* piece, unsigned n, int32_t line_start, unsigned line) {
+OS_TRANSIENT_CODE bool lookup_judge(WalkReader* walk, char* piece, unsigned n, int32_t line_start, unsigned line) {
     AddressReader& r = *reinterpret_cast<AddressReader*>(walk);
     const LookupStatus status = judge_piece(piece, n, *r.key, *r.name);
     if (status == LOOKUP_NOT_LISTED) return false;
@@ -61,8 +63,8 @@ bool lookup_judge(WalkReader* walk, char* piece, unsigned n, int32_t line_start,
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
     LookupResult result = {LOOKUP_NOT_LISTED, 0, -1};
     // An address's pairs of digits 0 and 1, 2 and 3, ... stand side by side
-    // in every notation; a name's or a text's characters all do. A name is
-    // looked up for the operator to read of it, with its line.
+    // in every notation; a name's characters all do. A name is looked up
+    // for the operator to read of it, with its line.
     const bool digits = key.kind == EntryKey::DIGITS;
     const unsigned pairs = digits ? ADDRESS_DIGITS / 2 : key.length > 7 ? 6 : key.length < 2 ? key.length : key.length - 1;
     AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), (unsigned char)pairs,

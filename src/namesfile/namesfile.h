@@ -18,7 +18,9 @@ struct Stream;
 
 // An address is 12 hexadecimal digits, in either case, written bare
 // (00A0C9B92152), in six pairs joined by '-' or ':' (00-A0-C9-B9-21-52), or
-// in three groups of four joined by '.' (00A0.C9B9.2152).
+// in three groups of four joined by '.' or '-' (00A0.C9B9.2152,
+// 00A0-C9B9-2152). The boot takes a hardware address only in one of these
+// notations, and the checker holds entries to the same rule.
 enum : unsigned { ADDRESS_DIGITS = 12 };
 using AddressDigits = char[ADDRESS_DIGITS + 1];
 
@@ -29,19 +31,28 @@ unsigned namesfile_address_at(const char* p, unsigned room, AddressDigits& digit
 // notations, with its digits in digits.
 bool namesfile_address_digits(const char* text, unsigned length, AddressDigits& digits);
 
+// Why a text is no hardware address in any notation, as words that follow
+// "it" or "the address": "has 11 hexadecimal digits, not 12", the letter
+// that stands for a digit (O for 0, I or l for 1) and where, a character
+// that is none, separators mixed or in none of the notations. glue is the
+// character between words that must stay together ("position 6"): a blank,
+// or for a wrapped screen a tab. False (reason empty) when it is an address.
+using AddressFault = char[64];
+bool namesfile_address_fault(const char* text, unsigned length, AddressFault& reason, char glue = ' ');
+
 // What the lookup searches a line for: an address in any notation (the bare
 // digits anywhere, inside a longer text too; a joined notation only as a
-// whole, no hexadecimal digit or separator right before or after it); when
-// the PC's address is no address in these notations, its text as a piece of
-// text anywhere; or, to find who has a name, the first field. Upper case, as
-// every line is read.
+// whole, no hexadecimal digit or separator right before or after it), or,
+// to find who has a name, the first field. Upper case, as every line is
+// read.
 struct EntryKey {
-    enum Kind : unsigned char { TEXT, DIGITS, NAME };
-    HardwareAddress text;  // the text, the 12 digits, or the name
+    enum Kind : unsigned char { DIGITS, NAME };
+    HardwareAddress text;  // the 12 digits, or the name
     unsigned length;
     Kind kind;
 };
-void namesfile_address_key(const HardwareAddress& address, EntryKey& key);
+// False when the address is none in the notations.
+bool namesfile_address_key(const HardwareAddress& address, EntryKey& key);
 // False when the name is longer than a NetBIOS name.
 bool namesfile_name_key(const char* name, EntryKey& key);
 // The first place in the n bytes of an upper-cased piece where an address
@@ -71,16 +82,16 @@ const char* namesfile_first_field(const char* piece, unsigned* length);
 
 // What the lookup found: the first piece that is not a comment and matches
 // the key names the PC with its first field, which goes into name; the
-// piece itself stays in line_buffer. A read that fails before a match
-// leaves the PC neither found nor known to be unlisted. A name (or a text
-// that is no address) is looked for piece by piece, counting the lines; an
-// address is searched for by the walk where each block was read, counting
-// none, and the result tells where the entry's line starts instead.
-enum LookupStatus { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_READ_FAILED };
+// piece itself stays in line_buffer. A first field that a NUL byte ends is
+// a name with a control character in it (name holds what comes before).
+// A read that fails before a match leaves the PC neither found nor known to
+// be unlisted. Both are searched for by the walk where each block was read;
+// the lines are counted for a name, whose line the operator is told.
+enum LookupStatus { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_NAME_HOLDS_NUL, LOOKUP_READ_FAILED };
 struct LookupResult {
     LookupStatus status;
-    unsigned line;  // found, or refused as too long: the entry's line from 1, when the lines were counted; else 0
-    int32_t start;  // with line 0: the file offset where the entry's line starts (namesfile_line_number)
+    unsigned line;  // the entry's line from 1, when the lines were counted; else 0
+    int32_t start;  // the file offset where the entry's line starts
 };
 LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
 // The number, from 1, of the line of db that starts at start, counted by
@@ -151,7 +162,12 @@ bool namesfile_numbered_name(ComputerName& name, const char* prefix, unsigned nu
 // Why a name cannot be a NetBIOS computer name, or the name of an entry (a
 // sentence without its full stop), or null when it can be one.
 const char* namesfile_name_fault(const char* name);
+// The same for the characters alone, whatever the length: a '#' first, a
+// blank or control character, or one Windows refuses.
+const char* namesfile_name_chars_fault(const char* name);
 // The reason for a name too long for a NetBIOS name, also when it is too
 // long for the buffer that would hold it.
 extern const char namesfile_name_too_long[];
+// The reason for a blank or a control character in a name.
+extern const char namesfile_name_control[];
 

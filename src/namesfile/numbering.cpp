@@ -1,6 +1,7 @@
 // numbering.cpp: which numbers the database lines already use, the lowest free one, and the scan that finds them.
 #include "namesfile/namesfile.h"
 #include "namesfile/walk.h"
+#include "platform/platform.h"
 #include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -57,7 +58,7 @@ struct NumberReader {
     UsedNumbers* used;
 };
 
-bool number_judge(WalkReader* walk, char* piece, unsigned n, int32_t, unsigned) {
+OS_TRANSIENT_CODE bool number_judge(WalkReader* walk, char* piece, unsigned n, int32_t, unsigned) {
     NumberReader& r = *reinterpret_cast<NumberReader*>(walk);
     namesfile_mark_used_numbers(r.prefix, piece, n, *r.used);
     return false;

@@ -59,7 +59,7 @@ struct Walk {
 // second behind it (k even), or the second with the first before it; and
 // the character behind the pair (before it, for the last pair, but not
 // two places before the anchor). One character is an anchor of its own.
-void set_anchor(Walk& w, unsigned k) {
+OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
     const WalkReader* r = w.reader;
     const char* t = r->text + k / 2 * r->step;
     OsAnchor& x = w.x;
@@ -84,7 +84,7 @@ void set_anchor(Walk& w, unsigned k) {
 }
 
 // What searching the n bytes at p for the anchor's case v costs.
-__attribute__((noinline)) unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
+__attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
     OsAnchor x = w.x;
     x.a = w.cases[v];
@@ -96,7 +96,7 @@ __attribute__((noinline)) unsigned search_cost(const char* p, unsigned n, const 
 
 // Takes the reader's anchor that costs least in the middle of the n bytes
 // at p; the one taken so far costs at least what it was seen to cost.
-void choose_anchor(Walk& w, const char* p, unsigned n) {
+OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
     if (n > SAMPLE) {
         p += (n - SAMPLE) / 2;
         n = SAMPLE;
@@ -122,7 +122,7 @@ void choose_anchor(Walk& w, const char* p, unsigned n) {
 // neighbours: the nearer of its cases, each searched once up to its next
 // place. A neighbour behind the last byte (a line feed, or the end of the
 // data) is none: the search stops short of the bytes that would need one.
-const char* next_place(Walk& w, unsigned end) {
+OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
     unsigned nearest = end;
     for (unsigned v = 0; v < w.ncases; ++v) {
         unsigned& next = w.next[v];
@@ -139,7 +139,7 @@ const char* next_place(Walk& w, unsigned end) {
 }
 
 // Counts the line feeds before to, when the reader wants its lines counted.
-void count_lines(Walk& w, unsigned to) {
+OS_TRANSIENT_CODE void count_lines(Walk& w, unsigned to) {
     if (!w.reader->count_lines) return;
     for (const char* lf; (lf = os_find_byte(w.buf + w.counted, to - w.counted, '\n'));) {
         ++w.lines;
@@ -151,7 +151,7 @@ void count_lines(Walk& w, unsigned to) {
 // Hands the reader the pieces of [p, end) as the reading reads them (into
 // line_buffer), as being of the line that starts at line_start; true when
 // the reader is done.
-bool hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start) {
+OS_TRANSIENT_CODE bool hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start) {
     Stream s = stream_over(w.buf, p, end, 0);
     while (unsigned n = stream_read_piece(&s, line_buffer, w.reader->piece_size, true))
         if (w.reader->judge(w.reader, line_buffer, n, line_start, w.reader->count_lines ? w.lines + 1 : 0))
@@ -161,11 +161,11 @@ bool hand_over(Walk& w, unsigned p, unsigned end, int32_t line_start) {
 
 // Where the line that holds p starts in the file: behind the line feed
 // before it, or that of the block's first bytes.
-int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
+OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
 
 // Searches the whole lines of [scan, end) and hands over each that holds a
 // place where the anchor stands; true when the reader is done.
-bool search(Walk& w, unsigned end) {
+OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
     if (!w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
     w.next[0] = w.next[1] = NOWHERE;
     while (w.scan < end) {
@@ -192,7 +192,7 @@ bool search(Walk& w, unsigned end) {
 // After a block of n bytes searched: where its places cost more than half
 // a search of it, the next block chooses again (a few times at most), the
 // anchor taken so far weighed at what it cost here.
-void weigh_anchor(Walk& w, unsigned n) {
+OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
     const unsigned cost = w.places * PLACE_COST;
     if (w.choices < CHOICES && cost > n / 2) {
         w.spent = (cost / n + w.ncases) * SAMPLE;
@@ -203,7 +203,7 @@ void weigh_anchor(Walk& w, unsigned n) {
 
 // The walk over the blocks from the line that starts at from; without a
 // reader only the end of the data is found. False when a read failed.
-bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
+OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
     if (os_seek(w.handle, from, OS_SEEK_SET) != from) return false;
     int32_t last_line = from;
     char last = '\n';  // the last byte of the data: a line starts where a file starts
@@ -273,9 +273,22 @@ bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
     }
 }
 
+// The walk's state: one walk at a time, never across an outside command.
+OS_TRANSIENT Walk walk;
+
+// A fresh walk over the handle, into the block (got bytes) taken for it.
+OS_TRANSIENT_CODE Walk& start_walk(int handle, WalkReader* reader, char* block, unsigned got) {
+    walk = Walk{};
+    walk.handle = handle;
+    walk.reader = reader;
+    walk.buf = block;
+    walk.room = got;
+    return walk;
+}
+
 // A block of the platform's of at least need bytes, or the line buffer
 // (own false), which holds a lookup piece: the most a reader needs.
-char* take_block(unsigned need, unsigned* got, bool* own) {
+OS_TRANSIENT_CODE char* take_block(unsigned need, unsigned* got, bool* own) {
     char* block = os_block_take(WALK_BLOCK, got);
     if (block && *got < need) os_block_give(block), block = nullptr;
     *own = block;
@@ -285,32 +298,23 @@ char* take_block(unsigned need, unsigned* got, bool* own) {
 }
 }  // namespace
 
-bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from) {
+__attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from) {
     unsigned got;
     bool own;
     // The byte before the data may be read, and a carried rest of a piece
     // leaves room to read.
     char* const block = take_block(reader->piece_size, &got, &own);
-    Walk w = {};
-    w.handle = stream_handle(db);
-    w.reader = reader;
-    w.buf = block + 1;
-    w.room = got - 1;
-    const bool read = walk_blocks(w, end, from);
+    const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, got - 1), end, from);
     if (own) os_block_give(block);
     return read;
 }
 
-NamesfileDataEnd namesfile_data_end(int handle, int32_t from) {
+__attribute__((noinline)) OS_TRANSIENT_CODE NamesfileDataEnd namesfile_data_end(int handle, int32_t from) {
     unsigned got;
     bool own;
     char* const block = take_block(64, &got, &own);
-    Walk w = {};
-    w.handle = handle;
-    w.buf = block;
-    w.room = got;
     NamesfileDataEnd end = {};
-    if (!walk_blocks(w, &end, from)) end.read_failed = true;
+    if (!walk_blocks(start_walk(handle, nullptr, block, got), &end, from)) end.read_failed = true;
     if (own) os_block_give(block);
     return end;
 }

@@ -75,14 +75,25 @@ struct Fields {
     bool is_address;
     bool nameless;     // the address stands first: the lookup takes it as the name
     bool inner_words;  // words stand between the name and the address: a blank inside the name
+    bool nul_in_name;  // a NUL byte ends the name's field inside the piece
 };
 
-Fields split(const char* piece) {
+// Past the name's field and what a NUL byte joins to it: the boot refuses
+// such a name whole, and the address is looked for behind it.
+const char* past_name(const Fields& f, const char* end) {
+    const char* p = f.name + f.name_length;
+    while (f.nul_in_name && p < end && (!*p || !text_is_space(*p))) ++p;
+    return p;
+}
+
+Fields split(const char* piece, unsigned n) {
     Fields f = {};
     f.name = namesfile_first_field(piece, &f.name_length);
+    const char* const end = piece + n;
+    f.nul_in_name = f.name_length && f.name + f.name_length < end && !f.name[f.name_length];
     const char* second = nullptr;
     unsigned second_length = 0;
-    for (const char* p = f.name + f.name_length;;) {
+    for (const char* p = past_name(f, end);;) {
         unsigned length;
         const char* field = namesfile_first_field(p, &length);
         if (!length || *field == '#') break;
@@ -127,7 +138,7 @@ void entry_finding(const Piece& p, const Fields& f) {
         unsigned length;
         field = namesfile_first_field(field, &length);
         nncheck_put(field, length);
-        field += length;
+        field = field == f.name ? past_name(f, line_buffer + p.length) : field + length;
         if (field >= end) break;
         nncheck_put("\t", 1);
     }
@@ -169,7 +180,7 @@ void collect() {
     while (next_piece(r, p)) {
         check_line_limit(p);
         if (namesfile_is_comment(line_buffer)) continue;
-        const Fields f = split(line_buffer);
+        const Fields f = split(line_buffer, p.length);
         if (!f.name_length) continue;
         uint16_t address = NNCHECK_NONE;
         if (f.is_address) {
@@ -218,23 +229,24 @@ void check_name(const Piece& p, const Fields& f) {
                        COMPUTER_NAME_SIZE - 1);
         return;
     }
-    if (text_has_redirection(f.name, f.name_length)) {
-        entry_finding(p, f);
-        nncheck_printf("the name holds <, > or |: onbname refuses it, as the batch file would take it as a "
-                       "redirection\n");
-        return;
-    }
     ComputerName name;
     text_copy_n(name, f.name, f.name_length);
-    const char* fault = namesfile_name_fault(name);
-    if (!fault) return;
-    entry_finding(p, f);
-    nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning", fault);
-    if (fault == namesfile_name_too_long) nncheck_printf(", and Windows keeps %s", nncheck_windows_keeps(name));
-    nncheck_printf("\n");
+    if (f.nul_in_name) {
+        entry_finding(p, f);
+        nncheck_printf("a NUL byte follows %s in the name (%s): onbname refuses it\n", name, namesfile_name_control);
+    } else if (const char* fault = namesfile_name_chars_fault(name)) {
+        entry_finding(p, f);
+        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
+    } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
+        entry_finding(p, f);
+        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
+                       "Windows keeps %s\n",
+                       namesfile_name_too_long, nncheck_windows_keeps(name));
+    }
 }
 
-const char* const notation_words[] = {"", "pairs joined by '-'", "pairs joined by ':'", "groups of four joined by '.'"};
+const char* const notation_words[] = {"", "pairs joined by '-'", "pairs joined by ':'", "groups of four joined by '.'",
+                                     "groups of four joined by '-'"};
 
 // What the lookup makes of the entry's name: none, a bad one, or the first
 // word of a name with a blank in it.
@@ -259,7 +271,7 @@ void check_address_text(const Piece& p, const Fields& f) {
     if (!f.address_length) {
         entry_finding(p, f);
         nncheck_printf("no hardware address follows the name\n");
-    } else if (nncheck_address_fault(f.address, f.address_length, reason)) {
+    } else if (namesfile_address_fault(f.address, f.address_length, reason, '\t')) {
         entry_finding(p, f);
         nncheck_printf("the address %s\n", reason);
     } else if (notation(f) != NNCHECK_BARE && !f.nameless) {
@@ -420,7 +432,7 @@ Reader report() {
         if (namesfile_is_comment(line_buffer)) {
             check_comment(p);
         } else {
-            const Fields f = split(line_buffer);
+            const Fields f = split(line_buffer, p.length);
             if (f.name_length) {
                 ++entries;
                 note_addresses_found(p, f);
@@ -441,6 +453,7 @@ bool read_data_end(const char* path, NamesfileDataEnd& end) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         return false;
     }
+    nncheck_refuse_device(handle, path);
     end = namesfile_data_end(handle);
     os_close(handle);
     if (end.read_failed) stream_printf(stream_err, "Error while reading %s\n", path);
@@ -454,9 +467,16 @@ void check_data_end(const Reader& r, const NamesfileDataEnd& end) {
         finding(r.line);
         nncheck_printf("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
                        "onbname adds no PC to this file\n");
-    } else if (end.needs_break) {
+        return;
+    }
+    if (end.needs_break) {
         finding(r.line);
         nncheck_printf("the last line has no line break: a line appended without one would join it\n");
+    }
+    if (end.at < end.size) {
+        finding(r.line);
+        nncheck_printf("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS without SHARE, a server "
+                       "without locking) cannot add itself to it\n");
     }
 }
 

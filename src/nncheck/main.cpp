@@ -43,30 +43,18 @@ void print_usage(Stream* s, const char* program) {
     usage_error(program);
 }
 
-// The switch's value, upper-cased as the lookup reads every line; refused
-// with the reason when it is no address in a notation the boot takes. The
-// line buffer is free before the database is read.
+// The switch's value, refused with the reason when it is no address in a
+// notation the boot takes: the boot's own rule.
 void take_address(const char* text) {
-    const unsigned length = text_length(text);
-    const char* why = reason;
-    if (!length) {
+    if (!text[0]) {
         stream_print(stream_err, "The address is empty.\n");
         program_exit(255);
     }
-    if (!text_copy(line_buffer, text)) {
-        why = "is too long";
-    } else {
-        text_upcase(line_buffer, length);
-        if (!nncheck_address_fault(line_buffer, length, reason)) {
-            text_copy(address, text);  // an address in a notation always fits
-            return;
-        }
-        // Its tabs keep words together on the wrapped output; here, blanks.
-        for (char& c : reason)
-            if (c == '\t') c = ' ';
+    if (namesfile_address_fault(text, text_length(text), reason)) {
+        stream_printf(stream_err, "The address %s %s.\n", text, reason);
+        program_exit(255);
     }
-    stream_printf(stream_err, "The address %s %s.\n", text, why);
-    program_exit(255);
+    text_copy(address, text);  // an address in a notation always fits
 }
 }  // namespace
 

@@ -16,7 +16,7 @@ constexpr uint16_t NNCHECK_NONE = 0xFFFF;  // no slot
 
 // How an entry writes an address: bare, or with the character that joins
 // its pairs or its groups of four.
-enum NncheckNotation : unsigned { NNCHECK_BARE, NNCHECK_DASHES, NNCHECK_COLONS, NNCHECK_DOTS };
+enum NncheckNotation : unsigned { NNCHECK_BARE, NNCHECK_DASHES, NNCHECK_COLONS, NNCHECK_DOTS, NNCHECK_FOUR_DASHES };
 // The notation of a text that namesfile_address_digits takes as an address.
 NncheckNotation nncheck_notation(const char* address, unsigned length);
 
@@ -28,7 +28,7 @@ inline NncheckWritten nncheck_written(uint16_t slot, NncheckNotation notation) {
     return slot == NNCHECK_NONE ? NNCHECK_NONE : NncheckWritten(slot | notation << 12);
 }
 inline uint16_t nncheck_written_slot(NncheckWritten w) { return w == NNCHECK_NONE ? NNCHECK_NONE : w & 0x3FF; }
-inline NncheckNotation nncheck_written_notation(NncheckWritten w) { return NncheckNotation(w >> 12 & 3); }
+inline NncheckNotation nncheck_written_notation(NncheckWritten w) { return NncheckNotation(w >> 12 & 7); }
 
 // What is kept of one hardware address: its 12 digits as 6 bytes, and the
 // entries a finding names beside its own.
@@ -66,14 +66,6 @@ NncheckNotation nncheck_own_notation(uint16_t slot);
 // table, for the rare finding that needs it.
 NncheckWritten nncheck_own_address_of(uint16_t line);
 
-// Why an upper-case text is no hardware address in any notation, as words
-// that follow "the address": "has 11 hexadecimal digits, not 12", the
-// letter that stands for a digit (O for 0, I or l for 1) and where. False
-// (reason empty) when it is an address. Tabs stand for blanks that the
-// wrapped output must not break at.
-using AddressFault = char[64];
-bool nncheck_address_fault(const char* text, unsigned length, AddressFault& reason);
-
 // The first 15 characters of a name longer than that: what Windows keeps.
 const char* nncheck_windows_keeps(const char* name);
 
@@ -90,6 +82,10 @@ struct Stream;
 // cannot be opened, or read to its end, ends the run with status 255.
 Stream* nncheck_open(const char* path);
 [[noreturn]] void nncheck_unreadable(const char* path);
+// Ends the run with status 255 when the handle opened on path is a device
+// (NUL, CON and the like, whatever folder or extension): reading one would
+// never end, or find nothing.
+void nncheck_refuse_device(int handle, const char* path);
 
 // Checks the database at path, reading it only, and prints one finding per
 // problem and a summary on standard output. prefix (upper case, may be

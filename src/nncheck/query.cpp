@@ -1,5 +1,6 @@
 // query.cpp: what one PC would get at its next boot: the lookup and the automatic numbering, run as the boot runs them.
 #include "nncheck/nncheck.h"
+#include "platform/platform.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -11,12 +12,19 @@ void nncheck_unreadable(const char* path) {
     program_exit(255);
 }
 
+void nncheck_refuse_device(int handle, const char* path) {
+    if (!os_is_device(handle)) return;
+    stream_printf(stream_err, "%s is a device, not a file.\n", path);
+    program_exit(255);
+}
+
 Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         program_exit(255);
     }
+    nncheck_refuse_device(stream_handle(db), path);
     return db;
 }
 
@@ -46,7 +54,7 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     ComputerName name;
     Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
-    const bool has_line = found.status == LOOKUP_FOUND || found.status == LOOKUP_NAME_TOO_LONG;
+    const bool has_line = found.status != LOOKUP_NOT_LISTED && found.status != LOOKUP_READ_FAILED;
     const unsigned line = has_line ? namesfile_entry_line(db, found) : 0;
     stream_close(db);
     switch (found.status) {
@@ -56,16 +64,18 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
         nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
                        line);
         return 0;
+    case LOOKUP_NAME_HOLDS_NUL:
+        nncheck_printf("%s (line\t%u)\n", name, line);
+        nncheck_printf("onbname refuses it: a NUL byte follows %s in the name (%s)\n", name, namesfile_name_control);
+        return 0;
     case LOOKUP_FOUND: {
         nncheck_printf("%s (line\t%u)\n", name, line);
         // What the boot says of a name it will not apply, or not whole.
-        const char* fault = namesfile_name_fault(name);
-        if (text_has_redirection(name, text_length(name)))
-            nncheck_printf("onbname refuses it: the batch file would take <, > or | as a redirection\n");
-        else if (fault == namesfile_name_too_long)
-            nncheck_printf("onbname warns: %s, and Windows keeps %s\n", fault, nncheck_windows_keeps(name));
-        else if (fault)
-            nncheck_printf("onbname warns: %s\n", fault);
+        if (const char* fault = namesfile_name_chars_fault(name))
+            nncheck_printf("onbname refuses it (%s)\n", fault);
+        else if (namesfile_name_fault(name) == namesfile_name_too_long)
+            nncheck_printf("onbname warns: %s, and Windows keeps %s\n", namesfile_name_too_long,
+                           nncheck_windows_keeps(name));
         return 0;
     }
     case LOOKUP_NOT_LISTED:

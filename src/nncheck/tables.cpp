@@ -59,6 +59,7 @@ uint16_t probe_name(const char* name, unsigned length) {
 NncheckNotation nncheck_notation(const char* address, unsigned length) {
     if (length == ADDRESS_DIGITS) return NNCHECK_BARE;
     if (address[4] == '.') return NNCHECK_DOTS;
+    if (address[4] == '-') return NNCHECK_FOUR_DASHES;
     return address[2] == '-' ? NNCHECK_DASHES : NNCHECK_COLONS;
 }
 
@@ -126,8 +127,8 @@ NncheckWritten nncheck_own_address_of(uint16_t line) {
 }
 
 void nncheck_address_text(uint16_t slot, NncheckNotation notation, HardwareAddress& text) {
-    const char separator = "\0-:."[notation];
-    const unsigned group = notation == NNCHECK_DOTS ? 4 : 2;
+    const char separator = "\0-:.-"[notation];
+    const unsigned group = notation >= NNCHECK_DOTS ? 4 : 2;
     unsigned n = 0;
     for (unsigned i = 0; i < 2 * 6; ++i) {
         if (separator && i && i % group == 0) text[n++] = separator;

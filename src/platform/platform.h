@@ -35,6 +35,7 @@ enum : int { OS_STDIN = 0, OS_STDOUT = 1, OS_STDERR = 2 };
 int os_open_read(const char* path);
 int os_open_write(const char* path);   // an existing file, read/write, positioned at 0
 int os_create(const char* path);       // created, or emptied when it exists
+int os_create_new(const char* path);   // created only when no file has that name yet: two PCs cannot empty one
 
 // Bytes moved (0 at the end of a file), or a negated error code.
 int os_read(int handle, void* buffer, unsigned count);
@@ -89,6 +90,11 @@ void os_block_give(char* block);
 
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
+// Whether the handle is a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3)
+// rather than a file. DOS opens the device for its name with any extension
+// in any folder that exists (C:\NUL.DB is NUL), and reading one waits for
+// keys (CON) or finds nothing (NUL): a names database must be a file.
+bool os_is_device(int handle);
 
 // A byte-range lock well past any real data of the file, the guard that PCs
 // sharing a names database take around scan and append. 0 on success;
@@ -108,6 +114,12 @@ void os_sleep_ticks(unsigned ticks);
 // is that, not an hour.
 uint16_t os_ticks();
 
+// The date and time of the PC's clock.
+struct OsClock {
+    unsigned year, month, day, hour, minute, second;
+};
+void os_clock(OsClock& now);
+
 // The environment, names matched exactly, case included. Null when unset.
 const char* os_getenv(const char* name);
 // Sets name=value in the program's own environment, the one every later
@@ -121,7 +133,63 @@ char os_switch_char();
 // current environment and waits for it. 0 when it was started and has ended
 // (its exit status is not looked at), or a negated error code when it could
 // not be started. The command line is at most OS_COMMAND_MAX characters.
+// Storage marked OS_TRANSIENT is given to the command meanwhile: its bytes
+// are undefined once this returns. On DOS the program's constant data goes
+// with it and is read again from the program's own file; when either
+// cannot be taken back (a program the command left resident lies right
+// above, or the file cannot be read), the process ends: one line on
+// standard error, status 255.
 int os_run_interpreter(const char* interpreter, const char* command_line);
+
+// Storage that nothing reads across an outside command: buffers that are
+// filled anew each time they are used. While a command runs, DOS gives it
+// to the command (and zeroes it afterwards, so nothing the command left
+// there stays); the host fills it with a pattern after each command, so a
+// test sees a buffer that is read across one. Never the interpreter's path.
+#define OS_TRANSIENT __attribute__((section("os_transient")))
+// Code that never runs while an outside command does (the names database
+// walk and its readers): on DOS it goes with the constant data, given to
+// the command and read again from the program's own file afterwards, so
+// the command finds it takes no memory.
+#define OS_TRANSIENT_CODE __attribute__((section(".text_transient")))
+
+// The run's last act, when nothing follows a command but a delete, one
+// small file and the end of the process (the Registry Editor's import,
+// then the batch file). On DOS it runs from a small resident part at the
+// low end of the program, which gives all the rest of its memory to the
+// command. In order:
+// 1. the interpreter runs the command line, as os_run_interpreter does;
+// 2. delete_path is deleted, whether or not the interpreter started;
+// 3. when it could not start: not_started_head, the system's text for the
+//    error (os_error_text), not_started_tail, then the failed ending;
+// 4. file_path is created and file_bytes written to it in one write; when
+//    it cannot be created: not_created, then the failed ending; when the
+//    write or the close fails or the write is short, the file is deleted,
+//    then not_written and the failed ending;
+// 5. status 0.
+// The failed ending writes failed_end, reads standard input up to a line
+// feed, a Ctrl-Z, its end or a break (at a console a carriage return ends
+// it too), and ends with failed_status. A break never ends the act
+// otherwise; the command gets the system's handling, as every command does.
+// The texts go to standard error, and file_bytes to the file, with each
+// line feed as a carriage return and a line feed; each is at most
+// OS_LAST_TEXT_MAX bytes, the paths at most OS_PATH_MAX - 1. Standard
+// output and every file must be written out and closed first.
+enum : unsigned { OS_LAST_TEXT_MAX = 255 };
+struct OsLastAct {
+    const char* interpreter;
+    const char* command_line;
+    const char* delete_path;
+    const char* not_started_head;
+    const char* not_started_tail;
+    const char* file_path;
+    const char* file_bytes;
+    const char* not_created;
+    const char* not_written;
+    const char* failed_end;
+    int failed_status;
+};
+[[noreturn]] void os_run_last(const OsLastAct& act);
 
 // Wipes what a secret typed at the keyboard and the command line that
 // carried it may have left, once that command has returned: the stack below
@@ -134,8 +202,23 @@ void os_wipe_traces();
 
 // One key from standard input, without echo and without break checking:
 // 0..255, or -1 at the end of input. An extended key comes as 0, then its
-// scan code.
+// scan code. Ctrl-C is the key 3; a Ctrl-Break at the keyboard, or any
+// break seen before, gives OS_KEY_BREAK.
+enum : int { OS_KEY_BREAK = -2 };
 int os_read_key();
+
+// Ctrl-C and Ctrl-Break, from os_catch_breaks on, for the rest of the run:
+// a break never ends the process through the system's own handler. It is
+// seen, and from then on os_break_seen() is true and every wait for
+// standard input ends at once: a read of it returns 0 bytes (the end of the
+// input) and os_read_key OS_KEY_BREAK. A break that comes while any other
+// call runs lets that call finish (DOS makes it again), so it never cuts a
+// write in two. On DOS a Ctrl-C that the console hands over as the byte 3 in
+// a read of standard input is a break too (DOSBox never checks for one);
+// on the host, SIGINT is the break. A child run meanwhile keeps the
+// system's own handling.
+void os_catch_breaks();
+bool os_break_seen();
 
 // Makes a critical error (drive not ready, no disk) fail the DOS call that
 // met it with error 2 instead of asking the operator. A no-op on the host.
@@ -152,5 +235,6 @@ const char* os_error_text(int code);
 
 // Each program defines its entry; the platform's start-up code calls it with
 // the command line split into arguments (argument 0 the program's path) and
-// ends the process with its result.
+// ends the process with its result. On DOS the arguments lie in transient
+// storage: a program reads or copies them before it runs a command.
 int program_main(int argc, char** argv);

@@ -12,12 +12,14 @@ enum : char { BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.
-// One block, so that one pass wipes all three.
+// One block, so that one pass wipes all three. Nothing reads it once its
+// command has run: transient, which the platform zeroes after each command.
 struct Secrets {
     Credential user_name;
     Credential password;
     ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
-} secrets;
+};
+OS_TRANSIENT Secrets secrets;
 Credential& user_name = secrets.user_name;
 Credential& password = secrets.password;
 ReloginCommand& command_line = secrets.command_line;
@@ -51,6 +53,7 @@ bool refused(const char* what, const char* fault) {
 int read_user_name(Credential& user) {
     stream_print(stream_err, "User Name: ");
     switch (stream_read_line(stream_in, user)) {
+    case LINE_BREAK:  // the caller asks os_break_seen first
     case LINE_END: return -1;
     case LINE_TOO_LONG: return CREDENTIAL_MAX + 1;
     case LINE_OK: break;
@@ -58,11 +61,19 @@ int read_user_name(Credential& user) {
     return int(text_length(user));
 }
 
+// A break at the user name or the password: what was typed goes, then the run ends.
+void cancel_if_broken(const char* path) {
+    if (!os_break_seen()) return;
+    forget_credentials();
+    cancel_run(path);
+}
+
 // Asks until both texts are fit for the logon command line. The end of the
-// input at the user name cancels the re-login.
-void ask_credentials() {
+// input at the user name cancels the re-login, and a break the run.
+void ask_credentials(const char* path) {
     for (;;) {
         int typed_name = read_user_name(user_name);
+        cancel_if_broken(path);
         if (typed_name < 0) {
             forget_credentials();
             fail_and_exit("\nNo user name given: re-login cancelled.\n");
@@ -71,6 +82,7 @@ void ask_credentials() {
         const char* name_fault = typed_name == 0 ? "is empty" : credential_fault(user_name, unsigned(typed_name));
         if (refused("user name", name_fault)) continue;
         unsigned typed_password = read_password(password);
+        cancel_if_broken(path);
         if (!refused("password", credential_fault(password, typed_password))) return;
     }
 }
@@ -78,10 +90,13 @@ void ask_credentials() {
 void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
     form_logon_command(command_line, user_name, password);
+    text_copy(relogin_user, user_name);
     run_command(command_line);
     forget_credentials();
 }
 }  // namespace
+
+Credential relogin_user;
 
 bool form_logon_command(ReloginCommand& line, const char* user, const char* secret) {
     return text_format(line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user, secret);
@@ -105,7 +120,7 @@ unsigned read_password(Credential& secret) {
     stream_print(stream_err, "Password: ");
     unsigned typed = 0;
     for (;;) {
-        int key = os_read_key();
+        int key = os_read_key();  // OS_KEY_BREAK too ends it
         if (key < 0 || key == CARRIAGE_RETURN || key == LINE_FEED) break;
         if (key == BACKSPACE) {
             if (typed == 0) continue;
@@ -129,7 +144,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
     stderr_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
-    ask_credentials();
+    ask_credentials(path);
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
         forget_credentials();

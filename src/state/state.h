@@ -3,14 +3,14 @@
 // Only the main sequence names the texts: it hands each stage the ones it
 // reads or fills as arguments, with their sizes in their types. The line
 // buffer is scratch: a stage that reads long text uses it and keeps nothing
-// in it across another's turn, so on DOS 2 KiB stay free for the children.
+// in it across another's turn or an outside command (it is transient
+// storage, given to every command on DOS).
 #pragma once
 
 enum : unsigned {
-    // An address in six pairs joined by '-' or ':' (17 characters) and the
-    // terminator; any other text the address is given as has at most 15.
+    // An address in six pairs joined by '-' or ':' (17 characters, the
+    // longest notation) and the terminator.
     HARDWARE_ADDRESS_SIZE = 18,
-    HARDWARE_TEXT_MAX = 15,
     COMPUTER_NAME_SIZE = 32,
     DATABASE_PATH_SIZE = 256,
     WINDIR_SIZE = 128,

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""test_names_addresses.py: address notations and a '%' in a name with ONBNAME.COM in headless DOSBox.
+"""test_names_addresses.py: address notations, addresses refused, and a '%' in a name with ONBNAME.COM in headless DOSBox.
 
 The batch file's lines are judged by DOS's own batch rule: a second session
 runs them with SET turned into ECHO (DOSBox's SET expands a '%' once more
@@ -10,14 +10,17 @@ CALL of the batch file gives its variable.
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-from expected import TITLE, batch_file, changing, computer_name_is, reading
+from expected import (PAUSE, TITLE, batch_file, changing, computer_name_is, digit_count, hwa_refused, mixed,
+                      NO_NOTATION, reading)
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
 DATABASE = (b"# lab 45\r\n"
             b"LAB45  00-A0-C9-B9-21-52\r\n"
             b"lab46  00a0.c9b9.0046   # by the door\r\n"
             b"50%1OFF\t\t00A0C9000050\r\n"
-            b"PC%PATH%\t\t00A0C9000051\r\n")
+            b"PC%PATH%\t\t00A0C9000051\r\n"
+            b"LAB52  00A0-C9B9-0052\r\n"
+            b"LAB53  00A0C9123456\r\n")
 
 
 def pc(name, hwa):
@@ -32,7 +35,13 @@ CASES = [
     pc("dotted", "00-A0-C9-B9-00-46"),
     pc("percent_digit", "00A0C9000050"),
     pc("percent_variable", "00A0C9000051"),
+    pc("groups_dashed", "00:a0:c9:b9:00:52"),
+    pc("groups_dashed_hwa", "00A0-C912-3456"),
 ]
+# Addresses that are no address: refused before the database is read.
+REFUSED = [("0A0C9123456", digit_count(11)), ("00-A0:C9-65-43-25", mixed("-", ":")),
+           ("00A0C912-3456", NO_NOTATION)]
+CASES += [pc("refused%d" % k, hwa) for k, (hwa, _) in enumerate(REFUSED)]
 RESULTS = {}
 
 
@@ -45,7 +54,7 @@ def setUpModule():
     runner = run_module_cases(CASES, RESULTS)
     echo_cases = [Case("Z:\\COMMAND.COM /C C:\\ECHOED.BAT", name=name,
                        c_files={"ECHOED.BAT": echoed(r.read("C", "\\TEMP\\ONBNAME.BAT") or b"")})
-                  for name, r in RESULTS.items()]
+                  for name, r in RESULTS.items() if name.startswith("percent")]
     for case, result in zip(echo_cases, runner.run(echo_cases)):
         RESULTS[case.name + "_echo"] = result
 
@@ -58,6 +67,23 @@ class NamesAndAddressesInDosBox(unittest.TestCase):
                 self.assertEqual(r.status, 0, (r.stdout, r.stderr))
                 self.assertEqual(r.stdout, TITLE + READING + computer_name_is(name) + changing(name))
                 self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(name, hwa))
+
+    def test_every_notation_from_hwa_and_in_the_file(self):
+        for case, hwa, name in [("groups_dashed", "00:a0:c9:b9:00:52", "LAB52"),
+                                ("groups_dashed_hwa", "00A0-C912-3456", "LAB53")]:
+            with self.subTest(case):
+                r = RESULTS[case]
+                self.assertEqual(r.status, 0, (r.stdout, r.stderr))
+                self.assertEqual(r.stdout, TITLE + READING + computer_name_is(name) + changing(name))
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(name, hwa))
+
+    def test_an_address_that_is_none_is_refused(self):
+        # 0A0C9123456 (a dropped leading zero) would take LAB53's name.
+        for k, (hwa, reason) in enumerate(REFUSED):
+            with self.subTest(hwa):
+                r = RESULTS["refused%d" % k]
+                self.assertEqual((r.status, r.stdout, r.stderr), (255, TITLE, hwa_refused(hwa, reason) + PAUSE))
+                self.assertIsNone(r.read("C", "\\TEMP\\ONBNAME.BAT"))
 
     def test_a_call_of_the_batch_file_gives_the_exact_name(self):
         for case, name, written in [("percent_digit", b"50%1OFF", b"50%%1OFF"),

@@ -10,7 +10,7 @@ Takes the programs from the build folder (dosbox.BUILD).
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-from expected import (CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name, couldnt_open,
+from expected import (NAME_CHARACTER, CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name, couldnt_open,
                       counted_in_comment, fields, finding, found_first, listed, listed_already, looks_like_digit,
                       name_given_already, name_refused, nncheck_usage_line, not_an_address, not_listed,
                       read_in_pieces, separated, summary)
@@ -67,7 +67,7 @@ class NncheckInDosBox(unittest.TestCase):
             finding(db, 4, listed_already(fields("PC02", "00A0C9123456"), 3, fields("PC01", "00A0C9123456"))),
             finding(db, 6, found_first(fields("PC04", "00A0C9000004"), 5, fields("PC03", "00A0C9000003"), "PC03")),
             finding(db, 7, name_given_already(fields("PC01", "00A0C9000005"), 3, fields("PC01", "00A0C9123456"))),
-            finding(db, 8, name_refused(fields("PC|06", "00-A0-C9-00-00-06"))),
+            finding(db, 8, name_refused(fields("PC|06", "00-A0-C9-00-00-06"), NAME_CHARACTER)),
             finding(db, 8, separated(fields("PC|06", "00-A0-C9-00-00-06"), "-", "00A0C9000006")),
             finding(db, 9, blank_in_name(fields("LAB", "52", "00A0C9FD7FE4"), "LAB")),
             finding(db, 10, not_an_address(fields("PC11", "00A0CO1963C5"), looks_like_digit("O", 6, "0"))),

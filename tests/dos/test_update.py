@@ -8,6 +8,8 @@ not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
+import datetime
+import re
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
@@ -78,8 +80,8 @@ ENDINGS = [
 MISSING = ["SERVER", "SHARE", "WINDIR", "DRIVE"]
 
 CASES = ([pc(n, db, {"CHNPREFIX": "lab"}, halts=True) for n, db, _ in NUMBERED]
-         + [pc("operator", lab_entries([1]), stdin=b"PC-A\r\nxnpc-b\r\ny\r\n\r\n")]
-         + [pc(n, db, stdin=b"PC1\r\ny\r\n\r\n") for n, db, _ in ENDINGS]
+         + [pc("operator", lab_entries([1]), stdin=b"PC-A\r\nxnpc-b\r\ny\r\n\r\n", halts=True)]
+         + [pc(n, db, stdin=b"PC1\r\ny\r\n\r\n", halts=after is not None) for n, db, after in ENDINGS]
          + [pc("no_" + v, lab_entries([1]), command="C:\\ONBNAME.COM C:\\WINDOWS\\NetNames.db", unset=[v])
             for v in MISSING]
          + [Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files={"ONBNAME.COM": BUILD / "ONBNAME.COM"},
@@ -104,26 +106,36 @@ class UpdateInDosBox(unittest.TestCase):
                 self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB") + adding(name))
                 self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + expected.RESTART)
                 self.assertEqual(self.database(r), old + unguarded(name))
+                # The audit log beside it: one line of the unguarded width, stamped by the PC's
+                # clock, which DOSBox sets from the host's when it starts.
+                log = r.read("C", "\\WINDOWS\\NETNAMES.LOG")
+                stamp = re.fullmatch(rb"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t.*", log, re.S).group(1).decode()
+                self.assertEqual(log, expected.unguarded_log_line(stamp, name, HWA, "numbered"))
+                taken = datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S")
+                self.assertLess(abs((datetime.datetime.now() - taken).total_seconds()), 600, stamp)
 
     def test_operator_naming_x_n_y(self):
+        # A PC the operator named halts as a numbered one does.
         r = RESULTS["operator"]
-        self.assertEqual(r.status, 255, (r.stdout, r.stderr))
+        self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
         self.assertEqual(r.stdout, TITLE + READING + b"\x07" + adding("pc-b"))
         self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC-A") + prompt() + confirm("pc-b")
-                         + UNGUARDED + advice("pc-b") + PAUSE)
+                         + UNGUARDED + advice("pc-b") + expected.RESTART)
         self.assertEqual(self.database(r), lab_entries([1]) + unguarded("pc-b"))
 
     def test_entry_on_a_line_of_its_own_before_any_ctrl_z(self):
         for case, old, after in ENDINGS:
             with self.subTest(case):
                 r = RESULTS[case]
-                self.assertEqual(r.status, 255, (r.stdout, r.stderr))
                 if after is None:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED
-                                     + expected.hidden_ctrl_z(DB) + PAUSE)
+                    refusal = expected.hidden_ctrl_z(DB) if case == "ctrlz_hidden" else expected.ends_in_ctrl_z(DB)
+                    self.assertEqual(r.status, 255, (r.stdout, r.stderr))
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + refusal + PAUSE)
                     self.assertEqual(self.database(r), old)
                 else:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
+                    self.assertEqual(r.status, HALTED, (r.stdout, r.stderr))
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1")
+                                     + expected.RESTART)
                     self.assertEqual(self.database(r), after)
 
     def test_missing_settings_after_the_opening_messages(self):

@@ -23,7 +23,7 @@ REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 NORMAL = expected.computer_name_is("PC01") + expected.changing("PC01")
 NO_ADDRESS = b"No hardware address was found for this PC: set HWA to its hardware address.\r\n" + PAUSE
 # Settings the program refuses when longer than its buffer, and that limit.
-LIMITS = {"WINDIR": 127, "TEMP": 93, "HWA": 15, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
+LIMITS = {"WINDIR": 127, "TEMP": 93, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
 ROAD_OF = {"CHNPREFIX": UPDATE, "SERVER": UPDATE, "SHARE": UPDATE, "DRIVE": UPDATE}
 
 
@@ -77,6 +77,10 @@ for name, limit in LIMITS.items():
         env = dict(ROAD_OF.get(name, {"HWA": LISTED}), **{name: "X" * length})
         ROWS.append(("%s of %d characters" % (name, length), None, env, b"\n", 255, too_long(name, limit) + PAUSE,
                      None))
+# HWA is taken only as a hardware address: a longer value is told as what it is.
+for length in (16, 4000):
+    ROWS.append(("HWA of %d characters" % length, None, {"HWA": "0" * length}, b"\n", 255,
+                 expected.hwa_refused("0" * length, expected.digit_count(length)) + PAUSE, None))
 ROWS += [
     ("SHARE holding a redirection", None, dict(UPDATE, SHARE="NAMES>C:\\WINDOWS\\NetNames.db"), b"\n", 255,
      b"Environment variable SHARE holds <, > or |: it cannot go into a command line.\r\n" + PAUSE, None),
@@ -119,8 +123,8 @@ ROWS += [
      b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
     ("input ended at the Y/N confirmation", None, UPDATE, b"NEWPC\n", 255,
      b"Input ended before Y or N: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
-    ("input ended at the wait after naming", None, UPDATE, b"NEWPC\ny", 255,
-     b"You MUST reboot this computer now.\r\n" + PAUSE, b"NEWPC\t\t00A0C9999999\r\n"),
+    ("input ended at the wait after naming", None, UPDATE, b"NEWPC\ny", None,
+     b"You MUST reboot this computer now.\r\n" + expected.RESTART, b"NEWPC\t\t00A0C9999999\r\n"),
     ("input ended at the wait after numbering", None, dict(UPDATE, CHNPREFIX="LAB"), b"", None,
      b"You MUST reboot this computer now.\r\n", b"LAB02\t\t00A0C9999999\r\n"),
     ("input ended at the user name", floppy, dict(UPDATE, ONBNAME_READONLY_C="1"), b"", 255,

@@ -33,6 +33,17 @@ class GeneratedDatabase(unittest.TestCase):
                 self.assertRegex(data, rb"[0-9A-Fa-f]{12}\t# ")               # remarks behind entries
                 self.assertNotEqual(data, text)                               # lower case somewhere
 
+    def test_one_makers_addresses_and_a_last_address_given(self):
+        for last in ("00A0C9A0B0C0", "0012AB34CD56"):
+            with self.subTest(last=last):
+                data, name, address = gen_db.generate(5000, makers=["00A0C9"], last_address=last)
+                self.assertEqual(address, last)
+                self.assertTrue(data.endswith(("%s\t\t%s\r\n" % (name, last)).encode()))
+                text = data.upper()
+                self.assertEqual(text.count(last.encode()), 1)
+                makers = set(re.findall(rb"\b([0-9A-F]{6})[0-9A-F]{6}\b", text[:-len(last) - 2]))
+                self.assertEqual(makers, {b"00A0C9"})
+
 
 if __name__ == "__main__":
     unittest.main()

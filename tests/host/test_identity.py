@@ -2,7 +2,8 @@
 import unittest
 
 from scenario import Scenario
-from expected import TITLE, batch_file, changing, hardware_address, no_address_in_report, not_run
+from expected import (PAUSE, TITLE, batch_file, blank_at, changing, digit_count, hardware_address, hwa_refused,
+                      looks_like_digit, mixed, no_address_in_report, not_hex, not_run, report_refused, NO_NOTATION)
 
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 
@@ -20,10 +21,9 @@ class HardwareAddress(unittest.TestCase):
             ("label lines around it",
              b"Computer name    \\\\LAB\r\nUser name    STUDENT\r\nCard    \\\\0012AB34CD56\r\nWorkgroup  LAB3\r\n",
              b"0012AB34CD56"),
-            ("three backslashes", b"Card \\\\\\0012AB34CD56\r\n", b"\\0012AB34CD56"),
-            ("a further pair is part of it", b"Card \\\\AB\\\\CD tail\r\n", b"AB\\\\CD"),
             ("ends at a blank", b"Card \\\\0012AB34CD56 (active)\r\n", b"0012AB34CD56"),
-            ("ends at a tab", b"Card \\\\0012AB\t34CD56\r\n", b"0012AB"),
+            ("in pairs joined by '-'", b"Card \\\\00-12-AB-34-CD-56\r\n", b"00-12-AB-34-CD-56"),
+            ("in groups of four joined by '-'", b"Card \\\\0012-AB34-CD56\r\n", b"0012-AB34-CD56"),
             ("the later pair decides", b"A \\\\111111111111\r\nB \\\\222222222222\r\n", b"222222222222"),
             ("a last pair followed by a blank empties it", b"A \\\\111111111111\r\nB \\\\ 22\r\n", b""),
             ("a last pair followed by the line break", b"A \\\\111111111111\r\nB \\\\\r\n", b""),
@@ -48,14 +48,51 @@ class HardwareAddress(unittest.TestCase):
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", address))
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
-    def test_hwa_is_taken_as_set(self):
-        for hwa in ("00a0c9123456", " 12 "):
+    def test_report_texts_that_are_no_address_are_refused(self):
+        # The deciding line is the last with a pair, also after a good one;
+        # the value is quoted whole with what is wrong with it.
+        cases = [
+            (b"Card \\\\\\0012AB34CD56\r\n", b"\\0012AB34CD56", not_hex("\\", 1)),
+            (b"Card \\\\AB\\\\CD tail\r\n", b"AB\\\\CD", not_hex("\\", 3)),
+            (b"Card \\\\0012AB\t34CD56\r\n", b"0012AB", digit_count(6)),
+            (b"A \\\\00A0C9123456\r\nB \\\\0A0C9123456\r\n", b"0A0C9123456", digit_count(11)),
+            (b"Card \\\\00-A0:C9-65-43-25\r\n" + b"x" * 3000 + b"\r\n", b"00-A0:C9-65-43-25", mixed("-", ":")),
+        ]
+        for report, text, reason in cases:
+            with self.subTest(report=report[:40]):
+                self.s.net_report(report)
+                r = self.s.run(env={"CHN": "PC01"}, stdin=b"\n")
+                self.assertEqual((r.status, r.stderr), (255, report_refused(text, reason) + PAUSE), r)
+                self.assertFalse(self.s.exists("C:\\TEMP\\onbname.bat"))
+                self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
+
+    def test_hwa_in_a_notation_is_taken_as_set(self):
+        for hwa in ("00a0c9123456", "00-A0-C9-12-34-56", "00:a0:c9:12:34:56", "00A0.C912.3456", "00a0-c912-3456"):
             with self.subTest(hwa=hwa):
                 r = self.s.run(env={"HWA": hwa, "CHN": "PC01"})
                 self.assertEqual((r.status, r.stdout, r.stderr),
                                  (0, TITLE + changing("PC01"), b""))
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", hwa))
                 self.assertFalse(any(line.startswith("net:") for line in self.s.logged()))
+
+    def test_hwa_that_is_no_address_is_refused_before_anything(self):
+        # A mistyped address would take another PC's name where it stands
+        # inside that PC's address, or go into the shared file as junk.
+        self.s.write("C:\\WINDOWS\\NetNames.db", b"LAB01\t\t00A0C9123456\r\n")
+        cases = [
+            ("0A0C9123456", digit_count(11)), ("A0C9123456", digit_count(10)), ("C91234", digit_count(6)),
+            ("XYZ", not_hex("X", 1)), ("O0A0C9123456", looks_like_digit("O", 1, "0")),
+            ("00A0C9123456X", not_hex("X", 13)), ("00-A0-C9-12-34", digit_count(10)),
+            ("00:A0:C9:12:34:5", digit_count(11)), ("00-A0:C9-65-43-25", mixed("-", ":")),
+            ("00A0C912-3456", NO_NOTATION), ("00A0C9 123456", blank_at(7)), (" 12 ", blank_at(1)),
+            ("00-A0-C9-12-34-56-78", digit_count(14)),
+        ]
+        for hwa, reason in cases:
+            with self.subTest(hwa=hwa):
+                r = self.s.run(env={"HWA": hwa}, stdin=b"\n")
+                self.assertEqual((r.status, r.stdout, r.stderr), (255, TITLE, hwa_refused(hwa, reason) + PAUSE), r)
+                self.assertFalse(self.s.exists("C:\\TEMP\\onbname.bat"))
+                self.assertEqual(self.s.logged(), [])
 
     def test_no_report_when_net_cannot_run(self):
         # The interpreter fails to start for the report (the first command),

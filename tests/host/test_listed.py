@@ -5,7 +5,8 @@ import unittest
 from scenario import Scenario
 import expected
 from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
-                      hardware_address, holds_redirection, no_address_in_report, not_run, script_with, too_long)
+                      NAME_CHARACTER, digit_count, hardware_address, holds_redirection, hwa_refused, name_unusable,
+                      no_address_in_report, not_hex, not_run, report_refused, script_with, too_long)
 
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
@@ -166,6 +167,36 @@ class ListedPC(unittest.TestCase):
                 self.assertEqual(self.temp_files(), [])
                 self.assertEqual(self.s.logged(), [])
 
+    def test_a_script_or_batch_file_not_written_whole(self):
+        # With HWA set the road writes the script (write 1, close 2) and,
+        # after the import, the batch file (write 2, close 4). A script not
+        # written whole is deleted and never imported; a batch file not
+        # written whole is removed: either way one sentence and status 255.
+        script, batch = "C:\\TEMP\\onbname.reg", "C:\\TEMP\\onbname.bat"
+        imported = ["command: regedit C:\\TEMP\\onbname.reg > NUL", "regedit: C:\\TEMP\\onbname.reg"]
+        cases = [
+            # (fault, standard error before the pause, the commands run, the script imported)
+            ("shortwrite:1", expected.script_not_written(script), [], None),
+            ("write:1", expected.script_not_written(script), [], None),
+            ("close:2", expected.script_not_written(script), [], None),
+            ("shortwrite:2", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+            ("write:2", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+            ("close:4", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+        ]
+        for fault, said, commands, received in cases:
+            with self.subTest(fault=fault):
+                self.forget_commands()
+                self.s.write(batch, b"SET CHN=OLD\r\n")
+                r = self.s.run(env={"HWA": "00A0C9123456", "ONBNAME_FAULT": fault}, stdin=b"\n")
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stdout, TITLE + (ROAD if commands else READING + computer_name_is("PC01")))
+                self.assertEqual(r.stderr, said + PAUSE)
+                self.assertEqual(self.s.logged(), commands)
+                self.assertEqual(self.received_script(), received)
+                # The script is gone either way; so is the batch file, the
+                # earlier one too once the run came to writing its own.
+                self.assertEqual(self.temp_files(), [] if commands else ["onbname.bat"])
+
     def test_refusals_write_nothing(self):
         long_temp = "C:\\" + "t" * 113  # 116 characters: far past TEMP's limit of 93
         listed = hardware_address("00A0C9123456")
@@ -178,17 +209,17 @@ class ListedPC(unittest.TestCase):
              no_address_in_report("nothing") + hardware_address("")
              + b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
             ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
-            ({"CHN": "PC<01", "HWA": "1"}, None, None, holds_redirection("computer name", "PC<01")),
-            ({}, b"PC|01 00A0C9123456\r\n", REPORT, listed + holds_redirection("computer name", "PC|01")),
-            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, holds_redirection("hardware address", "00A0>C9")),
+            ({"CHN": "PC<01", "HWA": "00A0C9123456"}, None, None, holds_redirection("computer name", "PC<01")),
+            ({}, b"PC|01 00A0C9123456\r\n", REPORT,
+             listed + name_unusable("PC|01", 1, "C:\\WINDOWS\\NetNames.db", NAME_CHARACTER)),
+            ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, hwa_refused("00A0>C9", not_hex(">", 5))),
             ({"TEMP": long_temp, "HWA": "00A0C9123456"}, None, None,
              too_long("TEMP", 93)),
             ({"TEMP": long_temp}, None, REPORT, too_long("TEMP", 93)),
             ({"TEMP": "C:\\NOPE", "HWA": "00A0C9123456"}, None, None,
              b"Can't open C:\\NOPE\\onbname.reg (write mode)\r\n"),
-            ({"HWA": "00A0C9123456ABCD"}, None, None, too_long("HWA", 15)),
-            ({}, None, b"Address \\\\00A0C9123456ABCD\r\n",
-             b"The hardware address in the network report is longer than 15 characters.\r\n"),
+            ({"HWA": "00A0C9123456ABCD"}, None, None, hwa_refused("00A0C9123456ABCD", digit_count(16))),
+            ({}, None, b"Address \\\\00A0C9123456ABCD\r\n", report_refused("00A0C9123456ABCD", digit_count(16))),
             ({"CHN": "N" * 32}, None, REPORT, listed + too_long("CHN", 31)),
             ({}, b"N" * 32 + b" 00A0C9123456\r\n", REPORT,
              listed

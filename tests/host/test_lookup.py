@@ -48,7 +48,6 @@ class Lookup(unittest.TestCase):
              b"PCA " + b"x" * 2032 + a + b"\n", ADDRESS, None),
             ("a '#' opening a later piece makes it a comment",
              b"PCA " + b"x" * 2043 + b"#PCB " + a + b"\n", ADDRESS, None),
-            ("an address of blanks passes over blank lines", b"   \r\nPC01 x y\r\n", " ", b"PC01"),
         ]
         for what, database, address, name in cases:
             with self.subTest(what):

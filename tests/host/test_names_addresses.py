@@ -1,4 +1,5 @@
 """Address notations, and names that must not reach the names database, the batch file or Windows unseen."""
+import os
 import unittest
 
 from scenario import Scenario
@@ -38,7 +39,10 @@ class Notations(unittest.TestCase):
             ("a hexadecimal digit after it", bare, b"LAB45 00-A0-C9-B9-21-521\r\n", None),
             ("a separator before it", bare, b"LAB45 :00:A0:C9:B9:21:52\r\n", None),
             ("mixed separators", bare, b"LAB45 00-A0:C9-B9-21-52\r\n", None),
-            ("groups of four joined by dashes", bare, b"LAB45 00A0-C9B9-2152\r\n", None),
+            ("groups of four joined by dashes", bare, b"LAB45 00A0-C9B9-2152\r\n", b"LAB45"),
+            ("dashed groups of four from HWA, a colon entry", "00a0-c9b9-2152", b"LAB46 00:A0:C9:B9:21:52\r\n",
+             b"LAB46"),
+            ("groups of four with a separator after them", bare, b"LAB45 00A0-C9B9-2152-\r\n", None),
             ("a dotted one with a digit after it", bare, b"LAB45 00A0.C9B9.21529\r\n", None),
             ("another address", bare, b"LAB45 00-A0-C9-B9-21-53\r\n", None),
         ]
@@ -62,11 +66,12 @@ class Notations(unittest.TestCase):
             ("00-A0-C9-65-43-21", None, None),
             ("00:a0:c9:65:43:21", None, None),
             (None, b"Card \\\\00-A0-C9-65-43-21\r\n", expected.hardware_address("00-A0-C9-65-43-21")),
-            # 17 characters that are no address, and 16: the limit for other text is 15.
-            ("00-A0-C9-65-43-2X", None, expected.too_long("HWA", 15) + PAUSE),
-            ("00A0C9654321ABCD", None, expected.too_long("HWA", 15) + PAUSE),
+            (None, b"Card \\\\00A0-C965-4321\r\n", expected.hardware_address("00A0-C965-4321")),
+            # Texts that are no address are refused with what is wrong with them.
+            ("00-A0-C9-65-43-2X", None, expected.hwa_refused("00-A0-C9-65-43-2X", expected.not_hex("X", 17)) + PAUSE),
+            ("00A0C9654321ABCD", None, expected.hwa_refused("00A0C9654321ABCD", expected.digit_count(16)) + PAUSE),
             (None, b"Card \\\\00-A0-C9-65-43:21\r\n",
-             b"The hardware address in the network report is longer than 15 characters.\r\n" + PAUSE),
+             expected.report_refused("00-A0-C9-65-43:21", expected.mixed("-", ":")) + PAUSE),
         ]
         for hwa, report, stderr in cases:
             with self.subTest(hwa=hwa, report=report):
@@ -111,9 +116,9 @@ class Names(unittest.TestCase):
         old = expected.lab_entries([1])
         self.s.write(DB, old)
         r = self.s.run(env=self.env, stdin=b"#PC2\nPC2\ny\n\n")
-        self.assertEqual(r.status, 255, r)
+        self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + self.prompt() + expected.NAME_HASH + b".\r\n" + self.prompt()
-                         + self.confirm("PC2") + expected.advice("PC2", DB, "LABSRV") + PAUSE)
+                         + self.confirm("PC2") + expected.advice("PC2", DB, "LABSRV") + expected.RESTART)
         self.assertEqual(self.s.read(DB), old + expected.entry("PC2", self.hwa))
         # A prefix beginning with '#' is refused before the write test, so no re-login is asked for.
         r = self.s.run(env=dict(self.env, HWA="00A0C9AABBDD", CHNPREFIX="#x", ONBNAME_READONLY_C="1"), stdin=b"\n")
@@ -125,11 +130,11 @@ class Names(unittest.TestCase):
         old = b"# lab 1\r\nlab01\t\t00A0C9000001\r\nPC02 00-A0-C9-00-00-02 # spare\r\n"
         self.s.write(DB, old)
         r = self.s.run(env=self.env, stdin=b"LAB01\npc02\nLab03\ny\n\n")
-        self.assertEqual(r.status, 255, r)
+        self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING
                          + self.prompt() + expected.taken("LAB01", 2, DB, "00A0C9000001")
                          + self.prompt() + expected.taken("pc02", 3, DB, "00-A0-C9-00-00-02")
-                         + self.prompt() + self.confirm("Lab03") + expected.advice("Lab03", DB, "LABSRV") + PAUSE)
+                         + self.prompt() + self.confirm("Lab03") + expected.advice("Lab03", DB, "LABSRV") + expected.RESTART)
         self.assertEqual(self.s.read(DB), old + expected.entry("Lab03", self.hwa))
 
     def test_a_name_taken_while_the_operator_confirms_is_asked_again(self):
@@ -143,17 +148,16 @@ class Names(unittest.TestCase):
             f.write(other)
         pc.type(b"yPC8\ny\n\n")
         r = pc.finish()
-        self.assertEqual(r.status, 255, r)
+        self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + self.prompt() + self.confirm("PC7")
                          + expected.taken("PC7", 2, DB, "00A0C9000777")
-                         + self.prompt() + self.confirm("PC8") + expected.advice("PC8", DB, "LABSRV") + PAUSE)
+                         + self.prompt() + self.confirm("PC8") + expected.advice("PC8", DB, "LABSRV") + expected.RESTART)
         self.assertEqual(self.s.read(DB), old + other + expected.entry("PC8", self.hwa))
 
     def test_a_percent_reaches_the_batch_file_doubled_and_the_registry_as_it_is(self):
         cases = [
             # (environment, database, name, address as the batch file writes them)
             ({"CHN": "50%1OFF", "HWA": "00A0C9123456"}, b"", b"50%1OFF", b"50%%1OFF", b"00A0C9123456"),
-            ({"CHN": "PC01", "HWA": "AB%PATH%"}, b"", b"PC01", b"PC01", b"AB%%PATH%%"),
             ({"HWA": "00A0C9123456"}, b"PC%PATH% 00A0C9123456\r\n", b"PC%PATH%", b"PC%%PATH%%", b"00A0C9123456"),
         ]
         for env, database, name, batch_name, batch_address in cases:
@@ -166,10 +170,9 @@ class Names(unittest.TestCase):
                     self.assertEqual(f.read(), expected.script_with(name))
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), expected.batch_file(batch_name, batch_address))
 
-    def test_a_database_name_windows_cannot_take_whole_is_applied_with_a_warning(self):
+    def test_a_database_name_longer_than_windows_keeps_is_applied_with_a_warning(self):
         cases = [
             (b"LAB-ROOM102-PC33", expected.name_warning("LAB-ROOM102-PC33", expected.NAME_TOO_LONG, "LAB-ROOM102-PC3")),
-            (b"PC*1", expected.name_warning("PC*1", expected.NAME_CHARACTER)),
             (b"ABCDEFGHIJKLMNO", b""),
         ]
         for name, warning in cases:
@@ -180,6 +183,26 @@ class Names(unittest.TestCase):
                 self.assertEqual(r.stdout, TITLE + READING + expected.computer_name_is(name) + expected.changing(name))
                 self.assertEqual(r.stderr, warning)
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), expected.batch_file(name, "00A0C9123456"))
+
+    def test_a_database_name_windows_refuses_is_not_applied(self):
+        a = b"00A0C9123456"
+        cases = [
+            # (database, the line's refusal)
+            (b"# lab\r\nLAB01," + a + b"\r\n", expected.name_unusable("LAB01,00A0C9123456", 2, DB, expected.NAME_CHARACTER)),
+            (b"PC*1\t\t" + a + b"\r\n", expected.name_unusable("PC*1", 1, DB, expected.NAME_CHARACTER)),
+            (b"PC|01 " + a + b"\r\n", expected.name_unusable("PC|01", 1, DB, expected.NAME_CHARACTER)),
+            (b"LAB-ROOM-102/PC33 " + a + b"\r\n", expected.name_unusable("LAB-ROOM-102/PC33", 1, DB,
+                                                                      expected.NAME_CHARACTER)),
+            (b"PC01 111111111111\r\nP\0Z\t" + a + b"\r\n", expected.name_with_nul("P", 2, DB)),
+            (b"P\x01Z\t" + a + b"\r\n", expected.name_unusable("P\x01Z", 1, DB, expected.NAME_BLANK)),
+        ]
+        for database, refusal in cases:
+            with self.subTest(database=database):
+                self.s.write(DB, database)
+                r = self.s.run(env={"HWA": "00A0C9123456"}, stdin=b"\n")
+                self.assertEqual((r.status, r.stdout, r.stderr), (255, TITLE + READING, refusal + PAUSE), r)
+                self.assertFalse(self.s.exists("C:\\TEMP\\onbname.bat"))
+                self.assertFalse(os.path.exists(self.s.regedit_copy))
 
 
 if __name__ == "__main__":

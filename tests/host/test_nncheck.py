@@ -3,7 +3,7 @@ import os
 import unittest
 
 from scenario import BUILD, Scenario
-from expected import (CTRL_Z_BEFORE_TEXT, LONG_COMMENT, NAME_CHARACTER, NAME_TOO_LONG, NO_NOTATION, SPACED_COMMENT,
+from expected import (CTRL_Z_AT_END, CTRL_Z_BEFORE_TEXT, mixed, nul_in_name, LONG_COMMENT, NAME_CHARACTER, NAME_TOO_LONG, NO_NOTATION, SPACED_COMMENT,
                       address_refused, blank_in_name, couldnt_open, counted_in_comment, digit_count, fields, finding,
                       found_first, listed, listed_already, looks_like_digit, name_given_already, name_over_31,
                       name_refused, name_warned, nameless, no_address, not_an_address, not_hex, not_listed, not_set,
@@ -30,8 +30,8 @@ CASES = [
      b"LAB07\t\t00A0C9000007\r\n"
      b"#LAB08 retired\r\n"
      b"ABCDEFGHIJKLMNO 00A0C9000015\r\n"
-     b"\x1a",  # an editor's end-of-file mark, nothing behind it
-     {"CHNPREFIX": "lab"}, (7, 4, ("LAB01", 1)), []),
+     b"\x1a",  # an editor's end-of-file mark, nothing behind it: PCs that cannot lock cannot add themselves
+     {"CHNPREFIX": "lab"}, (7, 4, ("LAB01", 1)), [(8, CTRL_Z_AT_END)]),
     ("an address found first in an earlier line: both entries named",
      b"PC02 00A0C9111111 # was 00A0C9123456\r\n"
      b"A00A0C9654321 00A0C9222222\r\n"
@@ -48,24 +48,30 @@ CASES = [
                   (6, found_first(fields("PC05", "00A0C9444444"), 5, fields("PC04", "00A0C9333333"), "PC04"))]),
     ("the same address twice, in either case and in any notation: the earlier entry as it is written",
      b"PC01 00A0C9123456\r\nPC02\t00a0c9123456\r\n"
-     b"LAB05 00-A0-C9-FD-7F-E4\r\nLAB30 00A0C9FD7FE4\r\nLAB31 00a0.c9fd.7fe4\r\n",
-     {}, (5, 5), [(2, listed_already(fields("PC02", "00A0C9123456"), 1, fields("PC01", "00A0C9123456"))),
+     b"LAB05 00-A0-C9-FD-7F-E4\r\nLAB30 00A0C9FD7FE4\r\nLAB31 00a0.c9fd.7fe4\r\nLAB32 00a0-c9fd-7fe4\r\n",
+     {}, (6, 6), [(2, listed_already(fields("PC02", "00A0C9123456"), 1, fields("PC01", "00A0C9123456"))),
                   (3, separated(fields("LAB05", "00-A0-C9-FD-7F-E4"), "-", "00A0C9FD7FE4")),
                   (4, listed_already(fields("LAB30", "00A0C9FD7FE4"), 3, fields("LAB05", "00-A0-C9-FD-7F-E4"))),
                   (5, separated(fields("LAB31", "00A0.C9FD.7FE4"), ".", "00A0C9FD7FE4")),
-                  (5, listed_already(fields("LAB31", "00A0.C9FD.7FE4"), 3, fields("LAB05", "00-A0-C9-FD-7F-E4")))]),
+                  (5, listed_already(fields("LAB31", "00A0.C9FD.7FE4"), 3, fields("LAB05", "00-A0-C9-FD-7F-E4"))),
+                  (6, separated(fields("LAB32", "00A0-C9FD-7FE4"), "4-", "00A0C9FD7FE4")),
+                  (6, listed_already(fields("LAB32", "00A0-C9FD-7FE4"), 3, fields("LAB05", "00-A0-C9-FD-7F-E4")))]),
     ("the same name for two addresses, in either case; for one address it is the address that is told",
      b"PC01 00A0C9000001\r\npc01 00A0C9000002\r\nPc01 00A0C9000001\r\n",
      {}, (3, 3), [(2, name_given_already(fields("PC01", "00A0C9000002"), 1, fields("PC01", "00A0C9000001"))),
                   (3, listed_already(fields("PC01", "00A0C9000001"), 1, fields("PC01", "00A0C9000001")))]),
     ("names the boot warns about, refuses, or stops at",
      b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nPC*1 00A0C9000002\r\nPC|3 00A0C9000003\r\nPC>4 00A0C9000004\r\n"
-     b"PC\xe95 00A0C9000005\r\n" + b"P" * 32 + b" 00A0C9000006\r\n",
-     {}, (6, 6), [(1, name_warned(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"), NAME_TOO_LONG, "ABCDEFGHIJKLMNO")),
-                  (2, name_warned(fields("PC*1", "00A0C9000002"), NAME_CHARACTER)),
-                  (3, name_refused(fields("PC|3", "00A0C9000003"))),
-                  (4, name_refused(fields("PC>4", "00A0C9000004"))),
-                  (6, name_over_31(fields("P" * 32, "00A0C9000006")))]),
+     b"PC\xe95 00A0C9000005\r\n" + b"P" * 32 + b" 00A0C9000006\r\n"
+     b"LAB07,00A0C9000007\r\nP\0Z\t00A0C9000008\r\n",
+     {}, (8, 8), [(1, name_warned(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"), "ABCDEFGHIJKLMNO")),
+                  (2, name_refused(fields("PC*1", "00A0C9000002"), NAME_CHARACTER)),
+                  (3, name_refused(fields("PC|3", "00A0C9000003"), NAME_CHARACTER)),
+                  (4, name_refused(fields("PC>4", "00A0C9000004"), NAME_CHARACTER)),
+                  (6, name_over_31(fields("P" * 32, "00A0C9000006"))),
+                  (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
+                  (7, no_address("LAB07,00A0C9000007")),
+                  (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
     ("addresses that are none, each slip told apart, and entries without one",
      b"PC01 00A0C900003\r\nPC02 00A0C90000G4\r\nPC03 00A0CO1963C5\r\nPC04 00-A0-C9-I9-63-C5\r\n"
      b"PC05 00a0c9l963c5\r\nPC06 00A0C9000006A\r\nPC07 00-A0:C9-00-00-07\r\nPC08 00-A0-C9-00-00\r\n"
@@ -76,7 +82,7 @@ CASES = [
                     (4, not_an_address(fields("PC04", "00-A0-C9-I9-63-C5"), looks_like_digit("I", 10, "1"))),
                     (5, not_an_address(fields("PC05", "00A0C9L963C5"), looks_like_digit("l", 7, "1"))),
                     (6, not_an_address(fields("PC06", "00A0C9000006A"), digit_count(13))),
-                    (7, not_an_address(fields("PC07", "00-A0:C9-00-00-07"), NO_NOTATION)),
+                    (7, not_an_address(fields("PC07", "00-A0:C9-00-00-07"), mixed("-", ":"))),
                     (8, not_an_address(fields("PC08", "00-A0-C9-00-00"), digit_count(10))),
                     (9, no_address("PC09")),
                     (10, no_address("PC10")),

@@ -1,6 +1,7 @@
 """Adding an unlisted PC: numbering, operator naming, the guard shared by many PCs, and the file left whole."""
 import fcntl
 import os
+import re
 import struct
 import sys
 import time
@@ -16,6 +17,9 @@ OPENING = expected.opening(DB)
 READING = expected.reading(DB)
 NOTICE = b"Another PC is adding itself to C:\\WINDOWS\\NetNames.db: waiting for it...\r\n"
 UNGUARDED = expected.unguarded(DB)
+LOG = "C:\\WINDOWS\\NetNames.LOG"
+CLOCK = "2026-03-14 08:15:00"
+UNGUARDED_LOG = expected.UNGUARDED_LOG_WIDTH
 
 
 def entry(name, address=HWA):
@@ -111,20 +115,27 @@ class UpdateProcess(unittest.TestCase):
                                  b"to C:\\WINDOWS\\NetNames.db.\r\n" % (name.encode(), reason) + PAUSE)
                 self.assertEqual(self.s.read(DB), old)
 
-    def test_an_address_the_batch_file_cannot_carry_is_not_added(self):
-        old = self.database(lab_entries([1]))
-        r = self.run_update(CHNPREFIX="LAB", HWA="00A0|C9")
-        self.assertEqual(r.status, 255, r)
-        self.assertEqual(r.stderr, expected.holds_redirection("hardware address", "00A0|C9") + PAUSE)
-        self.assertEqual(self.s.read(DB), old)
+    def test_junk_for_an_address_is_never_added(self):
+        # A listed PC's address with a digit dropped would take its name; any
+        # other text would enter the shared file as junk.
+        old = self.database(lab_entries([1]) + entry("PC01", "00A0C9123456"))
+        for hwa, reason in [("00A0|C9", expected.not_hex("|", 5)), ("0A0C9123456", expected.digit_count(11)),
+                            ("XYZ", expected.not_hex("X", 1)), ("00A0C912-3456", expected.NO_NOTATION),
+                            ("00-A0-C9-12-34", expected.digit_count(10))]:
+            with self.subTest(hwa=hwa):
+                r = self.run_update(CHNPREFIX="LAB", HWA=hwa)
+                self.assertEqual((r.status, r.stderr), (255, expected.hwa_refused(hwa, reason) + PAUSE), r)
+                self.assertEqual(self.s.read(DB), old)
 
     def test_operator_naming_x_rings_n_asks_again_y_accepts(self):
         old = self.database(lab_entries([1]))
         r = self.run_update(stdin=b"PC-A\nxnpc-b\ny\n\n")
-        self.assertEqual(r.status, 255, r)
+        # The PC named by the operator halts as a numbered one does: the
+        # start-up batch must not go on to start Windows under the old name.
+        self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, TITLE + READING + b"\x07" + adding("pc-b"))
         self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC-A") + prompt() + confirm("pc-b")
-                         + advice("pc-b") + PAUSE)
+                         + advice("pc-b") + RESTART)
         self.assertEqual(self.s.read(DB), old + entry("pc-b"))
 
     def test_typed_names_that_cannot_be_computer_names_are_asked_again(self):
@@ -138,9 +149,9 @@ class UpdateProcess(unittest.TestCase):
                    b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]',
                    b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]']
         r = self.run_update(stdin=b"".join(t + b"\n" for t in typed) + b"ABCDEFGHIJKLMNO\ny\n\n")
-        self.assertEqual(r.status, 255, r)
+        self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + b"".join(prompt() + reason + b".\r\n" for reason in reasons)
-                         + prompt() + confirm("ABCDEFGHIJKLMNO") + advice("ABCDEFGHIJKLMNO") + PAUSE)
+                         + prompt() + confirm("ABCDEFGHIJKLMNO") + advice("ABCDEFGHIJKLMNO") + RESTART)
         self.assertEqual(self.s.read(DB), old + entry("ABCDEFGHIJKLMNO"))
 
     def test_end_of_input_cancels_the_naming(self):
@@ -281,13 +292,15 @@ class UpdateProcess(unittest.TestCase):
             with self.subTest(data=data):
                 old = self.database(data)
                 r = self.run_update(stdin=b"PC1\ny\n\n", ONBNAME_LOCK_ERROR="1")
-                self.assertEqual(r.status, 255, r)
                 if after is None:
+                    self.assertEqual(r.status, 255, r)
                     self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED
-                                     + expected.hidden_ctrl_z(DB) + PAUSE)
+                                     + expected.ends_in_ctrl_z(DB) + PAUSE)
                     self.assertEqual(self.s.read(DB), old)
                 else:
-                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1") + PAUSE)
+                    self.assertTrue(r.halted, r)
+                    self.assertEqual(r.stderr, OPENING + prompt() + confirm("PC1") + UNGUARDED + advice("PC1")
+                                     + RESTART)
                     self.assertEqual(self.s.read(DB), after)
 
     def test_entry_goes_on_a_line_of_its_own_before_any_ctrl_z(self):
@@ -314,6 +327,12 @@ class UpdateProcess(unittest.TestCase):
                     self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                     self.assertEqual(self.s.read(DB), after)
 
+    def fresh_log(self):
+        """No audit log yet; every PC's log line gets the clock's one time."""
+        if self.s.exists(LOG):
+            os.remove(self.s.host(LOG))
+        self.env["ONBNAME_CLOCK"] = CLOCK
+
     def test_thirty_pcs_at_once_take_thirty_different_numbers(self):
         # Other rooms' PCs make the scan long enough that PCs without a guard would overlap.
         others = b"".join(b"PC%05d\t\t00A0C8%06d\r\n" % (k, k) for k in range(4000))
@@ -322,6 +341,7 @@ class UpdateProcess(unittest.TestCase):
         for round_ in range(3):
             with self.subTest(round=round_):
                 self.database(old)
+                self.fresh_log()
                 addresses = ["00A0C9%02d%04d" % (round_, k) for k in range(30)]
                 pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a), stdin=b"\n")
                        for k, a in enumerate(addresses)]
@@ -332,6 +352,9 @@ class UpdateProcess(unittest.TestCase):
                 self.assertEqual(added.pop(), [b""])  # every new line ends with its line break
                 self.assertEqual(sorted(n for n, a in added), [b"LAB%02d" % n for n in free])
                 self.assertEqual(sorted(a for n, a in added), sorted(a.encode() for a in addresses))
+                # Under the guard, the log's lines come in the entries' order, one each.
+                self.assertEqual(self.s.read(LOG), b"".join(expected.log_line(CLOCK, n, a, "numbered")
+                                                            for n, a in added))
                 by_address = {a: n for n, a in added}
                 for address, r in zip(addresses, results):
                     self.assertTrue(r.halted, r)
@@ -340,39 +363,59 @@ class UpdateProcess(unittest.TestCase):
                     self.assertTrue(r.stderr.endswith(advice(name) + RESTART), r)
 
 
-    def test_thirty_pcs_at_once_without_locking_lose_no_entry(self):
-        # Locking reported as not supported: nothing keeps two PCs from one
-        # number, but every PC's line must be in the file, whole, once, and
-        # nothing else may be added. Every other PC writes as over a slow
-        # network (30 ms a write), so that PCs which found the same end of
-        # the file write over each other; every third address is two
-        # characters longer, a line of another length.
+    def test_thirty_pcs_at_once_without_locking_lose_no_entry_and_share_no_name(self):
+        # Locking reported as not supported: every PC's line must be in the
+        # file, whole, once, with a name of its own, and nothing else may be
+        # added. A third of the PCs write as over a slow network (300 ms a
+        # write), so that PCs which found the same end of the file write over
+        # each other and take one number at the same moment.
         others = b"".join(b"PC%05d\t\t00A0C8%06d\r\n" % (k, k) for k in range(4000))
         old = b"# room 1\r\n" + lab_entries([2, 5]) + others
         for round_ in range(10):
             with self.subTest(round=round_):
                 self.database(old)
-                addresses = ["00A0C9%02d%04d%s" % (round_, k, "EE" if k % 3 == 1 else "") for k in range(30)]
+                self.fresh_log()
+                addresses = ["00A0C9%02d%04d" % (round_, k) for k in range(30)]
                 pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a, ONBNAME_LOCK_ERROR="1",
-                                                         ONBNAME_WRITE_DELAY_MS="30" if k % 2 else "0"), stdin=b"\n")
+                                                         ONBNAME_WRITE_DELAY_MS="300" if k % 3 == 0 else "0"),
+                                    stdin=b"\n")
                        for k, a in enumerate(addresses)]
-                results = [pc.finish(timeout=60) for pc in pcs]
+                results = [pc.finish(timeout=120) for pc in pcs]
                 after = self.s.read(DB)
                 self.assertTrue(after.startswith(old), after[:200])
                 added = after[len(old):]
                 entries = [line.rstrip(b" ").split(b"\t\t") for line in added.split(b"\r\n")[:-1]]
-                # Every PC's line is there, once...
+                # Every PC's line is there, once, with a name no other line has...
                 self.assertEqual(sorted(e[-1] for e in entries), sorted(a.encode() for a in addresses))
+                names = [n for n, a in entries]
+                self.assertEqual(len(set(names)), 30, names)
+                self.assertFalse(set(names) & {b"LAB02", b"LAB05"}, names)
                 # ...whole, in the width of an unguarded add, and nothing else.
                 self.assertEqual(added, b"".join(unguarded(n.decode(), a.decode()) for n, a in entries))
+                # The log: one whole line of the unguarded width for each entry, with the name that
+                # entry ended with, in whatever order the PCs wrote them.
+                log = self.s.read(LOG)
+                lines = [log[k:k + UNGUARDED_LOG] for k in range(0, len(log), UNGUARDED_LOG)]
+                self.assertEqual(sorted(lines), sorted(expected.unguarded_log_line(CLOCK, n, a, "numbered")
+                                                       for n, a in entries), log)
                 by_address = {a: n for n, a in entries}
+                renumbered = 0
                 for address, r in zip(addresses, results):
                     self.assertTrue(r.halted, r)
                     name = by_address[address.encode()].decode()
-                    self.assertEqual(r.stdout, numbered_stdout(name, address))
-                    self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + RESTART, r)
-                sys.stderr.write("unguarded round %d: %d of 30 entries kept, %d numbers taken twice\n"
-                                 % (round_, len(entries), len(entries) - len(set(n for n, a in entries))))
+                    # A PC that found its number taken says which it takes instead, as often as that happens.
+                    first = re.search(rb"Adding (LAB\d\d) name", r.stdout).group(1).decode()
+                    self.assertEqual(r.stdout, numbered_stdout(first, address))
+                    steps = re.findall(rb"Another PC took (LAB\d\d) at the same moment: this PC takes (LAB\d\d)\.\r\n",
+                                       r.stderr)
+                    chain = [first] + [new.decode() for old, new in steps]
+                    self.assertEqual([old.decode() for old, new in steps], chain[:-1])
+                    self.assertEqual(chain[-1], name)
+                    self.assertEqual(r.stderr, OPENING + UNGUARDED + b"".join(expected.renumbered(o, n) for o, n in steps)
+                                     + advice(name) + RESTART, r)
+                    renumbered += bool(steps)
+                sys.stderr.write("unguarded round %d: %d of 30 entries kept, %d names twice, %d renumbered\n"
+                                 % (round_, len(entries), len(names) - len(set(names)), renumbered))
 
 
 if __name__ == "__main__":

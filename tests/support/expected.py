@@ -25,6 +25,8 @@ def usage(program, windir=b"C:\\WINDOWS"):
     """onbname's usage; its last line, the default path, only when WINDIR is set."""
     text = usage_line(program)
     text += b"If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\r\n"
+    text += b"usage: %s /N [Path to NetNames Database]\r\n" % _b(program)
+    text += b"/N tells what this boot would do, and changes nothing\r\n"
     if windir is not None:
         text += b"In your case, %s\\netnames.db will be used by default\r\n" % _b(windir)
     return text
@@ -40,6 +42,16 @@ def too_long(variable, limit):
 
 def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
+
+
+def is_device(path):
+    """onbname's and nncheck's refusal of a names database path that names a device."""
+    return b"%s is a device, not a file.\r\n" % _b(path)
+
+
+def cancelled(db):
+    """A Ctrl-C or Ctrl-Break at a question to the operator: the run ends with nothing added."""
+    return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
 
 
 # ---- a listed PC ----------------------------------------------------------
@@ -66,6 +78,17 @@ def holds_redirection(what, value):
             % (_b(what), _b(value)))
 
 
+def hwa_refused(hwa, reason):
+    """HWA set to a text that is no hardware address in a notation; reason as address_fault words give it."""
+    return b"HWA=%s is no hardware address: it %s.\r\n" % (_b(hwa), _b(reason).replace(b"\t", b" "))
+
+
+def report_refused(text, reason):
+    """The network report's deciding text is no hardware address in a notation."""
+    return (b"The network report gives the hardware address %s, which %s.\r\n"
+            % (_b(text), _b(reason).replace(b"\t", b" ")))
+
+
 def no_address_in_report(first_line):
     """Why the report gave no address: the command ran, and its report begins with this line."""
     return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
@@ -78,6 +101,16 @@ def not_run(line, reason, then=b""):
 
 # What follows when the Registry Editor's import could not be run.
 NAME_NOT_CHANGED = b" The computer name was not changed."
+
+
+def script_not_written(path):
+    """A registry script that could not be written whole: it is deleted and never imported."""
+    return b"Error while writing to %s: the computer name was not changed.\r\n" % _b(path)
+
+
+def batch_not_written(path):
+    """A batch file that could not be written whole, after the import: it is removed."""
+    return b"Error while writing to %s: the file was removed, so CHN and HWA are not set.\r\n" % _b(path)
 
 
 def batch_file(name, address):
@@ -121,6 +154,36 @@ def unguarded_entry(name, address, line_break=b""):
     """A names database line as an add without the guard writes it: blanks fill it before its line break."""
     text = _b(line_break) + b"%s\t\t%s" % (_b(name), _b(address))
     return text + b" " * (UNGUARDED_WIDTH - 2 - len(text)) + b"\r\n"
+
+
+def log_path(db):
+    """The audit log beside a names database: its extension replaced by .LOG (or .LOG added)."""
+    folder, _, name = db.rpartition("\\")
+    stem = name.rpartition(".")[0] if "." in name else name
+    return (folder + "\\" if folder else "") + stem + ".LOG"
+
+
+def log_line(clock, name, address, how, user=""):
+    """One line of the audit log, as written under the guard."""
+    return b"%s\t%s\t%s\t%s\t%s\r\n" % (_b(clock), _b(name), _b(address), _b(how), _b(user))
+
+
+# An unguarded log line takes this many bytes, as an unguarded entry takes
+# UNGUARDED_WIDTH: room for a line break, the date and time, the longest
+# name (31), the bare address, "numbered", the longest user name (31), four
+# tabs and its own line break.
+UNGUARDED_LOG_WIDTH = 2 + 19 + 1 + 31 + 1 + 12 + 1 + 8 + 1 + 31 + 2
+
+
+def unguarded_log_line(clock, name, address, how, user="", line_break=b""):
+    """A log line as an add without the guard writes it: blanks fill it before its line break."""
+    text = _b(line_break) + log_line(clock, name, address, how, user)[:-2]
+    return text + b" " * (UNGUARDED_LOG_WIDTH - 2 - len(text)) + b"\r\n"
+
+
+def log_warning(log):
+    """The one line an audit log that cannot be written costs."""
+    return b"Warning: %s could not be written.\r\n" % _b(log)
 
 
 def lab_entries(numbers):
@@ -176,6 +239,31 @@ def name_warning(name, reason, kept=None):
     """A database name applied although Windows cannot take it whole."""
     tail = b", Windows keeps " + _b(kept) if kept is not None else b""
     return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
+
+
+def name_unusable(name, line, db, reason):
+    """A database name the boot refuses for its characters."""
+    return (b"The name %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
+            % (_b(name), line, _b(db), _b(reason)))
+
+
+def name_with_nul(before, line, db):
+    return (b"The name in line %d of %s holds a NUL byte after %s: %s. Nothing is changed.\r\n"
+            % (line, _b(db), _b(before), NAME_BLANK))
+
+
+def write_failed(db):
+    return b"Error while writing to %s\r\n" % _b(db)
+
+
+def renumbered(old, new):
+    """An unguarded PC that finds its number taken by an earlier entry of another PC."""
+    return b"Another PC took %s at the same moment: this PC takes %s.\r\n" % (_b(old), _b(new))
+
+
+def ends_in_ctrl_z(db):
+    return (b"%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was added.\r\n"
+            b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
 
 
 def hidden_ctrl_z(db):
@@ -307,16 +395,21 @@ def name_given_already(entry, line, other):
             % (entry, line, other))
 
 
-def name_refused(entry):
-    return ("%s: the name holds <, > or |: onbname refuses it, as the batch file would take it as a redirection"
-            % entry)
+def name_refused(entry, reason):
+    """A name the boot refuses for its characters; reason as the boot gives it (bytes or text)."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname refuses it"
+            % (entry, _b(reason).decode("latin-1")))
 
 
-def name_warned(entry, reason, kept=None):
-    """A name the boot applies with a warning; reason as the boot gives it (bytes or text)."""
-    tail = ", and Windows keeps %s" % kept if kept else ""
-    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning%s"
-            % (entry, _b(reason).decode("latin-1"), tail))
+def name_warned(entry, kept):
+    """A name the boot applies with a warning: longer than Windows keeps."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
+            "Windows keeps %s" % (entry, NAME_TOO_LONG.decode("latin-1"), kept))
+
+
+def nul_in_name(entry, before):
+    return "%s: a NUL byte follows %s in the name (%s): onbname refuses it" % (
+        entry, before, NAME_BLANK.decode("latin-1"))
 
 
 def name_over_31(entry):
@@ -352,8 +445,19 @@ def not_hex(char, position):
     return "has %s at position\t%d, which is no hexadecimal digit" % (char, position)
 
 
+def blank_at(position, what="a blank"):
+    return "has %s at position\t%d" % (what, position)
+
+
+def mixed(first, second):
+    return "mixes the separators %s and %s" % (first, second)
+
+
 NO_NOTATION = "has its 12 hexadecimal digits in none of the notations"
-NOTATION_WORDS = {"-": "pairs joined by '-'", ":": "pairs joined by ':'", ".": "groups of four joined by '.'"}
+NOTATION_WORDS = {"-": "pairs joined by '-'", ":": "pairs joined by ':'", ".": "groups of four joined by '.'",
+                  "4-": "groups of four joined by '-'"}
+CTRL_Z_AT_END = ("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS without SHARE, a server without "
+                 "locking) cannot add itself to it")
 
 
 def separated(entry, separator, bare):

@@ -14,6 +14,9 @@ extern "C" {
 DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
+// Set by the break handler, which reaches it through CS; read by the platform.
+DOS_ASM_NAMED volatile uint8_t dos_break_seen;
+void on_break();  // the handler, in asm below
 }
 
 namespace {
@@ -61,16 +64,29 @@ unsigned env_used() {
     return unsigned(entry - dos_env_table);
 }
 
-struct ExecBlock {
-    uint16_t env_segment;
-    uint16_t tail_offset, tail_segment;
-    uint16_t fcb1_offset, fcb1_segment;
-    uint16_t fcb2_offset, fcb2_segment;
-};
-ExecBlock exec_block;
-bool block_shrunk;
+// The program's own INT 23h vector (offset, segment), zero until
+// os_catch_breaks; DOS's is in the PSP, which every child gets back.
+uint16_t own_break_handler[2];
+
+bool breaks_caught() { return own_break_handler[1] != 0; }
+
+__attribute__((noinline)) void set_break_vector(const uint16_t (&vector)[2]) {
+    if (!breaks_caught()) return;
+    uint16_t ax = 0x2523;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %2, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "+a"(ax)
+                 : "d"(vector[0]), "r"(vector[1])
+                 : "memory");
+}
+
+DosExecBlock exec_block;
 
 }  // namespace
+
+unsigned dos_env_bytes() { return env_used() + 1; }
 
 unsigned dos_length(const char* text) {
     unsigned n = 0;
@@ -118,10 +134,22 @@ int os_open_write(const char* path) {
     return int21_ax(0x3D02 | OPEN_DENY_NONE, 0, 0, offset_of(path));
 }
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
+int os_create_new(const char* path) { return int21_ax(0x5B00, 0, 0, offset_of(path)); }
 
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
+// Standard input ends at a break (the handler below ends a read that meets
+// one). DOSBox hands a Ctrl-C at the console over as the byte 3, where a
+// DOS that checks for breaks calls the handler instead; standard input is
+// read a byte at a time, so that byte comes first.
 int os_read(int handle, void* buffer, unsigned count) {
-    return int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
+    const bool input = handle == OS_STDIN;
+    if (input && dos_break_seen) return 0;
+    int n = int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
+    if (input && n > 0 && *static_cast<const char*>(buffer) == 3 && breaks_caught() && os_is_console(OS_STDIN)) {
+        dos_break_seen = 1;
+        n = 0;
+    }
+    return n;
 }
 
 int os_write(int handle, const void* buffer, unsigned count) {
@@ -164,7 +192,7 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
 // would read as '-'): one before a line feed joins nothing. Every way to 2
 // that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
 // SCASB with ECX at 0 leaves the flags as they were).
-const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
+OS_TRANSIENT_CODE const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
     if (!n) return nullptr;
     bool found;
     unsigned ax = (unsigned char)x.a;
@@ -220,11 +248,29 @@ const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
     return found ? p - 1 : nullptr;
 }
 
-// Device information: bit 7 a device, bit 0 or 1 the console's input or output.
-bool os_is_console(int handle) {
+namespace {
+// Device information: bit 7 a device, bit 0 or 1 the console's input or
+// output; 0 (a file) when DOS refuses the call.
+uint16_t device_information(int handle) {
     uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;
-    return int21(ax, bx, cx, dx) && (dx & 0x80) && (dx & 0x03);
+    return int21(ax, bx, cx, dx) ? dx : 0;
 }
+}  // namespace
+
+// Standard input stays the handle it was at start, so its answer is asked
+// once: it is asked at every key and every Enter, and DOSBox's answer for
+// the console drops a word 0000 (a Ctrl-Break) at the head of the keyboard
+// buffer.
+bool os_is_console(int handle) {
+    static uint8_t standard_input;  // 0 not asked yet, 1 not the console, 2 the console
+    if (handle == OS_STDIN && standard_input) return standard_input == 2;
+    const uint16_t info = device_information(handle);
+    const bool console = (info & 0x80) && (info & 0x03);
+    if (handle == OS_STDIN) standard_input = uint8_t(console + 1);
+    return console;
+}
+
+bool os_is_device(int handle) { return device_information(handle) & 0x80; }
 
 int os_lock(int handle) { return lock_call(0x5C00, handle); }
 int os_unlock(int handle) { return lock_call(0x5C01, handle); }
@@ -248,6 +294,21 @@ void os_sleep_ticks(unsigned ticks) {
             --ticks;
         }
     }
+}
+
+// Get date (AH=2Ah: CX year, DH month, DL day), then get time (AH=2Ch: CH
+// hour, CL minute, DH second).
+void os_clock(OsClock& now) {
+    uint16_t ax = 0x2A00, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    now.year = cx;
+    now.month = dx >> 8;
+    now.day = dx & 0xFF;
+    ax = 0x2C00;
+    int21(ax, bx, cx, dx);
+    now.hour = cx >> 8;
+    now.minute = cx & 0xFF;
+    now.second = dx >> 8;
 }
 
 const char* os_getenv(const char* name) {
@@ -288,26 +349,17 @@ char os_switch_char() {
     return (uint8_t(ax) == 0 && c > ' ' && c < 0x7F) ? char(c) : '/';
 }
 
-// EXEC fails with error 8 while the program holds all memory, and so does
-// INT 21h 48h: the program's block is cut to the PSP, image, .bss, stack
-// and environment table (once), so that DOS has the rest to give.
-int shrink_block() {
-    if (!block_shrunk) {
-        int result = int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0);
-        if (result < 0) return result;
-        block_shrunk = true;
-    }
-    return 0;
-}
-
-// DOS gives the first free block that is large enough (its usual way),
-// which is the one just past the program's once that is cut: there the
+// INT 21h 48h fails while the program holds all memory (as it does from
+// its start), so the block is cut to what the program keeps, as after each
+// command, first. DOS gives the first free block that is large enough (its
+// usual way), which is the one just past the program's: there the
 // program's DS reaches it. A block anywhere else is given back.
 char* os_block_take(unsigned size, unsigned* got) {
-    if (shrink_block() < 0) return nullptr;
-    const uint16_t past = uint16_t(dos_segment_of(nullptr) + dos_kept_paragraphs() + 1);
+    const uint16_t kept = dos_kept_paragraphs();
+    if (kept >= 0xFFF || int21_ax(0x4A00, kept, 0, 0) < 0) return nullptr;
+    const uint16_t past = uint16_t(dos_segment_of(nullptr) + kept + 1);
     // Paragraphs from there to the end of DS's 64 KiB.
-    uint16_t want = uint16_t(0x1000 - dos_kept_paragraphs() - 1);
+    uint16_t want = uint16_t(0x1000 - kept - 1);
     if (want > size / 16) want = uint16_t(size / 16);
     uint16_t ax = 0x4800, bx = want, cx = 0, dx = 0;
     // With too little free, BX is the largest block DOS has.
@@ -317,15 +369,20 @@ char* os_block_take(unsigned size, unsigned* got) {
         return nullptr;
     }
     *got = unsigned(bx) * 16;
-    return reinterpret_cast<char*>(uintptr_t(dos_kept_paragraphs() + 1) * 16);
+    return reinterpret_cast<char*>(uintptr_t(kept + 1) * 16);
 }
 
 void os_block_give(char* block) { dos_free(dos_segment_of(block)); }
 
-int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
-    if (int result = shrink_block()) return result;
+int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep) {
+    // EXEC fails with error 8 while the program holds all memory: the
+    // child gets what the block does not keep.
+    int result = int21_ax(0x4A00, keep, 0, 0);
+    if (result < 0) return result;
+    // The child gets the system's break handling, and the program its own back.
+    set_break_vector(dos_psp.break_vector);
     uint16_t ds = dos_segment_of(nullptr);
-    exec_block = ExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
+    exec_block = DosExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
     uint16_t ax = 0x4B00, bx = offset_of(&exec_block), dx = offset_of(program);
     bool failed;
     asm volatile("pushl %%ebp\n\t"
@@ -342,12 +399,28 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
                  : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+d"(dx)
                  :
                  : "ecx", "esi", "edi", "memory");
+    set_break_vector(own_break_handler);
     return failed ? -int(ax) : 0;
+}
+
+extern "C" {
+extern char __transient_start[];  // com.ld: the transient storage, then the constant data
+// take_back.S: the block, the table, the transient storage and the constant
+// data back once a command has run; the program ends when they cannot be.
+void dos_take_back(unsigned env_bytes, const char* program_path, unsigned paragraphs);
 }
 
 // The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
 // It lives on the stack, below the caller once this returns, where the wipe
 // of a secret's traces clears the stack.
+//
+// While the interpreter runs the block keeps neither the transient storage
+// nor the constant data behind it: the environment table moves down to
+// where that storage begins and the block ends behind it. Afterwards
+// (take_back.S) the memory is taken back, the table moved up again, the
+// storage zeroed (no copy of what a child left there stays) and the
+// constant data read again from the program's file. Without the file's
+// path (no environment at start) the block keeps all.
 int os_run_interpreter(const char* interpreter, const char* command_line) {
     char tail[OS_COMMAND_MAX + 5];  // count, /c and blank, line, CR
     unsigned n = dos_length(command_line);
@@ -358,19 +431,62 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     tail[3] = ' ';
     memcpy(tail + 4, command_line, n);
     tail[4 + n] = '\r';
-    // The table already has the layout of an environment block.
-    return dos_exec(interpreter, tail, dos_segment_of(dos_env_table));
+    const unsigned env_bytes = dos_env_bytes();
+    const char* const path = dos_program_path();
+    char* const env = path[0] ? __transient_start : dos_env_table;
+    // COMSPEC's value lies in the table: the path goes down with it.
+    const unsigned place = unsigned(interpreter - dos_env_table);
+    const char* program = place < env_bytes ? env + place : interpreter;
+    memmove(env, dos_env_table, env_bytes);
+    const int result = dos_exec(program, tail, dos_segment_of(env), uint16_t((offset_of(env) + env_bytes + 15) >> 4));
+    dos_take_back(env_bytes, path, dos_kept_paragraphs());
+    return result;
 }
 
+namespace {
+// INT 16h AH=01h: the next key of the BIOS keyboard buffer, left there;
+// false when the buffer is empty.
+bool bios_next_key(uint16_t& key) {
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    key = ax;
+    return !none;
+}
+
+void bios_take_key() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+}
+
+bool scan_code_next;  // the last key was 0: DOS holds its scan code
+}  // namespace
+
 // A redirected standard input is read as a file: AH=07h would return 0Ah
-// forever past its end. The console is read with AH=07h (no echo, no ^C check).
+// forever past its end. The console is read with AH=07h (no echo, no ^C
+// check). A Ctrl-Break puts the word 0000 into the BIOS keyboard buffer,
+// which DOS's key call passes over (waiting on) or hands out as a 0 whose
+// scan code never comes; so the buffer is watched until a key is there, and
+// that word is taken as the break.
 int os_read_key() {
+    if (dos_break_seen) return OS_KEY_BREAK;
     if (!os_is_console(OS_STDIN)) {
         unsigned char c;
-        return os_read(OS_STDIN, &c, 1) == 1 ? c : -1;
+        if (os_read(OS_STDIN, &c, 1) == 1) return c;
+        return dos_break_seen ? OS_KEY_BREAK : -1;
     }
-    uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
-    int21(ax, bx, cx, dx);
+    if (!scan_code_next) {
+        uint16_t key;
+        while (!bios_next_key(key)) asm volatile("sti\n\thlt");
+        if (key == 0 && breaks_caught()) {
+            bios_take_key();
+            dos_break_seen = 1;
+            return OS_KEY_BREAK;
+        }
+    }
+    uint16_t ax = 0x0700;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    scan_code_next = !scan_code_next && uint8_t(ax) == 0;
     return uint8_t(ax);
 }
 
@@ -470,7 +586,9 @@ void os_wipe_traces() {
 // FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
 // frame of the INT 21h that met the error. Returning straight to the program
 // fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
-asm(".pushsection .text.on_critical_error, \"ax\", @progbits\n"
+// It lies in the resident part: a child inherits the vector, the last
+// act's command too.
+asm(".pushsection .text.resident.on_critical_error, \"ax\", @progbits\n"
     ".code16\n"
     ".globl on_critical_error\n"
     "on_critical_error:\n"
@@ -498,6 +616,41 @@ extern "C" void on_critical_error();
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
+
+// Break handler (INT 23h). DOS enters it with the registers of the
+// program's INT 21h call and, on the program's stack, its own return frame
+// (IP, CS, FLAGS) above the program's frame of that call. Returning to DOS
+// (IRET) makes DOS run the call again: so does every call but a read of
+// standard input, which is ended instead, straight back to the program as a
+// read of 0 bytes (CF clear, AX=0): the wait for the operator is over.
+// Either way DOS's own handler, which would end the program, never runs.
+asm(".pushsection .text.on_break, \"ax\", @progbits\n"
+    ".code16\n"
+    ".globl on_break\n"
+    "on_break:\n"
+    "    movb $1, %cs:dos_break_seen\n"
+    "    cmpb $0x3f, %ah\n"
+    "    jne 1f\n"
+    "    testw %bx, %bx\n"
+    "    jne 1f\n"
+    "    addw $6, %sp\n"  // drop DOS's own frame
+    "    pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    andb $0xfe, 6(%bp)\n"  // CF clear in the program's saved FLAGS
+    "    popw %bp\n"
+    "    xorw %ax, %ax\n"
+    "1:\n"
+    "    iretw\n"
+    ".code16gcc\n"
+    ".popsection\n");
+
+void os_catch_breaks() {
+    own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));
+    own_break_handler[1] = dos_segment_of(nullptr);
+    set_break_vector(own_break_handler);
+}
+
+bool os_break_seen() { return dos_break_seen; }
 
 void os_exit(int status) {
     int21_ax(uint16_t(0x4C00 | uint8_t(status)), 0, 0, 0);
