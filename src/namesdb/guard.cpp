@@ -7,23 +7,43 @@
 namespace {
 enum : unsigned {
     GUARD_RETRY_TICKS = 2,                          // between tries
-    GUARD_NOTICE_TICKS = 2 * OS_TICKS_PER_SECOND,   // the operator is told after this
-    GUARD_LIMIT_TICKS = 30 * OS_TICKS_PER_SECOND,   // then the run gives up
+    GUARD_NOTICE_TICKS = 2 * OS_TICKS_PER_SECOND,   // the operator is told after this, and of others added as often
+    GUARD_LIMIT_TICKS = 30 * OS_TICKS_PER_SECOND,   // then the run gives up, when no other PC was added meanwhile
 };
 
 int guard_handle = -1;  // holds the lock while >= 0
+
+// The line feeds in the file through the handle from from to to: the
+// entries other PCs added there. line_buffer is free while the guard is
+// waited for.
+unsigned lines_between(int handle, int32_t from, int32_t to) {
+    unsigned lines = 0;
+    if (os_seek(handle, from, OS_SEEK_SET) != from) return 0;
+    while (from < to) {
+        const int n = os_read(handle, line_buffer, to - from < int32_t(LINE_BUFFER_SIZE) ? unsigned(to - from)
+                                                                                           : LINE_BUFFER_SIZE);
+        if (n <= 0) break;
+        for (const char* p = line_buffer; (p = os_find_byte(p, unsigned(line_buffer + n - p), '\n')); ++p) ++lines;
+        from += n;
+    }
+    return lines;
+}
 }  // namespace
 
 // The lock needs a handle that may write (the host's fcntl write lock does);
 // it is taken on its own handle so that the streams that scan and append
-// can be opened and closed under it.
+// can be opened and closed under it. While another PC holds it, the wait
+// follows the queue, not a clock: it ends only when the guard has been held
+// for 30 seconds (by the BIOS clock, the lock calls' time included) while
+// the file did not grow, no other PC's entry appearing in it.
 bool namesdb_guard_take(const char* path) {
     const int handle = os_open_write(path);
     if (handle < 0) {
         fail_and_logoff("Couldn't open %s (append mode)\n", path);
     }
-    unsigned waited = 0;
-    bool told = false;
+    int32_t size = os_seek(handle, 0, OS_SEEK_END);
+    uint16_t last = os_ticks();
+    unsigned waited = 0, still = 0, told_at = 0, added = 0, told_added = 0;
     for (;;) {
         const int result = os_lock(handle);
         if (result == 0) break;
@@ -40,18 +60,34 @@ bool namesdb_guard_take(const char* path) {
             stderr_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
             return false;
         }
-        if (waited >= GUARD_LIMIT_TICKS) {
+        // The clock goes back to 0 at midnight: a step back is none.
+        const uint16_t now = os_ticks();
+        const uint16_t passed = uint16_t(now - last) < 0x8000 ? uint16_t(now - last) : 0;
+        last = now;
+        waited += passed;
+        still += passed;
+        const int32_t grown = os_seek(handle, 0, OS_SEEK_END);
+        if (grown > size) {
+            added += lines_between(handle, size, grown);
+            still = 0;
+        }
+        if (grown >= 0) size = grown;
+        if (still >= GUARD_LIMIT_TICKS) {
             os_close(handle);
             fail_and_exit("%s stayed in use by another PC for 30 seconds: nothing was added.\n"
                           "Restart this PC to try again.\n",
                           path);
         }
-        if (!told && waited >= GUARD_NOTICE_TICKS) {
-            stderr_printf("Another PC is adding itself to %s: waiting for it...\n", path);
-            told = true;
+        if (waited >= told_at + GUARD_NOTICE_TICKS) {
+            if (!told_at) {
+                stderr_printf("Another PC is adding itself to %s: waiting for it...\n", path);
+            } else if (added != told_added) {
+                stderr_printf("Other PCs added meanwhile: %u. Still waiting...\n", added);
+                told_added = added;
+            }
+            told_at = waited;
         }
         os_sleep_ticks(GUARD_RETRY_TICKS);
-        waited += GUARD_RETRY_TICKS;
     }
     guard_handle = handle;
     return true;

@@ -381,34 +381,68 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name, fault, path);
 }
 
+// What the scan before the guard learned of the file: the numbers in use
+// (used_numbers), where its data ends and its last line starts, and a
+// check of its last block, as it was then.
+OS_TRANSIENT NamesfileDataEnd scanned;
+OS_TRANSIENT uint32_t last_block_check;
+
+// A check of the file's last block before size (up to 512 bytes), read
+// through the handle; 0 when it cannot be read. line_buffer is free: the
+// scan is over.
+uint32_t block_check(int handle, int32_t size) {
+    const int32_t from = size > int32_t(STREAM_BLOCK) ? size - int32_t(STREAM_BLOCK) : 0;
+    const int n = int(size - from);
+    if (os_seek(handle, from, OS_SEEK_SET) != from || os_read(handle, line_buffer, unsigned(n)) != n) return 0;
+    uint32_t check = 2166136261u;
+    for (int i = 0; i < n; ++i) check = (check ^ (unsigned char)line_buffer[i]) * 16777619u;
+    return check | 1;
+}
+
+// Scans the file for the numbers in use, whole (from 0, used cleared) or
+// from where a line starts (what was appended since), and takes the check
+// of its last block. A read that failed half-way would make a used number
+// look free: the run ends.
+void scan_numbers(const char* path, const char* name_prefix, int32_t from) {
+    Stream* db = stream_open_read(path);
+    const bool read = db && (from ? namesfile_scan_numbers_from(db, name_prefix, used_numbers, &scanned, from)
+                                  : namesfile_scan_numbers(db, name_prefix, used_numbers, &scanned));
+    if (read && !scanned.hidden_data) last_block_check = block_check(stream_handle(db), scanned.size);
+    stream_close(db);
+    if (!read) {
+        namesdb_guard_drop();
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    }
+}
+
 // Names the PC prefix+number and appends its entry; returns after the
-// operator's Enter. The guard is held from before the scan until the entry
-// is written, so no other PC can take the same number in between.
+// operator's Enter. The file is scanned whole before the guard is taken;
+// under the guard only what other PCs appended since is read, from where
+// the data's last line started, unless the file changed before its old
+// end (shorter, or its last block not as it was): then it is scanned whole
+// again. So the guard is held for a short read and the append, and no
+// other PC can take the same number in between.
 void assign_numbered_name(char* name_prefix, const HardwareAddress& address, ComputerName& name, const char* path,
                           const char* server_name) {
-    const bool guarded = namesdb_guard_take(path);
-    Stream* db = stream_open_read(path);
-    if (!db) {
-        namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
-    }
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
-    // A read that failed half-way would make a used number look free.
-    // Under the guard the same reading finds where the data ends.
-    NamesfileDataEnd end;
-    if (!namesfile_scan_numbers(db, name_prefix, used_numbers, guarded ? &end : nullptr)) {
-        stream_close(db);
-        namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    scan_numbers(path, name_prefix, 0);
+    const bool guarded = namesdb_guard_take(path);
+    if (guarded && !scanned.hidden_data) {
+        const int32_t size = scanned.size;
+        const uint32_t check = last_block_check;
+        const int handle = os_open_read(path);
+        const int32_t now = handle < 0 ? -1 : os_seek(handle, 0, OS_SEEK_END);
+        const bool same = now >= size && block_check(handle, size) == check;
+        if (handle >= 0) os_close(handle);
+        if (now != size || !same) scan_numbers(path, name_prefix, same ? scanned.last_line : 0);
     }
-    stream_close(db);
     namesfile_numbered_name(name, name_prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
     if (const char* fault = namesfile_name_fault(name)) {
         namesdb_guard_drop();
         refuse_numbered_name(name, fault, path);
     }
-    append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
+    append_database_entry(address, name, path, server_name, guarded, guarded ? &scanned : nullptr);
 }
 
 // Asks the operator for a name and a Y/N confirmation and appends the entry

@@ -94,8 +94,12 @@ ROADS = {
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
                       entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), log=log_line("LAB02", "numbered"),
                       expected=dict(
-                          # The numbering scan's reads: the file's one block, its end.
-                          UPDATE_OPENS, **{"open:5": NO_READ + ABORT, "open:6": NO_APPEND + ABORT,
+                          # The numbering scan before the guard (open 4, reads 3 and 4: the
+                          # file's one block, its end), the guard's own open (5); under the
+                          # guard the check of the last block (open 6, read 5: when it cannot
+                          # be made, the file is scanned whole again), the append (7).
+                          UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
+                                           "open:7": NO_APPEND + ABORT,
                                            "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
                                            "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
@@ -115,10 +119,12 @@ ROADS = {
                         "open:1": SHARE_NO_READ + b"usage: ",
                         "open:2": SHARE_NO_READ + PAUSE,
                         # open:3, the write test, fails anyway: the re-login follows as always.
+                        # Then the scan before the guard (5), the guard (6), the check of the
+                        # last block under it (7, which a whole scan replaces), the append (8).
                         "open:4": STILL,
-                        "open:5": SHARE_NO_APPEND + ABORT,
-                        "open:6": SHARE_NO_READ + ABORT,
-                        "open:7": SHARE_NO_APPEND + ABORT,
+                        "open:5": SHARE_NO_READ + ABORT,
+                        "open:6": SHARE_NO_APPEND + ABORT,
+                        "open:8": SHARE_NO_APPEND + ABORT,
                         "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,

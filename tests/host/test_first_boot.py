@@ -27,10 +27,6 @@ DEADLINE = 10  # seconds from the first start
 
 
 class FirstBoot(unittest.TestCase):
-    # The guard is held for a whole scan on this branch of the work: the
-    # short guard (scan before, read only the new tail under it) makes this
-    # pass, and then the marker goes.
-    @unittest.expectedFailure
     def test_twenty_pcs_at_once_are_all_numbered_within_ten_seconds(self):
         for lines in (200, 20000):
             with self.subTest(lines=lines):

@@ -236,7 +236,8 @@ class UpdateProcess(unittest.TestCase):
         os.close(guard)
         r = pc.finish()
         self.assertTrue(r.halted, r)
-        self.assertEqual(r.stdout, TITLE + READING)
+        # The file was scanned whole before the guard; under it, it is gone.
+        self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB"))
         self.assertEqual(r.stderr, OPENING + NOTICE + expected.couldnt_open(DB, "read") + ABORT)
         self.assertEqual(self.s.logged(), ["command: net logoff /y > NUL", "net: logoff /y"])
         self.assertEqual(self.s.read(DB + ".old"), old)
