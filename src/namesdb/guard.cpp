@@ -13,19 +13,14 @@ enum : unsigned {
 
 int guard_handle = -1;  // holds the lock while >= 0
 
-// The line feeds in the file through the handle from from to to: the
-// entries other PCs added there. line_buffer is free while the guard is
-// waited for.
-unsigned lines_between(int handle, int32_t from, int32_t to) {
+// Reads what was appended to the file through the handle behind size, size
+// moving on with it; returns its line feeds: the entries other PCs added.
+// line_buffer is free while the guard is waited for.
+unsigned read_added(int handle, int32_t& size) {
     unsigned lines = 0;
-    if (os_seek(handle, from, OS_SEEK_SET) != from) return 0;
-    while (from < to) {
-        const int n = os_read(handle, line_buffer, to - from < int32_t(LINE_BUFFER_SIZE) ? unsigned(to - from)
-                                                                                           : LINE_BUFFER_SIZE);
-        if (n <= 0) break;
+    if (os_seek(handle, size, OS_SEEK_SET) != size) return 0;
+    for (int n; (n = os_read(handle, line_buffer, LINE_BUFFER_SIZE)) > 0; size += n)
         for (const char* p = line_buffer; (p = os_find_byte(p, unsigned(line_buffer + n - p), '\n')); ++p) ++lines;
-        from += n;
-    }
     return lines;
 }
 }  // namespace
@@ -66,12 +61,9 @@ bool namesdb_guard_take(const char* path) {
         last = now;
         waited += passed;
         still += passed;
-        const int32_t grown = os_seek(handle, 0, OS_SEEK_END);
-        if (grown > size) {
-            added += lines_between(handle, size, grown);
-            still = 0;
-        }
-        if (grown >= 0) size = grown;
+        const int32_t before = size;
+        added += read_added(handle, size);
+        if (size != before) still = 0;
         if (still >= GUARD_LIMIT_TICKS) {
             os_close(handle);
             fail_and_exit("%s stayed in use by another PC for 30 seconds: nothing was added.\n"
