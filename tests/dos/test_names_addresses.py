@@ -23,9 +23,9 @@ DATABASE = (b"# lab 45\r\n"
             b"LAB53  00A0C9123456\r\n")
 
 
-def pc(name, hwa):
+def pc(name, hwa, database=DATABASE):
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "REGEDIT.COM": BUILD / "REGEDIT.COM",
-             "WINDOWS/NETNAMES.DB": DATABASE, "TEMP/KEEP.TXT": b""}
+             "WINDOWS/NETNAMES.DB": database, "TEMP/KEEP.TXT": b""}
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": hwa}
     return Case("C:\\ONBNAME.COM", c_files=files, env=env, stdin=b"\r\n", name=name)
 
@@ -37,6 +37,8 @@ CASES = [
     pc("percent_variable", "00A0C9000051"),
     pc("groups_dashed", "00:a0:c9:b9:00:52"),
     pc("groups_dashed_hwa", "00A0-C912-3456"),
+    # A byte order mark at the start is no part of the first line's name.
+    pc("mark", "00A0C9B92152", b"\xef\xbb\xbfLAB45  00-A0-C9-B9-21-52\r\n"),
 ]
 # Addresses that are no address: refused before the database is read.
 REFUSED = [("0A0C9123456", digit_count(11)), ("00-A0:C9-65-43-25", mixed("-", ":")),
@@ -61,7 +63,8 @@ def setUpModule():
 
 class NamesAndAddressesInDosBox(unittest.TestCase):
     def test_joined_notations_are_found(self):
-        for case, hwa, name in [("dashed", "00A0C9B92152", "LAB45"), ("dotted", "00-A0-C9-B9-00-46", "LAB46")]:
+        for case, hwa, name in [("dashed", "00A0C9B92152", "LAB45"), ("dotted", "00-A0-C9-B9-00-46", "LAB46"),
+                                ("mark", "00A0C9B92152", "LAB45")]:
             with self.subTest(case):
                 r = RESULTS[case]
                 self.assertEqual(r.status, 0, (r.stdout, r.stderr))

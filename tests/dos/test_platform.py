@@ -137,6 +137,62 @@ case("halt", "halt", halts=True)
 case("halt_control", "exit 3", halts=True)  # flagged, but ends: must not read as halted
 
 
+# The names database walk's search: the platform's string loop against the
+# plain reading of platform.h, over generated stretches of the bytes it
+# looks at in every way (the anchor and partner in both cases, separators,
+# carriage returns before line feeds and before text, and the bytes that
+# bit 5 folds onto them).
+ANCHOR_BYTES = b"0aAbB9-.:\r\r\n\n\x0e\x1a x"
+
+
+def fold(c):
+    return c | 0x20
+
+
+def anchor_at(data, p, a, b, c, d, e):
+    """Whether the anchor (a, b at d, c at e) stands at data[p], as platform.h says."""
+    partner = data[p + d]
+    if data[p] != a:
+        return False
+    if partner == 13:
+        return data[p + d + 1] != 10
+    if fold(partner) != fold(b):
+        return False
+    if not c:
+        return True
+    near = data[p + e]
+    if near == 13:
+        return data[p + e + 1] != 10
+    if fold(near) == fold(c):
+        return True
+    if fold(near) not in b"-.:":
+        return False
+    return e < 0 or data[p + e + 1] == 13 or fold(data[p + e + 1]) == fold(c)
+
+
+def anchor_cases(count=3000, seed=3):
+    """(records for DOSPROBE's anchors op, the place the model finds in each)."""
+    import random
+    rng = random.Random(seed)
+    records, places = b"", []
+    for _ in range(count):
+        n = rng.randrange(61)
+        a, b = rng.choice(b"0aAB9"), rng.choice(b"0aAbB9")
+        c = rng.choice(b"0aAb9") if rng.randrange(3) else 0
+        d, e = rng.choice((-1, 0, 1)), rng.choice((-1, 1, 2))
+        data = bytes(rng.choice(ANCHOR_BYTES) for _ in range(74))
+        records += bytes((n, a, b, c, d & 0xFF, e & 0xFF)) + data
+        places.append(next((p for p in range(n) if anchor_at(data, 4 + p, a, b, c, d, e)), -1))
+    return records, places
+
+
+ANCHOR_RECORDS, ANCHOR_PLACES = anchor_cases()
+case("anchors", "anchors C:\\CASES.BIN", c_files={"CASES.BIN": ANCHOR_RECORDS})
+# A block past the program's own memory, in its segment; DOS's free memory
+# after the program is all of it less the program.
+case("block", "block 32768 block 999999 block 0")
+
+
 class PlatformTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -329,6 +385,23 @@ class PlatformTest(unittest.TestCase):
         r = self.results["squeeze_short"]
         self.assertEqual((r.status, r.stdout), (0, lines("child=255")))
         self.assertEqual(r.stderr, lines("Not enough memory to run this program"))
+
+    def test_the_walks_search_finds_what_the_plain_reading_finds(self):
+        got = [int(w) for w in self.run_ok("anchors").stdout.split()]
+        self.assertEqual(len(got), len(ANCHOR_PLACES))
+        for k, (place, expected) in enumerate(zip(got, ANCHOR_PLACES)):
+            with self.subTest(record=k):
+                self.assertEqual(place, expected)
+
+    def test_a_block_past_the_program_is_taken_and_given_back(self):
+        # 32 KiB fits behind the program in its segment; more is cut to what
+        # the segment has left; none is none.
+        words = self.run_ok("block").stdout.decode().split("\r\n")
+        self.assertEqual(words[:2], ["got=32768", "past the program"])
+        self.assertTrue(words[2].startswith("got="), words)
+        rest = int(words[2][4:])
+        self.assertTrue(32768 < rest < 65536 and rest % 16 == 0, words)
+        self.assertEqual(words[3:], ["past the program", "got=0", ""])
 
     def test_halt_is_told_from_an_ending(self):
         r = self.results["halt"]

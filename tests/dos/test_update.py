@@ -24,6 +24,7 @@ ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE":
 
 
 UNGUARDED = expected.unguarded(DB)
+MARK = b"\xef\xbb\xbf"  # UTF-8's byte order mark
 
 
 def entry(name):
@@ -66,12 +67,16 @@ NUMBERED = [
     ("lab08", lab_entries(range(1, 7)) + b"lab07\t\t00A0C9FF0007 # lower case\r\n", "LAB08"),
     ("lab100", lab_entries(range(1, 100)), "LAB100"),
     ("lab512", lab_entries(range(1, 512)), "LAB512"),
+    # A byte order mark at the start is no part of the first line, and stays.
+    ("lab02_mark", MARK + lab_entries([1]), "LAB02"),
 ]
 FIRST = b"LAB01\t\t00A0C9FF0001"
 ENDINGS = [
     # (case, database, what it holds afterwards; None: refused and unchanged)
     ("no_break", FIRST, FIRST + unguarded("PC1", line_break=b"\r\n")),
     ("ends_in_a_break", FIRST + b"\r\n", FIRST + b"\r\n" + unguarded("PC1")),
+    # The mark alone is no data: no line break goes before the entry.
+    ("mark_only", MARK, MARK + unguarded("PC1")),
     # Unguarded, a Ctrl-Z can be neither cut nor overwritten: another PC may be writing there.
     ("ctrlz_tail", FIRST + b"\x1a" * 40, None),
     ("ctrlz_only", b"\x1a", None),

@@ -5,6 +5,7 @@ from scenario import Scenario
 from expected import TITLE, batch_file, changing, computer_name_is, reading
 
 ADDRESS = "00A0C9123456"
+MARK = b"\xef\xbb\xbf"  # UTF-8's byte order mark
 READING = reading("C:\\WINDOWS\\NetNames.db")
 
 
@@ -48,6 +49,10 @@ class Lookup(unittest.TestCase):
              b"PCA " + b"x" * 2032 + a + b"\n", ADDRESS, None),
             ("a '#' opening a later piece makes it a comment",
              b"PCA " + b"x" * 2043 + b"#PCB " + a + b"\n", ADDRESS, None),
+            # The byte order mark an editor may write at the very start.
+            ("a byte order mark is no part of the first line", MARK + b"PC01\t\t" + a + b"\r\n", ADDRESS, b"PC01"),
+            ("nor of a comment there", MARK + b"#PC09 " + a + b"\r\nPC01 " + a + b"\r\n", ADDRESS, b"PC01"),
+            ("a file of the mark alone lists no PC", MARK, ADDRESS, None),
         ]
         for what, database, address, name in cases:
             with self.subTest(what):

@@ -20,6 +20,7 @@ UNGUARDED = expected.unguarded(DB)
 LOG = "C:\\WINDOWS\\NetNames.LOG"
 CLOCK = "2026-03-14 08:15:00"
 UNGUARDED_LOG = expected.UNGUARDED_LOG_WIDTH
+MARK = b"\xef\xbb\xbf"  # UTF-8's byte order mark
 
 
 def entry(name, address=HWA):
@@ -227,6 +228,70 @@ class UpdateProcess(unittest.TestCase):
         self.assertEqual(r.stderr, OPENING + NOTICE + advice("LAB02") + RESTART)
         self.assertEqual(self.s.read(DB), old + entry("LAB02"))
 
+    def test_under_the_guard_what_was_appended_meanwhile_counts(self):
+        # The scan before the guard saw LAB01; another PC added LAB02 while
+        # this one waited, on a last line without a line break and with a
+        # carriage return in the name: the line read under the guard is read
+        # from where the old last line starts.
+        old = self.database(lab_entries([1]) + b"LA")
+        guard = hold_guard(self.s.host(DB))
+        pc = self.s.start("pc", env=dict(self.env, CHNPREFIX="LAB", ONBNAME_TICK_US="5000"), stdin=b"\n")
+        pc.wait_for(NOTICE)
+        with open(self.s.host(DB), "ab") as f:
+            f.write(b"\rB02\t\t00A0C9FF0002\r\n")
+        os.close(guard)
+        r = pc.finish()
+        self.assertTrue(r.halted, r)
+        self.assertEqual(r.stdout, numbered_stdout("LAB03"))
+        self.assertEqual(self.s.read(DB), old + b"\rB02\t\t00A0C9FF0002\r\n" + entry("LAB03"))
+
+    def test_a_file_changed_before_its_old_end_is_scanned_whole_again(self):
+        # While this PC waited, LAB01's line became LAB02's (the file no
+        # longer than before): what the scan before the guard learned is
+        # no longer so, and the file is read whole again.
+        cases = [("as long", lab_entries([1]), lab_entries([2])),
+                 ("shorter", lab_entries([1]) + b"# a remark\r\n", lab_entries([2]))]
+        for what, before, after in cases:
+            with self.subTest(what):
+                self.database(before)
+                guard = hold_guard(self.s.host(DB))
+                pc = self.s.start("pc", env=dict(self.env, CHNPREFIX="LAB", ONBNAME_TICK_US="5000"), stdin=b"\n")
+                pc.wait_for(NOTICE)
+                with open(self.s.host(DB), "r+b") as f:
+                    f.write(after)
+                    f.truncate()
+                os.close(guard)
+                r = pc.finish()
+                self.assertTrue(r.halted, r)
+                self.assertEqual(r.stdout, numbered_stdout("LAB01"))
+                self.assertEqual(self.s.read(DB), after + entry("LAB01"))
+
+    def test_the_wait_follows_the_queue_and_counts_the_pcs_added(self):
+        # The guard stays taken far longer than 30 seconds, but another PC
+        # is added every 10 seconds (ticks of 5 ms): the wait goes on, and
+        # says how many were added.
+        old = self.database(lab_entries([1]))
+        guard = hold_guard(self.s.host(DB))
+        pc = self.s.start("pc", env=dict(self.env, CHNPREFIX="LAB", ONBNAME_TICK_US="5000"), stdin=b"\n")
+        pc.wait_for(NOTICE)
+        added = b""
+        for n in range(2, 9):
+            time.sleep(182 * 0.005)
+            line = entry("LAB%02d" % n, "00A0C9FF%04d" % n)
+            with open(self.s.host(DB), "ab") as f:
+                f.write(line)
+            added += line
+        os.close(guard)
+        r = pc.finish()
+        self.assertTrue(r.halted, r)
+        self.assertEqual(r.stdout, numbered_stdout("LAB09"))
+        self.assertEqual(self.s.read(DB), old + added + entry("LAB09"))
+        # Each count told once, rising; the last PC may be added as the guard
+        # is let go.
+        counts = [int(n) for n in re.findall(rb"Other PCs added meanwhile: (\d+)\. Still waiting\.\.\.\r\n", r.stderr)]
+        self.assertTrue(counts and counts[-1] >= 6 and counts == sorted(set(counts)), r.stderr)
+        self.assertTrue(r.stderr.startswith(OPENING + NOTICE), r.stderr)
+
     def test_database_gone_when_the_guard_comes_ends_through_logoff(self):
         old = self.database(lab_entries([1]))
         guard = hold_guard(self.s.host(DB))
@@ -288,6 +353,7 @@ class UpdateProcess(unittest.TestCase):
             (first, first + unguarded("PC1", line_break=b"\r\n")),
             (first + b"\r\n", first + b"\r\n" + unguarded("PC1")),
             (first + b"\r\n\x1a", None),
+            (MARK, MARK + unguarded("PC1")),
         ]
         for data, after in cases:
             with self.subTest(data=data):
@@ -313,6 +379,11 @@ class UpdateProcess(unittest.TestCase):
             (first + b"\x1a" * 40, "LAB02", first + b"\r\n" + entry("LAB02")),
             (b"\x1a", "LAB01", entry("LAB01")),
             (first + b"\r\n\x1a" + entry("LAB02", "00A0C9FF0002"), "LAB02", None),
+            # A byte order mark at the start is no data: it stays where it is,
+            # alone it needs no line break behind it, and the line behind it
+            # is the first line.
+            (MARK, "LAB01", MARK + entry("LAB01")),
+            (MARK + first, "LAB02", MARK + first + b"\r\n" + entry("LAB02")),
         ]
         for data, name, after in cases:
             with self.subTest(data=data):

@@ -1,4 +1,4 @@
-// The text search and the piece reader against plain models: every length, alignment and text control byte.
+// The text search, the names database walk's anchor search and the piece reader against plain models: every length, alignment and text control byte.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "../support/scratch_dir.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -65,6 +66,50 @@ TEST(TextScans, FindMatchesTheModelAtEveryAlignment) {
         const char* h = hay + offset;
         ASSERT_EQ(text_find(h, n, needle, m), model_find(h, n, needle, m))
             << "n=" << n << " m=" << m << " hay=" << std::string(h, n) << " needle=" << std::string(needle, m);
+    }
+}
+
+// Whether x stands at p, read as platform.h says: the byte itself, its
+// partner bit 5 set or a carriage return before anything but a line feed,
+// and, with c, c or a separator e places away (bit 5 set; c or any carriage
+// return one further behind a separator when e > 0), or a carriage return
+// there before anything but a line feed.
+bool model_anchor_at(const char* p, const OsAnchor& x) {
+    const auto fold = [](char c) { return char(c | 0x20); };
+    const char partner = p[x.d];
+    if (p[0] != x.a) return false;
+    if (partner == '\r') return p[x.d + 1] != '\n';
+    if (fold(partner) != fold(x.b)) return false;
+    if (!x.c) return true;
+    const char near = p[x.e];
+    if (near == '\r') return p[x.e + 1] != '\n';
+    if (fold(near) == fold(x.c)) return true;
+    if (fold(near) != '-' && fold(near) != '.' && fold(near) != ':') return false;
+    return x.e < 0 || p[x.e + 1] == '\r' || fold(p[x.e + 1]) == fold(x.c);
+}
+
+TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
+    // Bytes the search looks at in every way: the anchor and partner in
+    // both cases, separators, carriage returns and line feeds, and bytes
+    // that bit 5 folds onto them (0x0D and '-', 0x0E and '.', 0x1A and ':').
+    std::mt19937 rng(5);
+    const char alphabet[] = "0aAbB9-.:\r\r\n\n\x0e\x1a x";
+    const unsigned kinds = sizeof alphabet - 1;
+    char buffer[80];
+    for (int round = 0; round < 20000; ++round) {
+        const unsigned n = rng() % 60;
+        for (char& c : buffer) c = alphabet[rng() % kinds];
+        const int d = int(rng() % 3) - 1;
+        const int es[] = {-1, 1, 2};
+        const OsAnchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
+                            (signed char)d, (signed char)es[rng() % 3]};
+        const char* p = buffer + 4;  // bytes around the stretch may be read
+        const char* expected = nullptr;
+        for (unsigned i = 0; i < n && !expected; ++i)
+            if (model_anchor_at(p + i, x)) expected = p + i;
+        ASSERT_EQ(os_find_anchor(p, n, x), expected)
+            << "n=" << n << " a=" << x.a << " b=" << x.b << " c=" << int(x.c) << " d=" << d << " e=" << int(x.e)
+            << " bytes=" << std::string(p - 4, n + 8);
     }
 }
 

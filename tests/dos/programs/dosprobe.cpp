@@ -15,6 +15,10 @@
 //   append P TEXT         os_open_write, seek to the end, write TEXT, close
 //   cat P                 the file's bytes
 //   lock P                os_lock and os_unlock on the opened file
+//   anchors P             os_find_anchor over the cases in P, one a record of 80 bytes (the stretch's
+//                         length, a b c d e, then 74 bytes of which the stretch starts at the fifth):
+//                         the place it finds in each, or -1
+//   block N               os_block_take(N): what it gives (0: none) and where, then os_block_give
 //   run CMDFILE           os_run_interpreter(COMSPEC, first line of CMDFILE)
 //   interp PROG CMDFILE   os_run_interpreter(PROG, first line of CMDFILE)
 //   keys                  every key code until the end of input, then "end"
@@ -159,6 +163,31 @@ void op_lock(const char* path) {
     result_line("lock", os_lock(handle));
     result_line("unlock", os_unlock(handle));
     os_close(handle);
+}
+
+void op_anchors(const char* path) {
+    int handle = os_open_read(path);
+    if (handle < 0) return result_line("anchors", handle);
+    char record[80];
+    while (os_read(handle, record, sizeof record) == int(sizeof record)) {
+        const OsAnchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
+        const char* stretch = record + 10;
+        const char* at = os_find_anchor(stretch, (unsigned char)record[0], x);
+        out_number(at ? at - stretch : -1);
+        out("\r\n");
+    }
+    os_close(handle);
+}
+
+// The block lies in the program's segment, past its own memory.
+void op_block(unsigned long size) {
+    unsigned got = 0;
+    char* block = os_block_take(unsigned(size), &got);
+    out("got="), out_number(block ? long(got) : 0), out("\r\n");
+    if (!block) return;
+    line(block > dos_env_table ? "past the program" : "inside the program");
+    block[0] = block[got - 1] = 'x';  // its bytes are the program's to write
+    os_block_give(block);
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -456,6 +485,10 @@ int program_main(int argc, char** argv) {
             op_cat(a), ++i;
         } else if (is("lock")) {
             op_lock(a), ++i;
+        } else if (is("anchors")) {
+            op_anchors(a), ++i;
+        } else if (is("block")) {
+            op_block(parse_number(a)), ++i;
         } else if (is("run")) {
             op_run(os_getenv("COMSPEC"), a), ++i;
         } else if (is("interp")) {
