@@ -5,14 +5,7 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
-void namesfile_skip_mark(Stream* db) {
-    if (stream_tell(db) == 0) stream_skip(db, "\xEF\xBB\xBF", 3);
-}
-
-unsigned namesfile_read_piece(Stream* db) {
-    namesfile_skip_mark(db);
-    return stream_read_piece_upper(db, line_buffer);
-}
+unsigned namesfile_read_piece(Stream* db) { return stream_read_piece_upper(db, line_buffer); }
 
 bool namesfile_is_comment(const char* piece) { return *text_skip_space(piece) == '#'; }
 
@@ -74,14 +67,15 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     return result;
 }
 
+// The line feeds that end before start: a byte order mark before the first
+// line (which start may stand behind) is read with that line.
 unsigned namesfile_line_number(Stream* db, int32_t start) {
     if (!stream_seek(db, 0)) return 0;
-    namesfile_skip_mark(db);
     unsigned line = 1;
     while (stream_tell(db) < start) {
         const unsigned n = namesfile_read_piece(db);
         if (!n) return 0;
-        line += line_buffer[n - 1] == '\n';
+        line += line_buffer[n - 1] == '\n' && stream_tell(db) <= start;
     }
     return line;
 }

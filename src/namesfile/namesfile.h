@@ -68,12 +68,8 @@ static_assert(unsigned(LOOKUP_PIECE_SIZE) == unsigned(LINE_BUFFER_SIZE), "a look
 
 // Reads one lookup piece into line_buffer, upper-cased (a..z): at most
 // 2047 characters, up to and including a line feed. Returns its length; 0
-// at the end of the data. A byte order mark at the start of the file is
-// skipped: it is no part of the first line.
+// at the end of the data.
 unsigned namesfile_read_piece(Stream* db);
-// Skips the byte order mark (EF BB BF) that an editor may put at the very
-// start of the file, when the stream stands there.
-void namesfile_skip_mark(Stream* db);
 
 // Of one piece: whether the lookup passes it over as a comment.
 bool namesfile_is_comment(const char* piece);

@@ -221,14 +221,6 @@ unsigned stream_read_piece(Stream* s, char* buffer, unsigned cap, bool upper) {
     return n;
 }
 
-void stream_skip(Stream* s, const char* bytes, unsigned n) {
-    if (s->start >= s->fill && !refill(s)) return;
-    if (s->fill - s->start < n) return;
-    for (unsigned i = 0; i < n; ++i)
-        if (s->buffer[s->start + i] != bytes[i]) return;
-    s->start += n;
-}
-
 bool stream_seek(Stream* s, int32_t offset) {
     s->start = s->fill = 0;
     s->offset = offset;

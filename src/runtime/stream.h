@@ -86,10 +86,6 @@ LineResult stream_read_line(Stream* s, char (&buffer)[N]) {
     return stream_read_line(s, buffer, N);
 }
 
-// Takes the next n bytes (n at most STREAM_BLOCK) when they are these,
-// raw, as a file's first bytes are; otherwise takes nothing.
-void stream_skip(Stream* s, const char* bytes, unsigned n);
-
 // The file offset of the next byte not taken, and a move of the stream
 // there (what is read ahead is dropped; false when the system refuses).
 inline int32_t stream_tell(const Stream* s) { return s->offset + int32_t(s->start); }
