@@ -21,6 +21,14 @@ void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 [[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// After an open that failed: when the error says that a folder or the
+// drive of the path does not exist, the line format (filled with value) on
+// standard error, which names that cause.
+void tell_missing_folder(const char* format, const char* value);
+// "Can't open PATH (write mode)" for a file made in the TEMP folder, and
+// when that folder does not exist a line that says so; then pause_and_exit.
+[[noreturn]] void fail_to_create_in_temp(const char* path);
+
 // Ends the run through pause_and_exit when value holds <, > or |, which the
 // start-up batch file would take as a redirection or a pipe; what names the
 // value in the message ("computer name").

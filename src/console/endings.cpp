@@ -1,6 +1,7 @@
 // endings.cpp: the ways a run that cannot go on comes to an end, and the messages before them.
 #include "console/console.h"
 
+#include "platform/platform.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -44,6 +45,16 @@ void fail_and_logoff(const char* format, ...) {
     stream_vprintf(stream_err, format, args);
     va_end(args);
     abort_with_logoff();
+}
+
+void tell_missing_folder(const char* format, const char* value) {
+    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf(format, value);
+}
+
+void fail_to_create_in_temp(const char* path) {
+    stderr_printf("Can't open %s (write mode)\n", path);
+    tell_missing_folder("TEMP=%s names a folder that does not exist.\n", os_getenv("TEMP"));
+    pause_and_exit();
 }
 
 void refuse_redirection(const char* what, const char* value) {

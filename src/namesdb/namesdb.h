@@ -6,7 +6,10 @@
 
 // Fills name from CHN or from the first database line that holds the
 // address. For an unlisted PC it runs the update process and never returns.
-void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address);
+// Without an address (and CHN) it ends the run with no_address_advice, or
+// the advice to set HWA.
+void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address,
+                        const char* no_address_advice = nullptr);
 
 // Adds an unlisted PC to the database: numbered from CHNPREFIX, or named by
 // the operator. Returns once it is added and the operator has pressed Enter;

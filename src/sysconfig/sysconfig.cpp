@@ -18,9 +18,7 @@ static_assert(TEMP_DIR_SIZE - 1 + sizeof "regedit \\onbname.reg > NUL" - 1 <= OS
 Stream* create_output(const TempDir& temp, const char* file) {
     form_output_path(output_path, temp, file);
     Stream* s = stream_create(output_path);
-    if (!s) {
-        fail_and_exit("Can't open %s (write mode)\n", output_path);
-    }
+    if (!s) fail_to_create_in_temp(output_path);
     return s;
 }
 

@@ -42,6 +42,19 @@ def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
 
 
+def no_folder(path):
+    """The line after "Couldn't open" when the names database's drive or folder does not exist."""
+    return b"The drive or folder of %s does not exist: is the share connected?\r\n" % _b(path)
+
+
+def cant_create(path, temp=None):
+    """A file of TEMP that cannot be made; temp: TEMP's value as set, when that folder does not exist."""
+    text = b"Can't open %s (write mode)\r\n" % _b(path)
+    if temp is not None:
+        text += b"TEMP=%s names a folder that does not exist.\r\n" % _b(temp)
+    return text
+
+
 def is_device(path):
     """onbname's and nncheck's refusal of a names database path that names a device."""
     return b"%s is a device, not a file.\r\n" % _b(path)
@@ -92,6 +105,13 @@ def no_address_in_report(first_line):
     return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
 
 
+def no_hardware_address(client_missing=False):
+    """The end of a run with no address: the advice to set HWA, or, when the report's first line is the
+    interpreter's for a command it cannot find, that the network client is missing."""
+    advice = b"the network client was not found (check PATH)" if client_missing else b"set HWA to its hardware address"
+    return b"No hardware address was found for this PC: %s.\r\n" % advice
+
+
 def not_run(line, reason, then=b""):
     """A command line that could not be run, the reason, and what follows from it."""
     return b"Could not run %s through COMSPEC: %s.%s\r\n" % (_b(line), _b(reason), _b(then))
@@ -129,7 +149,9 @@ def entry(name, address):
 
 def unguarded(db):
     """The line that says the names database cannot be locked, and the add goes on without the guard."""
-    return b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n" % _b(db)
+    return (b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n"
+            b"The server does not lock: PCs added at once may collide. Load SHARE, or use a server that locks.\r\n"
+            % _b(db))
 
 
 # What an add without the guard writes takes this many bytes: room for a line
