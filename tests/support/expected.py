@@ -306,7 +306,7 @@ def use_words(drive, server, share):
 # ---- nncheck ----------------------------------------------------------------
 
 def nncheck_usage_line(program):
-    return b"usage: %s [Path to NetNames Database] [/A:address]\r\n" % _b(program)
+    return b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n" % _b(program)
 
 
 def wrapped(text, width=79, indent=2):
@@ -333,9 +333,11 @@ def finding(db, line, text):
     return wrapped("%s(%d): %s" % (db, line, text))
 
 
-def summary(db, lines, entries, findings, numbering=None):
+def summary(db, lines, entries, mistakes=0, notes=0, numbering=None):
     """numbering: (the next numbered name, how many numbers are used[, why onbname refuses that name])."""
-    tail = "%d finding%s" % (findings, "" if findings == 1 else "s") if findings else "no findings"
+    def count(n, word):
+        return "%d %s%s" % (n, word, "" if n == 1 else "s")
+    tail = "%s, %s" % (count(mistakes, "mistake"), count(notes, "note")) if mistakes or notes else "no findings"
     text = "%s: %d line%s, %d entr%s, %s" % (db, lines, "" if lines == 1 else "s", entries,
                                              "y" if entries == 1 else "ies", tail)
     if numbering:
@@ -441,8 +443,47 @@ CTRL_Z_AT_END = ("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS
 
 
 def separated(entry, separator, bare):
+    """A note: an address in a joined notation."""
     return "%s: the address is in %s, which the lookup finds; onbname writes it bare: %s" % (
         entry, NOTATION_WORDS[separator], bare)
+
+
+def joined_notes(db, count, first_lines):
+    """The notes about joined notations summed up in one line: how many, and the first five lines."""
+    lines = ",".join("%d" % line for line in first_lines[:5]) + (",..." if count > 5 else "")
+    return wrapped("%s(%s): %d addresses are in a joined notation, which the lookup finds; onbname writes them bare "
+                   "(/V lists each, /F:OUT writes a copy with them bare)" % (db, lines, count))
+
+
+BYTE_ORDER_MARK = "the file begins with a byte order mark, which the lookup and the numbering pass over"
+NO_BREAK = "the last line has no line break: a line appended without one would join it"
+
+
+def split_by_blanks(entry, digits):
+    return "%s: the address is split by blanks, and the lookup never finds it: written whole it is %s" % (
+        entry, digits)
+
+
+def clash(entry, kept, line, other_address):
+    """Two names alike in the first 15 characters, all that Windows keeps."""
+    return "%s: Windows keeps %s of the name, as of the name in line\t%d (%s): two PCs would share one name" % (
+        entry, kept, line, other_address)
+
+
+def numbered_skips(name, more, numbers, prefix):
+    """Names of the prefix with three digits or more that make the numbering count numbers no entry has."""
+    if more:
+        return ("%s and %d more names with three digits or more: the numbering counts %s in them as taken, which no "
+                "entry has (CHNPREFIX=%s)" % (name, more, numbers, prefix))
+    return ("%s, a name with three digits or more: the numbering counts %s in it as taken, which no entry has "
+            "(CHNPREFIX=%s)" % (name, numbers, prefix))
+
+
+def copy_written(out, bare, blanks, mark=False):
+    """nncheck's line after /F:OUT has written the copy."""
+    text = "%s written: %d address%s made bare, %d line%s without %s trailing blanks" % (
+        out, bare, "" if bare == 1 else "es", blanks, "" if blanks == 1 else "s", "its" if blanks == 1 else "their")
+    return wrapped(text + (", the byte order mark dropped" if mark else ""))
 
 
 def read_in_pieces(pieces):
