@@ -625,7 +625,7 @@ void sum_up_notes() {
     nncheck_printf("%s(", db_path);
     for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf(i ? ",%u" : "%u", joined.first[i]);
     nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
-                   "(/V lists each, /F:OUT writes a copy with them bare)\n",
+                   "(/V lists each, /F:file writes a copy with them bare)\n",
                    joined.count > FIRST_LINES ? ",..." : "", joined.count);
 }
 

@@ -19,24 +19,17 @@ void print_usage(Stream* s, const char* program) {
     stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n", program);
     stream_print(s,
                  "Checks the names database for what the lookup and the numbering would get\n"
-                 "wrong: the mistakes one a line, \"path(line): entry: what is wrong\", the\n"
-                 "notes summed up by kind, then a summary. If [Path to NetNames Database]\n"
-                 "isn't given, then %WINDIR%\\NetNames.db is checked. The file is only read.\n"
-                 "A mistake changes what a PC gets or what the numbering gives, or the boot\n"
-                 "refuses it; a note is what the lookup reads as meant.\n"
+                 "wrong: mistakes one a line, \"path(line): entry: what is wrong\", then notes\n"
+                 "(summed up by kind) and a summary. If [Path to NetNames Database] isn't\n"
+                 "given, then %WINDIR%\\NetNames.db is checked. The file is only read.\n"
                  "/A:address  what the PC with this address (12 hexadecimal digits, bare, in\n"
                  "            pairs joined by - or :, or in groups of four joined by . or -)\n"
-                 "            gets: its name and line and what is wrong with that entry, or\n"
-                 "            \"not listed\" and, with CHNPREFIX set, the name the automatic\n"
-                 "            numbering would give it now.\n"
-                 "/V          every note on a line of its own.\n"
-                 "/F:file     also writes a copy to file, a new one: the addresses bare, the\n"
-                 "            byte order mark and the blanks that end an unguarded entry\n"
-                 "            dropped, every other byte as it was.\n"
+                 "            gets, and what is wrong with its entry; or \"not listed\" and,\n"
+                 "            with CHNPREFIX set, the name the numbering would give it now.\n"
+                 "/V          each note on a line of its own.\n"
+                 "/F:file     also writes a new file: the database with its addresses bare,\n"
+                 "            without a byte order mark or the blanks of unguarded entries.\n"
                  "Exit status: 0 no mistake or listed, 1 mistakes or not listed, 255 error.\n"
-                 "A comment with white space before its '#', or over 127 characters, is still\n"
-                 "read by the numbering: with CHNPREFIX set, the names it counts as taken are\n"
-                 "shown; without it, the words in it that look like numbered names.\n"
                  "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
 }
 

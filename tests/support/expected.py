@@ -452,7 +452,7 @@ def joined_notes(db, count, first_lines):
     """The notes about joined notations summed up in one line: how many, and the first five lines."""
     lines = ",".join("%d" % line for line in first_lines[:5]) + (",..." if count > 5 else "")
     return wrapped("%s(%s): %d addresses are in a joined notation, which the lookup finds; onbname writes them bare "
-                   "(/V lists each, /F:OUT writes a copy with them bare)" % (db, lines, count))
+                   "(/V lists each, /F:file writes a copy with them bare)" % (db, lines, count))
 
 
 BYTE_ORDER_MARK = "the file begins with a byte order mark, which the lookup and the numbering pass over"

@@ -33,8 +33,11 @@ uint8_t far_byte(uint16_t segment, uint32_t offset) {
 // that does not fit stops the program.
 uint32_t copy_environment(uint16_t segment) {
     static_assert(OS_ENV_MAX == 2048, "the message below names the size");
-    // The bytes of the block DOS gave from the table's start to its end.
-    const uint32_t room = uint32_t(dos_psp.end_segment - dos_segment_of(nullptr)) * 16 - uintptr_t(dos_env_table);
+    // The bytes of the block DOS gave from the table's start to its end, or
+    // to the end of the program's one segment, where its offsets end.
+    uint32_t block = uint32_t(dos_psp.end_segment - dos_segment_of(nullptr)) * 16;
+    if (block > 0x10000) block = 0x10000;
+    const uint32_t room = block - uintptr_t(dos_env_table);
     uint32_t at = 0;
     while (segment && far_byte(segment, at) != 0) {
         char c;
