@@ -686,8 +686,11 @@ bool run_passes(const char* path, const char* prefix, unsigned* lines) {
 // The normalised copy, and one line on what it changed.
 int write_copy(const char* path, const char* out, int status) {
     NncheckCopied copied = {};
-    if (!nncheck_copy(path, out, copied)) return 255;
+    if (!nncheck_copy(path, out, numbering_prefix, copied)) return 255;
     nncheck_printf("%s written: %u address%s made bare", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
+    if (copied.kept_joined)
+        nncheck_printf(", %u left joined (bare, the numbering would count numbers of CHNPREFIX in them)",
+                       copied.kept_joined);
     nncheck_printf(", %u line%s without %s trailing blanks", copied.blanks_cut, copied.blanks_cut == 1 ? "" : "s",
                    copied.blanks_cut == 1 ? "its" : "their");
     if (copied.mark_dropped) nncheck_printf(", the byte order mark dropped");

@@ -5,10 +5,14 @@
 // notation go bare, a byte order mark at the start goes, and so do the
 // blanks that end an entry as an unguarded add writes it ("NAME<TAB><TAB>
 // ADDRESS" and blanks) or fill a line by themselves (an unguarded entry
-// that was blanked). Only whole lines that the lookup reads as one piece are
-// looked at: a line with a carriage return inside it, or longer than a
-// lookup read, goes as it is, and so does everything from the first Ctrl-Z
-// on, which nothing reads.
+// that was blanked). None of it may change what a PC gets or what the
+// numbering counts. So only lines that one numbering read takes whole (126
+// characters and the line feed) are looked at, as a shorter line moves
+// where the later reads of a longer one start; a line with a carriage
+// return inside it goes as it is (the lookup reads it otherwise than it
+// stands), and so does everything from the first Ctrl-Z on, which nothing
+// reads. With a numbering prefix, an address whose digits, once bare, hold
+// one of its numbers (B12 in 00-0B-12-...) stays joined.
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
@@ -22,6 +26,7 @@ struct Copy {
     int out;
     bool failed;
     unsigned pending;  // where in the buffer the bytes not yet written start
+    const char* prefix;
     NncheckCopied* copied;
 };
 
@@ -38,11 +43,21 @@ void flush_to(Copy& c, unsigned at) {
 NncheckEntry entry;
 
 // Whether the text of a line (its line end left out) is an entry as an
-// unguarded add writes it, before its blanks: the name, two tabs, the 12
-// digits.
+// unguarded add writes it, before its blanks: the name, two tabs, the
+// address (bare, or made bare here).
 bool is_unguarded_entry(const NncheckEntry& e, const char* text) {
     return e.is_address && !e.nameless && e.name == text && e.address == e.name + e.name_length + 2 &&
-           e.name[e.name_length] == '\t' && e.name[e.name_length + 1] == '\t' && e.address_length == ADDRESS_DIGITS;
+           e.name[e.name_length] == '\t' && e.name[e.name_length + 1] == '\t' && e.address + e.address_length == e.end;
+}
+
+// Whether the numbering would count a number of the prefix in the bare digits.
+bool holds_number(const Copy& c, const char* digits) {
+    if (!c.prefix[0]) return false;
+    for (unsigned char& n : nncheck_numbers) n = 0;
+    namesfile_mark_used_numbers(c.prefix, digits, ADDRESS_DIGITS, nncheck_numbers);
+    bool any = false;
+    for (unsigned char n : nncheck_numbers) any = any || n;
+    return any;
 }
 
 // One line of the buffer, [start, start + length), its line end included;
@@ -52,6 +67,7 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
     unsigned text_length = length;
     if (text_length && text[text_length - 1] == '\n') --text_length;
     if (text_length && text[text_length - 1] == '\r') --text_length;
+    if (text_length + 1 >= NUMBERING_PIECE_SIZE) return;
     for (unsigned i = 0; i < text_length; ++i)
         if (text[i] == '\r') return;  // the lookup reads this line otherwise than it stands
     const char kept = text[text_length];
@@ -65,8 +81,13 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
             const unsigned at_length = first ? e.address_length : field.length;
             if (!first && !field.valid) continue;
             if (at_length == ADDRESS_DIGITS) continue;
+            const char* digits = first ? e.digits : field.digits;
+            if (holds_number(c, digits)) {
+                ++c.copied->kept_joined;
+                continue;
+            }
             flush_to(c, unsigned(at - line_buffer));
-            write_out(c, first ? e.digits : field.digits, ADDRESS_DIGITS);
+            write_out(c, digits, ADDRESS_DIGITS);
             c.pending = unsigned(at + at_length - line_buffer);
             ++c.copied->made_bare;
         }
@@ -93,8 +114,8 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
 }
 }  // namespace
 
-bool nncheck_copy(const char* path, const char* out, NncheckCopied& copied) {
-    Copy c = {os_open_read(path), -1, false, 0, &copied};
+bool nncheck_copy(const char* path, const char* out, const char* prefix, NncheckCopied& copied) {
+    Copy c = {os_open_read(path), -1, false, 0, prefix, &copied};
     if (c.in < 0) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         return false;

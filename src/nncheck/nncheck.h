@@ -181,6 +181,7 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
 // What the copy changed.
 struct NncheckCopied {
     unsigned made_bare;    // addresses in a joined notation, written bare
+    unsigned kept_joined;  // addresses left joined: bare, the numbering would count a number in them
     unsigned blanks_cut;   // lines whose trailing blanks went
     bool mark_dropped;     // the byte order mark
 };
@@ -188,6 +189,9 @@ struct NncheckCopied {
 // the entries' own addresses bare, the byte order mark dropped, the blanks
 // that end an entry as an unguarded add writes it (and a line of blanks
 // alone) dropped; every other byte, and all after a Ctrl-Z, as it was.
-// False (out removed, the error told on standard error) when it could not
-// be written whole.
-bool nncheck_copy(const char* path, const char* out, NncheckCopied& copied);
+// What the lookup and the numbering read stays the same: only lines that
+// one numbering read takes whole are changed, and with a numbering prefix
+// an address whose bare digits would hold one of its numbers stays as it
+// is. False (out removed, the error told on standard error) when it could
+// not be written whole.
+bool nncheck_copy(const char* path, const char* out, const char* prefix, NncheckCopied& copied);

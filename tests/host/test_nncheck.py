@@ -477,6 +477,39 @@ class ALab(unittest.TestCase):
         self.assertEqual((r.status, r.stdout), (255, b""))
         self.assertEqual(self.s.read(LAB), data)
 
+    def test_the_copy_changes_nothing_the_lookup_or_the_numbering_reads(self):
+        long_remark = b" # " + b"r" * 110
+        cases = [
+            # (what, line or lines of the file, of the copy; "" when it stays as it is)
+            ("a joined address goes bare, its case kept", b"PC01 00-a0-c9-00-00-01 # room 1\r\n",
+             b"PC01 00a0c9000001 # room 1\r\n"),
+            ("a further address too, and not one in a remark", b"PC02\t00A0C9000002 00a0.c900.0003 # was 00-A0-C9-00-00-04\n",
+             b"PC02\t00A0C9000002 00a0c9000003 # was 00-A0-C9-00-00-04\n"),
+            ("an unguarded entry loses its blanks, and so does a blanked one", b"PC05\t\t00A0C9000005      \r\n      \r\n",
+             b"PC05\t\t00A0C9000005\r\n\r\n"),
+            ("one in a joined notation is made bare first", b"PC06\t\t00-A0-C9-00-00-06   \r\n",
+             b"PC06\t\t00A0C9000006\r\n"),
+            ("blanks that end another line stay", b"PC07 00A0C9000007   \r\n", b""),
+            ("bare, the digits would hold B12 for the numbering", b"PC08 00-0B-12-00-00-08\r\n", b""),
+            ("a line that one numbering read does not take whole", b"PC09 00-A0-C9-00-00-09" + long_remark + b"\r\n", b""),
+            ("a carriage return inside the line", b"PC10 00-A0-C9-00-00-10\r # x\r\n", b""),
+            ("an address the lookup takes as the name", b"00-A0-C9-00-00-11\r\n", b""),
+            ("nothing after a Ctrl-Z", b"\x1aPC12 00-A0-C9-00-00-12   \r\n", b""),
+        ]
+        for what, line, copied in cases:
+            with self.subTest(what):
+                self.s.write(LAB, line)
+                if self.s.exists(COPY):
+                    os.remove(self.s.host(COPY))
+                r = self.check(LAB, "/F:" + COPY, env={"CHNPREFIX": "B"})
+                self.assertIn(r.status, (0, 1), r)
+                self.assertEqual(self.s.read(COPY), copied or line)
+        # The last line of the run tells what was left joined, and why.
+        self.s.write(LAB, b"PC08 00-0B-12-00-00-08\r\n")
+        os.remove(self.s.host(COPY))
+        r = self.check(LAB, "/F:" + COPY, env={"CHNPREFIX": "B"})
+        self.assertTrue(r.stdout.endswith((expected.copy_written(COPY, 0, 0, kept=1) + "\r\n").encode()), r)
+
     def test_a_pc_s_answer_comes_with_the_findings_of_its_entry(self):
         data, found, notes, lines = lab()
         self.s.write(LAB, data)

@@ -479,10 +479,13 @@ def numbered_skips(name, more, numbers, prefix):
             "(CHNPREFIX=%s)" % (name, numbers, prefix))
 
 
-def copy_written(out, bare, blanks, mark=False):
-    """nncheck's line after /F:OUT has written the copy."""
-    text = "%s written: %d address%s made bare, %d line%s without %s trailing blanks" % (
-        out, bare, "" if bare == 1 else "es", blanks, "" if blanks == 1 else "s", "its" if blanks == 1 else "their")
+def copy_written(out, bare, blanks, mark=False, kept=0):
+    """nncheck's line after /F:OUT has written the copy; kept: addresses left joined for the numbering's sake."""
+    text = "%s written: %d address%s made bare" % (out, bare, "" if bare == 1 else "es")
+    if kept:
+        text += ", %d left joined (bare, the numbering would count numbers of CHNPREFIX in them)" % kept
+    text += ", %d line%s without %s trailing blanks" % (blanks, "" if blanks == 1 else "s",
+                                                       "its" if blanks == 1 else "their")
     return wrapped(text + (", the byte order mark dropped" if mark else ""))
 
 

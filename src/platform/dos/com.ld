@@ -70,3 +70,7 @@ SECTIONS
 
 ASSERT(__stack_bottom >= __bss_end && __bss_start >= __image_end, "stack, .bss and image must not overlap")
 ASSERT(__stack_top <= 0xFFF0, "the .COM image, .bss and stack must stay below 0xFFF0")
+/* The environment table follows in the same segment: its largest size
+   (OS_ENV_MAX in platform.h) must fit, or a large environment would stop
+   the program at start. */
+ASSERT(__stack_top <= 0x10000 - 2048, "the .COM image, .bss and stack must leave 2048 bytes for the environment table")
