@@ -1,10 +1,14 @@
 // console.h: what every stage uses to talk to the operator and the system: the endings, messages on standard error, environment look-ups and the command runner.
 #pragma once
 
+#include "platform/platform.h"
+
 // ---- endings (endings.cpp) --------------------------------------------------
 
 // Bell, "Press Enter to exit", one whole line read and dropped, status 255.
 [[noreturn]] void pause_and_exit();
+// What pause_and_exit writes before it waits: the bell and the request.
+extern const char pause_prompt[];
 // Three bells, the network logoff, then a halt that neither returns nor exits.
 [[noreturn]] void abort_with_logoff();
 // A Ctrl-C or Ctrl-Break at a question to the operator (the computer name,
@@ -21,12 +25,12 @@ void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 [[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// After an open that failed: when the error says that a folder or the
-// drive of the path does not exist, the line format (filled with value) on
-// standard error, which names that cause.
-void tell_missing_folder(const char* format, const char* value);
-// "Can't open PATH (write mode)" for a file made in the TEMP folder, and
-// when that folder does not exist a line that says so; then pause_and_exit.
+// An open of path that failed, on standard error: the line opening (filled
+// with path), and when the error says that a folder or the drive of the
+// path does not exist, the line missing_folder filled with what names it
+// (folder), which names that cause.
+void tell_open_failed(const char* opening, const char* path, const char* missing_folder, const char* folder);
+// The same for a file made in the TEMP folder, then pause_and_exit.
 [[noreturn]] void fail_to_create_in_temp(const char* path);
 
 // Ends the run through pause_and_exit when value holds <, > or |, which the
@@ -60,6 +64,15 @@ void require_env(const char* name, char (&dst)[N]) { require_env_raw(name, dst, 
 // status), -1 when nothing ran: COMSPEC unset, a line over 123 characters,
 // or an interpreter that could not start.
 int run_command(const char* command_line);
-// After run_command gave -1: "Could not run LINE: REASON." and then, on
-// the same line, what follows from it, on standard error.
+// The interpreter run_command would start for the line, or null when it
+// would run nothing (COMSPEC unset, a line over 123 characters), the
+// reason kept for report_not_run.
+const char* command_interpreter(const char* command_line);
+// After run_command gave -1: "Could not run LINE through COMSPEC: REASON"
+// and then what follows the reason, from its full stop to the line end
+// (".\n" at least), on standard error.
 void report_not_run(const char* command_line, const char* then);
+// The same sentence up to the reason, for a command whose start the
+// platform reports itself (os_run_last). Always fits.
+using NotRunHead = char[sizeof "Could not run  through COMSPEC: " + OS_COMMAND_MAX];
+bool form_not_run_head(NotRunHead& head, const char* command_line);

@@ -6,8 +6,10 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+const char pause_prompt[] = "\aPress Enter to exit\n";  // \a: the bell
+
 void pause_and_exit() {
-    stderr_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
+    stream_print(stream_err, pause_prompt);
     char line[32];
     stream_read_line(stream_in, line);  // however long, the whole line goes
     program_exit(255);
@@ -47,13 +49,14 @@ void fail_and_logoff(const char* format, ...) {
     abort_with_logoff();
 }
 
-void tell_missing_folder(const char* format, const char* value) {
-    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf(format, value);
+void tell_open_failed(const char* opening, const char* path, const char* missing_folder, const char* folder) {
+    stderr_printf(opening, path);
+    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf(missing_folder, folder);
 }
 
 void fail_to_create_in_temp(const char* path) {
-    stderr_printf("Can't open %s (write mode)\n", path);
-    tell_missing_folder("TEMP=%s names a folder that does not exist.\n", os_getenv("TEMP"));
+    tell_open_failed("Can't open %s (write mode)\n", path, "TEMP=%s names a folder that does not exist.\n",
+                     os_getenv("TEMP"));
     pause_and_exit();
 }
 

@@ -13,7 +13,8 @@ static_assert(sizeof "net config /yes > " - 1 + TEMP_DIR_SIZE - 1 + sizeof "\\$o
 
 namespace {
 char report_path[OS_PATH_MAX];
-char report_command[REPORT_COMMAND_SIZE];
+// Formed anew for each use: the storage goes to the command while it runs.
+OS_TRANSIENT char report_command[REPORT_COMMAND_SIZE];
 
 // The address that one line of the network report carries: the text behind
 // the line's first pair of backslashes, up to white space or the end. Null
@@ -43,9 +44,10 @@ int run_report(const char* temp) {
 // the interpreter: "Bad command or file name" when net is not on the PATH,
 // "Illegal command: net." in DOSBox) said instead. Returns the advice for
 // the interpreter's words, null for any other.
-const char* explain_no_address(int ran) {
+const char* explain_no_address(int ran, const char* temp) {
     if (ran < 0) {
-        report_not_run(report_command, "");
+        form_report_command(temp, report_path, report_command);
+        report_not_run(report_command, ".\n");
         return nullptr;
     }
     Stream* report = stream_open_read(report_path);
@@ -135,7 +137,7 @@ const char* get_hardware_address(HardwareAddress& address) {
     const bool read_failed = stream_failed(report);
     if (!taken && !read_failed) refuse_report_text(report, refused);
     stream_close(report);
-    const char* advice = !address[0] && !read_failed ? explain_no_address(ran) : nullptr;
+    const char* advice = !address[0] && !read_failed ? explain_no_address(ran, temp) : nullptr;
     os_delete(report_path);  // a file left behind does no harm
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);

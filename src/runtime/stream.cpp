@@ -7,9 +7,11 @@
 namespace {
 // Blocks live apart from the streams so that the standard streams, which
 // start with handles 1 and 2, cost only a few bytes of the program image.
+// Standard output is written out before every outside command and no file
+// is read or written across one, so the blocks are transient.
 char in_byte[1];
-char out_block[STREAM_BLOCK];
-char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
+OS_TRANSIENT char out_block[STREAM_BLOCK];
+OS_TRANSIENT char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
 Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte, 0};
 Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block, 0};
 Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr, 0};
@@ -232,24 +234,23 @@ bool stream_seek(Stream* s, int32_t offset) {
 // own line input has edited the line before any byte comes, and in a file
 // 08h is a character as any other.
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
-    unsigned typed = 0;
+    unsigned n = 0;
     int c = next_char(s);
-    const LineResult first = c < 0 ? LINE_END : LINE_OK;
-    const bool console = os_is_console(s->handle);
+    LineResult result = c < 0 ? LINE_END : LINE_OK;
     for (; c >= 0 && c != '\n'; c = next_char(s)) {
-        if (c == BACKSPACE && console) {
-            if (typed) {
-                --typed;
+        if (c == BACKSPACE && os_is_console(s->handle)) {
+            if (n) {
+                --n;
                 stream_write(stream_err, " \b", 2);
             }
-            continue;
+        } else if (n + 1 < cap) {
+            buffer[n++] = char(c);
+        } else {
+            result = LINE_TOO_LONG;
         }
-        if (typed + 1 < cap) buffer[typed] = char(c);
-        ++typed;
     }
-    LineResult result = typed + 1 > cap ? LINE_TOO_LONG : first;
     if (s == stream_in && os_break_seen()) result = LINE_BREAK;
-    buffer[result == LINE_OK ? typed : 0] = 0;
+    buffer[result == LINE_OK ? n : 0] = 0;
     return result;
 }
 
@@ -282,7 +283,8 @@ void stream_printf(Stream* s, const char* format, ...) {
 bool stream_close(Stream* s) {
     if (!s || s->handle < 0 || s == stream_in || s == stream_out || s == stream_err) return true;
     bool ok = flush_buffer(s);
-    os_close(s->handle);
+    // DOS may write a file's last sectors and its directory entry only now.
+    if (os_close(s->handle) < 0) ok = false;
     s->handle = -1;
     return ok;
 }

@@ -7,9 +7,11 @@ namespace {
 // closing null come on top.
 enum : unsigned { TAIL_MAX = 127, ARG_MAX = TAIL_MAX / 2 + 1 + 2 };
 
+// The path stays: the constant data is read again from the file after each
+// command. The arguments are transient (platform.h).
 char program_path[OS_PATH_MAX];
-char tail_words[TAIL_MAX + 1];
-char* arguments[ARG_MAX];
+OS_TRANSIENT char tail_words[TAIL_MAX + 1];
+OS_TRANSIENT char* arguments[ARG_MAX];
 
 // A byte of another segment; FS, which compiled code never uses, reaches it.
 uint8_t far_byte(uint16_t segment, uint32_t offset) {
@@ -33,11 +35,8 @@ uint8_t far_byte(uint16_t segment, uint32_t offset) {
 // that does not fit stops the program.
 uint32_t copy_environment(uint16_t segment) {
     static_assert(OS_ENV_MAX == 2048, "the message below names the size");
-    // The bytes of the block DOS gave from the table's start to its end, or
-    // to the end of the program's one segment, where its offsets end.
-    uint32_t block = uint32_t(dos_psp.end_segment - dos_segment_of(nullptr)) * 16;
-    if (block > 0x10000) block = 0x10000;
-    const uint32_t room = block - uintptr_t(dos_env_table);
+    // The bytes of the block DOS gave from the table's start to its end.
+    const uint32_t room = uint32_t(dos_psp.end_segment - dos_segment_of(nullptr)) * 16 - uintptr_t(dos_env_table);
     uint32_t at = 0;
     while (segment && far_byte(segment, at) != 0) {
         char c;
@@ -105,6 +104,8 @@ void free_environment(uint16_t segment) {
 }
 
 }  // namespace
+
+const char* dos_program_path() { return program_path; }
 
 extern "C" [[noreturn]] void dos_start() {
     const uint16_t segment = dos_psp.env_segment;
