@@ -11,8 +11,9 @@
 // where the later reads of a longer one start; a line with a carriage
 // return inside it goes as it is (the lookup reads it otherwise than it
 // stands), and so does everything from the first Ctrl-Z on, which nothing
-// reads. With a numbering prefix, an address whose digits, once bare, hold
-// one of its numbers (B12 in 00-0B-12-...) stays joined.
+// reads. With a numbering prefix, an address in which the numbering would
+// count one of its numbers, bare (B12 in 00-0B-12-...) or as it is, stays
+// as it is.
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
@@ -50,11 +51,11 @@ bool is_unguarded_entry(const NncheckEntry& e, const char* text) {
            e.name[e.name_length] == '\t' && e.name[e.name_length + 1] == '\t' && e.address + e.address_length == e.end;
 }
 
-// Whether the numbering would count a number of the prefix in the bare digits.
-bool holds_number(const Copy& c, const char* digits) {
+// Whether the numbering would count a number of the prefix in the text.
+bool holds_number(const Copy& c, const char* text, unsigned length) {
     if (!c.prefix[0]) return false;
     for (unsigned char& n : nncheck_numbers) n = 0;
-    namesfile_mark_used_numbers(c.prefix, digits, ADDRESS_DIGITS, nncheck_numbers);
+    namesfile_mark_used_numbers(c.prefix, text, length, nncheck_numbers);
     bool any = false;
     for (unsigned char n : nncheck_numbers) any = any || n;
     return any;
@@ -81,8 +82,9 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
             const unsigned at_length = first ? e.address_length : field.length;
             if (!first && !field.valid) continue;
             if (at_length == ADDRESS_DIGITS) continue;
+            // Bare or joined, the numbering must read the same: nothing.
             const char* digits = first ? e.digits : field.digits;
-            if (holds_number(c, digits)) {
+            if (holds_number(c, digits, ADDRESS_DIGITS) || holds_number(c, at, at_length)) {
                 ++c.copied->kept_joined;
                 continue;
             }

@@ -191,7 +191,7 @@ struct NncheckCopied {
 // alone) dropped; every other byte, and all after a Ctrl-Z, as it was.
 // What the lookup and the numbering read stays the same: only lines that
 // one numbering read takes whole are changed, and with a numbering prefix
-// an address whose bare digits would hold one of its numbers stays as it
-// is. False (out removed, the error told on standard error) when it could
+// an address in which the numbering would count one of its numbers, bare
+// or as written, stays as it is. False (out removed, the error told on standard error) when it could
 // not be written whole.
 bool nncheck_copy(const char* path, const char* out, const char* prefix, NncheckCopied& copied);
