@@ -6,11 +6,15 @@
 // Inputs stay far below its table limits, so it never refuses one. With
 // /F:, each note listed (/V), it writes a copy that differs from the file
 // only where the notes say: a byte order mark dropped, separators of
-// addresses and blanks at the ends of lines gone, nothing added.
+// addresses and blanks at the ends of lines gone, nothing added; and the
+// boot's numbering scan counts the same numbers in both (a file that
+// begins with a mark aside, which the scan does not pass over yet).
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
+#include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
+#include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
@@ -20,6 +24,16 @@ std::string kept(const std::string& bytes) {
     for (char c : bytes)
         if (c != ' ' && c != '-' && c != ':' && c != '.') out += c;
     return out;
+}
+
+// The numbers the boot's numbering scan counts in the file.
+std::string numbers(const char* path, const char* prefix) {
+    Stream* db = stream_open_read(path);
+    FUZZ_CHECK(db != nullptr);
+    UsedNumbers used;
+    FUZZ_CHECK(namesfile_scan_numbers(db, prefix, used));
+    stream_close(db);
+    return std::string(reinterpret_cast<const char*>(used), sizeof used);
 }
 
 std::string read_all(const char* path) {
@@ -51,9 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink(copy.c_str());
     FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
     const std::string copied = read_all(copy.c_str());
-    unlink(copy.c_str());
     std::string file(reinterpret_cast<const char*>(db), db_size);
-    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0) file.erase(0, 3);
+    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        file.erase(0, 3);
+    else if (prefix[0])
+        FUZZ_CHECK(numbers(copy.c_str(), prefix) == numbers(path, prefix));
+    unlink(copy.c_str());
     FUZZ_CHECK(copied.size() <= file.size());
     FUZZ_CHECK(kept(copied) == kept(file));
     return 0;
