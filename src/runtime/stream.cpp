@@ -230,9 +230,10 @@ bool stream_seek(Stream* s, int32_t offset) {
 
 // A console that hands the typed line over byte by byte (DOSBox does) gives
 // a Backspace as the byte 08h, which it has echoed as a step back: the
-// last character typed is taken back here, and blanked on the screen. DOS's
-// own line input has edited the line before any byte comes, and in a file
-// 08h is a character as any other.
+// last character typed is taken back here, and blanked on the screen (a
+// line that has once run past the buffer stays too long). DOS's own line
+// input has edited the line before any byte comes, and in a file 08h is a
+// character as any other.
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
     unsigned n = 0;
     int c = next_char(s);
