@@ -25,6 +25,14 @@ void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 [[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// An open of path that failed, on standard error: the line opening (filled
+// with path), and when the error says that a folder or the drive of the
+// path does not exist, the line missing_folder filled with what names it
+// (folder), which names that cause.
+void tell_open_failed(const char* opening, const char* path, const char* missing_folder, const char* folder);
+// The same for a file made in the TEMP folder, then pause_and_exit.
+[[noreturn]] void fail_to_create_in_temp(const char* path);
+
 // Ends the run through pause_and_exit when value holds <, > or |, which the
 // start-up batch file would take as a redirection or a pipe; what names the
 // value in the message ("computer name").
