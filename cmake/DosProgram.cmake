@@ -1,7 +1,7 @@
 # DosProgram.cmake: builds real-mode DOS .COM programs with the project's g++ (-m16) and GNU ld, apart from every host flag.
 #
 #   include(cmake/DosProgram.cmake)
-#   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] [LAST_ACT] <sources>...)
+#   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] [LAST_ACT] <sources>... [DEFINES <macro>...])
 #
 # The sources (relative to the calling folder) are compiled together with the
 # DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
@@ -18,7 +18,8 @@
 # (src/platform/dos/last_act.S) refers to anything above itself and the last
 # act's room; with LAST_ACT (a program that runs os_run_last), also when the
 # resident stack (DOS_LAST_STACK_SIZE) is less than twice what the last act
-# takes of it.
+# takes of it. DEFINES, last, are macros (NAME or NAME=value) that this
+# program's sources are compiled with.
 #
 # The same file run with `cmake -P` (ONBNAME_DOS_COM and ONBNAME_DOS_MAP set)
 # prints those two lines; the link step calls it that way.
@@ -98,7 +99,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     set(script "${ONBNAME_DOS_ROOT}/src/platform/dos/com.ld")
 
     set(sources)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK;LAST_ACT" "" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK;LAST_ACT" "" "DEFINES")
     foreach(source IN LISTS arg_UNPARSED_ARGUMENTS ONBNAME_DOS_PLATFORM_SOURCES)
         get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         list(APPEND sources "${source}")
@@ -115,6 +116,9 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         else()
             set(flags ${ONBNAME_DOS_CXX_FLAGS})
         endif()
+        foreach(define IN LISTS arg_DEFINES)
+            list(APPEND flags "-D${define}")
+        endforeach()
         add_custom_command(
             OUTPUT "${object}"
             COMMAND "${ONBNAME_DOS_CXX}" ${flags} "-I${ONBNAME_DOS_ROOT}/src" "-I${ONBNAME_DOS_ROOT}"

@@ -5,6 +5,13 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+// Without anchors (NAMESFILE_WALK_ANCHORS=0: a program whose segment has no
+// room for the search's code) the walk hands over every line, as the plain
+// reading reads them, with the same results.
+#ifndef NAMESFILE_WALK_ANCHORS
+#define NAMESFILE_WALK_ANCHORS 1
+#endif
+
 namespace {
 enum : unsigned {
     // DOS charges about 1,200 instructions a read call and a tenth a byte:
@@ -166,11 +173,11 @@ OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.
 // Searches the whole lines of [scan, end) and hands over each that holds a
 // place where the anchor stands; true when the reader is done.
 OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
-    if (!w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
+    if (NAMESFILE_WALK_ANCHORS && !w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
     w.next[0] = w.next[1] = NOWHERE;
     while (w.scan < end) {
         unsigned h = w.scan;  // no anchor: every line
-        if (w.reader->length) {
+        if (NAMESFILE_WALK_ANCHORS && w.reader->length) {
             const char* place = next_place(w, end);
             if (!place) break;
             h = unsigned(place - w.buf);
@@ -203,7 +210,7 @@ OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
 
 // The walk over the blocks from the line that starts at from; without a
 // reader only the end of the data is found. False when a read failed.
-OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
+__attribute__((noinline)) OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
     if (os_seek(w.handle, from, OS_SEEK_SET) != from) return false;
     int32_t last_line = from;
     char last = '\n';  // the last byte of the data: a line starts where a file starts

@@ -552,8 +552,9 @@ void report_long_line(unsigned line, unsigned pieces) {
 
 // Where the data of the file ends, read raw before the text passes, and
 // whether a byte order mark starts it; an error is told on standard error
-// and gives false.
-bool read_data_end(const char* path, NamesfileDataEnd& end) {
+// and gives false. Out of line, so its frame is not added to the reports'
+// on the deepest call path.
+__attribute__((noinline)) bool read_data_end(const char* path, NamesfileDataEnd& end) {
     const int handle = os_open_read(path);
     if (handle < 0) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);

@@ -34,6 +34,8 @@ FAULTY = (b"\xef\xbb\xbf# lab 3\r\n"
           b"\x1aPC10 00A0C9000010\r\n")
 CLEAN = b"# lab 3\r\nPC01\t\t00A0C9123456\r\nPC02\t\t00A0C9654321\r\n"
 QUERY = b"LAB01\t\t00A0C9000001\r\nLAB02\t\t00-A0-C9-00-00-02\r\n  #LAB03\t\t00A0C9000003\r\n"
+# Several blocks of NNCHECK's walk, where every line is read.
+MANY = b"".join(b"LAB%02d\t\t00-A0-C9-00-%02X-%02X\r\n" % (n, n >> 8, n & 255) for n in range(1, 401))
 
 
 def nncheck(name, command, env=None, d_files=None, c_files=None):
@@ -54,6 +56,13 @@ CASES = [
     nncheck("numbered", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00-A0-C9-00-00-03", env={"CHNPREFIX": "lab"},
             d_files={"NAMES.DB": QUERY}),
     nncheck("malformed", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0CO1963C5", d_files={"NAMES.DB": QUERY}),
+    nncheck("in pieces", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000008", d_files={"NAMES.DB": FAULTY}),
+    nncheck("behind pieces", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000009", d_files={"NAMES.DB": FAULTY}),
+    nncheck("behind Ctrl-Z", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000010", env={"CHNPREFIX": "lab"},
+            d_files={"NAMES.DB": FAULTY}),
+    nncheck("last of many", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000190", d_files={"NAMES.DB": MANY}),
+    nncheck("after many", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000191", env={"CHNPREFIX": "lab"},
+            d_files={"NAMES.DB": MANY}),
     nncheck("switch", "C:\\NNCHECK.COM /X"),
 ]
 RESULTS = {}
@@ -127,6 +136,14 @@ class NncheckInDosBox(unittest.TestCase):
                 fields("LAB02", "00-A0-C9-00-00-02"), "-", "00A0C9000002")) + "\r\n", b""),
             ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
             ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
+            # The byte order mark, a line read in pieces, a Ctrl-Z and many blocks, as the boot reads them.
+            ("in pieces", 0, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
+             b""),
+            ("behind pieces", 0, listed("PC09", 12) + "\r\n", b""),
+            ("behind Ctrl-Z", 1, not_listed("LAB01") + "\r\n", b""),
+            ("last of many", 0, listed("LAB400", 400) + "\r\n" + finding("D:\\NAMES.DB", 400, separated(
+                fields("LAB400", "00-A0-C9-00-01-90"), "-", "00A0C9000190")) + "\r\n", b""),
+            ("after many", 1, not_listed("LAB401") + "\r\n", b""),
             ("switch", 255, "", b"The switch /X is not known (C:\\NNCHECK.COM /? shows the usage).\r\n"),
         ]:
             with self.subTest(name):
