@@ -1,6 +1,8 @@
 // console.h: what every stage uses to talk to the operator and the system: the endings, messages on standard error, environment look-ups and the command runner.
 #pragma once
 
+#include "runtime/message.h"
+
 // ---- endings (endings.cpp) --------------------------------------------------
 
 // Bell, "Press Enter to exit", one whole line read and dropped, status 255.
@@ -10,10 +12,18 @@
 
 // Formats to standard error: every message, notice and prompt the operator
 // reads there goes through this one call.
-void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define stderr_printf(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), stderr_printf_packed(MESSAGE(format), ##__VA_ARGS__))
 // The message to standard error, then pause_and_exit or abort_with_logoff.
-[[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define fail_and_exit(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), fail_and_exit_packed(MESSAGE(format), ##__VA_ARGS__))
+#define fail_and_logoff(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), fail_and_logoff_packed(MESSAGE(format), ##__VA_ARGS__))
+
+// What the three take: a format packed by MESSAGE (runtime/message.h).
+void stderr_printf_packed(const char* format, ...);
+[[noreturn]] void fail_and_exit_packed(const char* format, ...);
+[[noreturn]] void fail_and_logoff_packed(const char* format, ...);
 
 // Ends the run through pause_and_exit when value holds <, > or |, which the
 // start-up batch file would take as a redirection or a pipe; what names the

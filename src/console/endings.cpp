@@ -18,14 +18,14 @@ void abort_with_logoff() {
     program_halt();
 }
 
-void stderr_printf(const char* format, ...) {
+void stderr_printf_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);
     va_end(args);
 }
 
-void fail_and_exit(const char* format, ...) {
+void fail_and_exit_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);
@@ -33,7 +33,7 @@ void fail_and_exit(const char* format, ...) {
     pause_and_exit();
 }
 
-void fail_and_logoff(const char* format, ...) {
+void fail_and_logoff_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);

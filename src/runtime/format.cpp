@@ -1,6 +1,7 @@
 // format.cpp: a printf subset that knows only the conversions this program uses.
 #include "runtime/format.h"
 
+#include "runtime/message.h"
 #include "runtime/text.h"
 
 // The sign and digits go out in one piece; '0' pads between them, ' ' before.
@@ -19,12 +20,50 @@ static void put_number(FormatSink* sink, unsigned value, bool negative, unsigned
     sink->put(sink, p, unsigned(end - p));
 }
 
+namespace {
+// The words as the formatter reads them: one after another, the last byte
+// of each with bit 7 set, so that no byte is spent between them.
+constexpr unsigned WORD_BYTES = unsigned(sizeof message_words) - 1 - message_index.count;
+struct WordBytes {
+    char bytes[WORD_BYTES];
+};
+constexpr WordBytes word_bytes() {
+    WordBytes w{};
+    unsigned n = 0;
+    for (unsigned k = 0; k < message_index.count; ++k) {
+        for (unsigned i = 0; i < message_index.length[k]; ++i) w.bytes[n++] = message_words[message_index.start[k] + i];
+        w.bytes[n - 1] = char(w.bytes[n - 1] | 0x80);
+    }
+    return w;
+}
+constexpr WordBytes words = word_bytes();
+
+bool ends_word(char c) { return static_cast<unsigned char>(c) & 0x80; }
+
+// Writes the word that a code stands for.
+void put_word(FormatSink* sink, char code) {
+    const char* w = words.bytes;
+    for (unsigned k = static_cast<unsigned char>(code) - MESSAGE_FIRST_CODE; k; --k)
+        while (!ends_word(*w++)) {}
+    const char* last = w;
+    while (!ends_word(*last)) ++last;
+    sink->put(sink, w, unsigned(last - w));
+    const char end = char(*last & 0x7F);
+    sink->put(sink, &end, 1);
+}
+}  // namespace
+
 void format_to(FormatSink* sink, const char* format, va_list args) {
     const char* run = format;  // literal text not yet written
     for (const char* p = format;; ++p) {
-        if (*p && *p != '%') continue;
+        if (*p && *p != '%' && !message_is_code(*p)) continue;
         if (p > run) sink->put(sink, run, unsigned(p - run));
         if (!*p) return;
+        if (message_is_code(*p)) {
+            put_word(sink, *p);
+            run = p + 1;
+            continue;
+        }
         ++p;
         char pad = ' ';
         unsigned width = 0;

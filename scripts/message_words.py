@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""message_words.py: chooses the word table that packs the program's messages.
+
+    message_words.py [--write] [--show] [FOLDER ...]
+
+Reads every message format in the C++ files under the folders (default:
+the folders of ONBNAME.COM under src/), that is the literal first format
+argument of each call of a packing macro (MESSAGE_CALLS below), and picks
+up to 128 words (codes 0x80..0xFF) that save the most bytes: a word used n
+times, its codes standing for its length L, saves n*(L-1) bytes and costs
+its L bytes in the table (the same message at two calls is one packed
+copy, counted once). Words never hold a '%' (a conversion stays as
+written) and are chosen greedily over the text that earlier words leave.
+The packer that the compiler runs finds the shortest packing of each
+message with the words it is given, so the table stays valid when messages
+change, only less tight.
+
+Without --write the figures are printed; --write writes the table to
+src/runtime/message_words.h, --show lists the words chosen.
+"""
+
+import argparse
+import re
+import sys
+from collections import Counter
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+HEADER = TOP / "src" / "runtime" / "message_words.h"
+DEFAULT_FOLDERS = ["console", "identity", "main", "namesdb", "namesfile", "relogin", "runtime", "state", "sysconfig"]
+
+# The macros whose format is packed, and how many arguments come before it.
+MESSAGE_CALLS = {
+    "stderr_printf": 0,
+    "fail_and_exit": 0,
+    "fail_and_logoff": 0,
+    "stream_printf": 1,
+    "text_format": 1,
+    "nncheck_printf": 0,
+}
+
+CODES = 128
+LONGEST_WORD = 64
+
+ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "\\": "\\", '"': '"', "'": "'", "?": "?", "0": "\0"}
+
+
+def decode(body):
+    """The bytes of a C string literal's body."""
+    out, i = [], 0
+    while i < len(body):
+        c = body[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        e = body[i + 1]
+        if e == "x":
+            m = re.match(r"[0-9a-fA-F]+", body[i + 2:])
+            out.append(chr(int(m.group(0), 16)))
+            i += 2 + len(m.group(0))
+        elif e in "01234567":
+            m = re.match(r"[0-7]{1,3}", body[i + 1:])
+            out.append(chr(int(m.group(0), 8)))
+            i += 1 + len(m.group(0))
+        else:
+            out.append(ESCAPES[e])
+            i += 2
+    return "".join(out)
+
+
+TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|[A-Za-z_]\w*|\S', re.S)
+
+
+def messages_in(text):
+    """The format of every packed call in one source file."""
+    tokens = [t for t in TOKEN.findall(text) if not t.startswith(("//", "/*"))]
+    found = []
+    for i, t in enumerate(tokens):
+        if t not in MESSAGE_CALLS or i + 1 >= len(tokens) or tokens[i + 1] != "(":
+            continue
+        if i > 0 and tokens[i - 1] in ("define", "void", "::"):
+            continue  # the macro's own definition or a function's
+        j, depth, commas = i + 2, 0, 0
+        while commas < MESSAGE_CALLS[t]:  # skip the arguments before the format
+            if tokens[j] in "([{":
+                depth += 1
+            elif tokens[j] in ")]}":
+                depth -= 1
+            elif tokens[j] == "," and depth == 0:
+                commas += 1
+            j += 1
+        parts = []
+        while j < len(tokens) and tokens[j].startswith('"'):
+            parts.append(decode(tokens[j][1:-1]))
+            j += 1
+        if parts:
+            found.append("".join(parts))
+    return found
+
+
+def text_runs(message):
+    """The pieces of literal text of a format, between its conversions."""
+    return [run for run in re.split(r"%0?[0-9]*.?", message) if run]
+
+
+def choose(runs):
+    """Greedy choice: each round takes the substring that saves most over the text left."""
+    words = []
+    pieces = list(runs)  # text not yet covered by a word
+    while len(words) < CODES:
+        counts = Counter()
+        for piece in pieces:
+            for length in range(2, min(LONGEST_WORD, len(piece)) + 1):
+                seen_at = {}
+                for start in range(len(piece) - length + 1):
+                    s = piece[start:start + length]
+                    if seen_at.get(s, -length) <= start - length:  # occurrences that do not overlap
+                        seen_at[s] = start
+                        counts[s] += 1
+        best, gain = None, 0
+        for s, n in counts.items():
+            g = n * (len(s) - 1) - len(s)
+            if g > gain or (g == gain and best is not None and s < best):
+                best, gain = s, g
+        if best is None:
+            break
+        words.append(best)
+        pieces = [p for piece in pieces for p in piece.split(best) if p]
+    return words
+
+
+def packed_length(message, words):
+    """The length of the shortest packing, as the compiler's packer finds it."""
+    n = len(message)
+    best = [0] * (n + 1)
+    for i in range(n - 1, -1, -1):
+        if message[i] == "%":
+            m = re.match(r"%0?[0-9]*.?", message[i:])
+            best[i] = best[i + len(m.group(0))] + len(m.group(0))
+            continue
+        best[i] = best[i + 1] + 1
+        for w in words:
+            if message.startswith(w, i):
+                best[i] = min(best[i], best[i + len(w)] + 1)
+    return best[0]
+
+
+def c_literal(word):
+    out = []
+    for c in word:
+        if c == "\n":
+            out.append("\\n")
+        elif c == "\t":
+            out.append("\\t")
+        elif c in '\\"':
+            out.append("\\" + c)
+        elif " " <= c <= "~":
+            out.append(c)
+        else:
+            out.append(f"\\x{ord(c):02x}")
+    return '"' + "".join(out) + '\\0"'
+
+
+def write_header(words):
+    lines = [
+        "// message_words.h: the words that stand for codes 0x80..0xFF in the program's packed messages.",
+        "//",
+        "// Written by scripts/message_words.py from the messages of the program;",
+        "// run it again (--write) when they change much. Any table packs any",
+        "// message: a word that no longer occurs only costs its bytes.",
+        "#pragma once",
+        "",
+        "// Each word ends with a NUL; code 0x80 + k stands for the k-th word.",
+        "inline constexpr char message_words[] =",
+    ]
+    lines += [f"    {c_literal(w)}" for w in words]
+    lines[-1] += ";"
+    HEADER.write_text("\n".join(lines) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folders", nargs="*", default=DEFAULT_FOLDERS, help="folders under src/")
+    parser.add_argument("--write", action="store_true", help="write src/runtime/message_words.h")
+    parser.add_argument("--show", action="store_true", help="list the words chosen")
+    args = parser.parse_args()
+
+    messages = []
+    for folder in args.folders:
+        for path in sorted((TOP / "src" / folder).rglob("*")):
+            if path.suffix in (".cpp", ".h"):
+                messages += messages_in(path.read_text())
+    for m in messages:
+        bad = [c for c in m if ord(c) >= 0x80 or c == "\0"]
+        if bad:
+            sys.exit(f"a message holds {bad[0]!r}, which a packed message cannot: {m!r}")
+    messages = sorted(set(messages))  # the same text at two calls is one packed copy
+    words = choose([run for m in messages for run in text_runs(m)])
+    plain = sum(len(m) + 1 for m in messages)
+    packed = sum(packed_length(m, words) + 1 for m in messages)
+    table = sum(len(w) for w in words)
+    print(f"{len(messages)} messages, {plain} bytes; packed {packed} bytes, "
+          f"{len(words)} words in {table} bytes: {plain - packed - table} bytes saved")
+    if args.show:
+        for w in words:
+            print(repr(w))
+    if args.write:
+        write_header(words)
+        print(f"wrote {HEADER.relative_to(TOP)}")
+
+
+if __name__ == "__main__":
+    main()
