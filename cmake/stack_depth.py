@@ -8,7 +8,9 @@ target a caller may reach through its pointer); an unknown indirect call, an
 unbounded (alloca) frame or recursion fails the check, since the depth could
 then not be bounded. On top of the deepest path comes what the interrupts
 the program itself causes put on its stack: the INT 21h frame, and inside
-it DOS's call of the critical-error handler with the program's registers.
+it DOS's call of the critical-error handler with the program's registers
+(DOS's call of the break handler, which calls no program code, takes less:
+its own frame and one push).
 
     stack_depth.py --entry dos_start --entry-frame 4 --linker-script com.ld [--symbols ELF] FILE.ci...
 
@@ -26,6 +28,7 @@ import sys
 
 # INT 21h frame (6), the critical-error handler's entry: the program's nine
 # registers (18), DOS's own frame (6), the handler's push (2); EXEC's pushl (4).
+# The break handler's entry (DOS's frame 6, its push 2) fits inside that.
 INTERRUPT_FRAMES = 6 + 18 + 6 + 2 + 4
 # The functions that call through a pointer, and every function that pointer
 # can hold: the formatter's sinks, and the readers of the names database walk.

@@ -9,6 +9,12 @@
 [[noreturn]] void pause_and_exit();
 // Three bells, the network logoff, then a halt that neither returns nor exits.
 [[noreturn]] void abort_with_logoff();
+// A Ctrl-C or Ctrl-Break at a question to the operator (the computer name,
+// Y/N, the user name, the password), before anything is added to the
+// database: "Cancelled ...: nothing was added to PATH." and status 255,
+// with no wait for Enter, as the break has ended the wait. A break at a
+// wait that only asks for Enter ends that wait as Enter does.
+[[noreturn]] void cancel_run(const char* path);
 
 // Formats to standard error: every message, notice and prompt the operator
 // reads there goes through this one call.

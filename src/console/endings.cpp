@@ -18,6 +18,11 @@ void abort_with_logoff() {
     program_halt();
 }
 
+void cancel_run(const char* path) {
+    stderr_printf("\nCancelled: nothing was added to %s.\n", path);
+    program_exit(255);
+}
+
 void stderr_printf_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);

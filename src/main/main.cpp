@@ -34,13 +34,19 @@ static void open_database(int argc, char** argv) {
         require_env("WINDIR", windir);
         text_format(database_path, "%s\\NetNames.db", windir);  // always fits: 127 + 12 < 256
     }
-    if (!stream_open_read(database_path)) {
+    Stream* database = stream_open_read(database_path);
+    if (!database) {
         stderr_printf("Couldn't open %s (read mode)\n", database_path);
         print_usage(argv);
+    }
+    // Every later open of the database takes this same path.
+    if (os_is_device(stream_handle(database))) {
+        fail_and_exit("%s is a device, not a file.\n", database_path);
     }
 }
 
 int program_main(int argc, char** argv) {
+    os_catch_breaks();  // from here on no break ends the run through DOS's own handler
     stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
     open_database(argc, argv);
     require_env("TEMP", temp_dir);

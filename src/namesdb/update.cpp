@@ -173,6 +173,7 @@ Added write_entry_unguarded(int handle, const char* path, bool line_break, Compu
 char read_confirmation(const char* path) {
     for (;;) {
         const int key = os_read_key();
+        if (key == OS_KEY_BREAK) cancel_run(path);
         if (key < 0) {
             fail_and_exit("\nInput ended before Y or N: nothing was added to %s.\n", path);
         }
@@ -329,6 +330,7 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
     for (;;) {
         stderr_printf("\nEnter the name for this computer (Hardware Address: %s):\n", address);
         const LineResult got = stream_read_line(stream_in, name);
+        if (got == LINE_BREAK) cancel_run(path);
         if (got == LINE_END) {
             fail_and_exit("Input ended before a name was typed: nothing was added to %s.\n", path);
         }

@@ -453,6 +453,7 @@ bool read_data_end(const char* path, NamesfileDataEnd& end) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         return false;
     }
+    nncheck_refuse_device(handle, path);
     end = namesfile_data_end(handle);
     os_close(handle);
     if (end.read_failed) stream_printf(stream_err, "Error while reading %s\n", path);

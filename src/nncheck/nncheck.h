@@ -85,6 +85,10 @@ struct Stream;
 // cannot be opened, or read to its end, ends the run with status 255.
 Stream* nncheck_open(const char* path);
 [[noreturn]] void nncheck_unreadable(const char* path);
+// Ends the run with status 255 when the handle opened on path is a device
+// (NUL, CON and the like, whatever folder or extension): reading one would
+// never end, or find nothing.
+void nncheck_refuse_device(int handle, const char* path);
 
 // Checks the database at path, reading it only, and prints one finding per
 // problem and a summary on standard output. prefix (upper case, may be

@@ -1,5 +1,6 @@
 // query.cpp: what one PC would get at its next boot: the lookup and the automatic numbering, run as the boot runs them.
 #include "nncheck/nncheck.h"
+#include "platform/platform.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -11,12 +12,19 @@ void nncheck_unreadable(const char* path) {
     program_exit(255);
 }
 
+void nncheck_refuse_device(int handle, const char* path) {
+    if (!os_is_device(handle)) return;
+    stream_printf(stream_err, "%s is a device, not a file.\n", path);
+    program_exit(255);
+}
+
 Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
         stream_printf(stream_err, "Couldn't open %s (read mode)\n", path);
         program_exit(255);
     }
+    nncheck_refuse_device(stream_handle(db), path);
     return db;
 }
 

@@ -67,6 +67,11 @@ const char* os_find_pair(const char* p, unsigned n, char a, char b);
 
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
+// Whether the handle is a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3)
+// rather than a file. DOS opens the device for its name with any extension
+// in any folder that exists (C:\NUL.DB is NUL), and reading one waits for
+// keys (CON) or finds nothing (NUL): a names database must be a file.
+bool os_is_device(int handle);
 
 // A byte-range lock well past any real data of the file, the guard that PCs
 // sharing a names database take around scan and append. 0 on success;
@@ -107,8 +112,23 @@ void os_wipe_traces();
 
 // One key from standard input, without echo and without break checking:
 // 0..255, or -1 at the end of input. An extended key comes as 0, then its
-// scan code.
+// scan code. Ctrl-C is the key 3; a Ctrl-Break at the keyboard, or any
+// break seen before, gives OS_KEY_BREAK.
+enum : int { OS_KEY_BREAK = -2 };
 int os_read_key();
+
+// Ctrl-C and Ctrl-Break, from os_catch_breaks on, for the rest of the run:
+// a break never ends the process through the system's own handler. It is
+// seen, and from then on os_break_seen() is true and every wait for
+// standard input ends at once: a read of it returns 0 bytes (the end of the
+// input) and os_read_key OS_KEY_BREAK. A break that comes while any other
+// call runs lets that call finish (DOS makes it again), so it never cuts a
+// write in two. On DOS a Ctrl-C that the console hands over as the byte 3 in
+// a read of standard input is a break too (DOSBox never checks for one);
+// on the host, SIGINT is the break. A child run meanwhile keeps the
+// system's own handling.
+void os_catch_breaks();
+bool os_break_seen();
 
 // Makes a critical error (drive not ready, no disk) fail the DOS call that
 // met it with error 2 instead of asking the operator. A no-op on the host.

@@ -51,6 +51,7 @@ bool refused(const char* what, const char* fault) {
 int read_user_name(Credential& user) {
     stream_print(stream_err, "User Name: ");
     switch (stream_read_line(stream_in, user)) {
+    case LINE_BREAK:  // the caller asks os_break_seen first
     case LINE_END: return -1;
     case LINE_TOO_LONG: return CREDENTIAL_MAX + 1;
     case LINE_OK: break;
@@ -58,11 +59,19 @@ int read_user_name(Credential& user) {
     return int(text_length(user));
 }
 
+// A break at the user name or the password: what was typed goes, then the run ends.
+void cancel_if_broken(const char* path) {
+    if (!os_break_seen()) return;
+    forget_credentials();
+    cancel_run(path);
+}
+
 // Asks until both texts are fit for the logon command line. The end of the
-// input at the user name cancels the re-login.
-void ask_credentials() {
+// input at the user name cancels the re-login, and a break the run.
+void ask_credentials(const char* path) {
     for (;;) {
         int typed_name = read_user_name(user_name);
+        cancel_if_broken(path);
         if (typed_name < 0) {
             forget_credentials();
             fail_and_exit("\nNo user name given: re-login cancelled.\n");
@@ -71,6 +80,7 @@ void ask_credentials() {
         const char* name_fault = typed_name == 0 ? "is empty" : credential_fault(user_name, unsigned(typed_name));
         if (refused("user name", name_fault)) continue;
         unsigned typed_password = read_password(password);
+        cancel_if_broken(path);
         if (!refused("password", credential_fault(password, typed_password))) return;
     }
 }
@@ -105,7 +115,7 @@ unsigned read_password(Credential& secret) {
     stream_print(stream_err, "Password: ");
     unsigned typed = 0;
     for (;;) {
-        int key = os_read_key();
+        int key = os_read_key();  // OS_KEY_BREAK too ends it
         if (key < 0 || key == CARRIAGE_RETURN || key == LINE_FEED) break;
         if (key == BACKSPACE) {
             if (typed == 0) continue;
@@ -129,7 +139,7 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
     stderr_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
-    ask_credentials();
+    ask_credentials(path);
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
         forget_credentials();

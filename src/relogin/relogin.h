@@ -29,7 +29,8 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
 // line feed or the end of input, echoing an asterisk for each key kept and
 // backspace-blank-backspace for each one taken back. Returns the number of
 // keys typed; only the first CREDENTIAL_MAX are stored. An extended key is
-// stored as its two codes, so the text ends at the zero.
+// stored as its two codes, so the text ends at the zero. A break ends it as
+// the end of input does: the caller asks os_break_seen.
 unsigned read_password(Credential& password);
 
 // Why a typed user name or password (its first `typed` bytes) cannot go

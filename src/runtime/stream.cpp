@@ -228,20 +228,17 @@ bool stream_seek(Stream* s, int32_t offset) {
 
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
     unsigned n = 0;
-    bool too_long = false;
     int c = next_char(s);
-    if (c < 0) {
-        buffer[0] = 0;
-        return LINE_END;
-    }
+    LineResult result = c < 0 ? LINE_END : LINE_OK;
     for (; c >= 0 && c != '\n'; c = next_char(s)) {
         if (n + 1 < cap)
             buffer[n++] = char(c);
         else
-            too_long = true;
+            result = LINE_TOO_LONG;
     }
-    buffer[too_long ? 0 : n] = 0;
-    return too_long ? LINE_TOO_LONG : LINE_OK;
+    if (s == stream_in && os_break_seen()) result = LINE_BREAK;
+    buffer[result == LINE_OK ? n : 0] = 0;
+    return result;
 }
 
 void stream_write(Stream* s, const char* bytes, unsigned count) {

@@ -77,8 +77,10 @@ unsigned stream_read_piece_upper(Stream* s, char (&buffer)[N]) {
 // Reads one typed line: the characters up to the first line feed, which is
 // not stored; the end of the input also ends it. At a console a carriage
 // return (Enter) ends it too, and a line feed right after that Enter is
-// not the next line's. The whole line is always consumed.
-enum LineResult { LINE_OK, LINE_TOO_LONG, LINE_END };
+// not the next line's. The whole line is always consumed. On standard
+// input a break (os_break_seen) ends the wait: LINE_BREAK, and the buffer
+// is empty whatever was typed before it.
+enum LineResult { LINE_OK, LINE_TOO_LONG, LINE_END, LINE_BREAK };
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap);
 template <unsigned N>
 LineResult stream_read_line(Stream* s, char (&buffer)[N]) {

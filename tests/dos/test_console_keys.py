@@ -5,16 +5,18 @@ Redirected input is a file and never shows console behaviour: at the DOSBox
 console a one-byte read returns a carriage return alone for Enter. Here
 KEYFEED.COM (programs/keyfeed.cpp) puts the keys into the BIOS keyboard
 buffer just before ONBNAME.COM runs with the console as its standard input.
-Enter is \\r in a feed, Ctrl-J \\n; \\r\\n before a line read stands for a DOS
-console that hands a line feed after the carriage return to handle reads.
+Enter is \\r in a feed, Ctrl-J \\n, Ctrl-C \\c; \\r\\n before a line read stands for
+a DOS console that hands a line feed after the carriage return to handle
+reads. DOSBox hands a Ctrl-C at the console over as the byte 3 (it never
+calls the break handler): at a line read that is a break, at Y/N a key.
 Takes the programs from the build folder (dosbox.BUILD).
 """
 
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
-from expected import (LOGGING, NAME_BLANK, RESTART, advice, ask, confirm, connecting, logon_words, opening,
-                      prompt, rights, unguarded, unguarded_entry, use_words)
+from expected import (LOGGING, NAME_BLANK, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting,
+                      logon_words, opening, prompt, rights, unguarded, unguarded_entry, use_words)
 
 HWA = "00A0C9AABBCC"
 OLD = b"LAB01\t\t00A0C9FF0001\r\n"
@@ -24,16 +26,16 @@ def keys(feed):
     return "C:\\KEYFEED.COM " + feed
 
 
-def named(name, feed):
+def named(name, feed, halts=True):
     """An unlisted PC without CHNPREFIX: the operator names it at the console."""
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:",
            "HWA": HWA}
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
              "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b""}
-    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], halts=True, name=name)
+    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], halts=halts, name=name)
 
 
-def relogin(name, feed, share):
+def relogin(name, feed, share, halts=True):
     """A database on a drive that refuses writes: user name and password at the console, then the numbering."""
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
              "NET.COM": BUILD / "NET.COM", "WINDOWS/KEEP.TXT": b"", "TEMP/KEEP.TXT": b"",
@@ -42,7 +44,7 @@ def relogin(name, feed, share):
            "SERVER": "SRV", "SHARE": "NAMES", "DRIVE": "D:"}
     return Case("C:\\ONBNAME.COM D:\\NETNAMES.DB", c_files=files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
                 d_files={"NETNAMES.DB": OLD}, env=env,
-                setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL", keys(feed)], halts=True, name=name)
+                setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL", keys(feed)], halts=halts, name=name)
 
 
 RESULTS = {}
@@ -59,6 +61,10 @@ def make_cases(work):
         # a refused name ended by CR LF; the next answer is a line read too
         named("named_crlf", r"A B\r\nPC7\rY\r"),
         relogin("relogin", r"admin\rPw7kq\r\r", share),
+        # Ctrl-C at a line read ends the run; at Y/N it is a key that rings
+        named("ctrl_c_at_the_name", r"PC\c", halts=False),
+        named("ctrl_c_at_y_n", r"PC7\r\cY\r"),
+        relogin("ctrl_c_at_the_user_name", r"adm\c", share, halts=False),
     ]
 
 
@@ -94,6 +100,25 @@ class EnterAtTheConsole(unittest.TestCase):
             logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
         self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + unguarded_entry("LAB02", HWA))
 
+
+class CtrlCAtTheConsole(unittest.TestCase):
+    def test_at_a_line_read_it_cancels_with_nothing_added(self):
+        for name, db, asked in (("ctrl_c_at_the_name", "C:\\WINDOWS\\NetNames.db", prompt(HWA)),
+                                ("ctrl_c_at_the_user_name", "D:\\NETNAMES.DB",
+                                 rights("D:\\NETNAMES.DB") + ask("D:\\NETNAMES.DB") + USER_NAME)):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stderr, opening(db) + asked + cancelled(db))
+        self.assertEqual(RESULTS["ctrl_c_at_the_name"].read("C", "\\WINDOWS\\NETNAMES.DB"), OLD)
+        self.assertIsNone(RESULTS["ctrl_c_at_the_user_name"].read("C", "\\STANDIN.LOG"))  # no logon ran
+
+    def test_at_y_n_it_is_a_key_that_rings(self):
+        # The same run as "named" but for the one bell.
+        r, plain = RESULTS["ctrl_c_at_y_n"], RESULTS["named"]
+        self.assertEqual(r.stdout.count(b"\x07"), plain.stdout.count(b"\x07") + 1, r.stdout)
+        self.assertEqual((r.status, r.stderr), (plain.status, plain.stderr))
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), plain.read("C", "\\WINDOWS\\NETNAMES.DB"))
 
 if __name__ == "__main__":
     unittest.main()

@@ -124,6 +124,7 @@ case("errcap_missing", "")
 CASES["errcap_missing"].command = "C:\\NOPE.COM x"
 
 case("crit", "crit")
+case("break", "break", stdin=b"x")
 
 case("bigenv_fits", "bigenv 2047")
 case("bigenv_too_big", "bigenv 2048")
@@ -301,6 +302,21 @@ class PlatformTest(unittest.TestCase):
                          lines("vector ours", "carry=1",
                                "ax=0002 bx=1111 cx=2222 dx=3333 si=4444 di=5555 bp=6666",
                                "segments kept", "stack balanced", "switch /"))
+
+    def test_break_handler_ends_a_wait_for_input_and_has_dos_make_any_other_call_again(self):
+        out = self.run_ok("break").stdout.decode("latin-1").splitlines()
+        self.assertEqual(out[:7], ["seen=0", "vector ours",
+                                   # DOS's call is made again: the fake says so, the registers as they were
+                                   "write ax=EEEE bx=0002 cx=2222 dx=3333 carry=1", "seen=1",
+                                   # the read of standard input returns to the program: 0 bytes, CF clear
+                                   "read ax=0000 bx=0000 cx=2222 dx=3333 carry=0",
+                                   # every later wait ends at once, though a key waits
+                                   "key break", "stdin=0"])
+        # A child run meanwhile has DOS's handler; the program gets its own back.
+        system, child = out[7], out[8]
+        self.assertTrue(system.startswith("system "), out)
+        self.assertEqual(child, "child " + system[len("system "):])
+        self.assertEqual(out[9:], ["run=0", "vector ours"])
 
     def test_environment_too_large_stops_the_start(self):
         self.assertEqual(self.run_ok("bigenv_fits").stdout, lines("child=7"))

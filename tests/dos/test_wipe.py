@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""test_wipe.py: no copy of the re-login password stays in conventional memory once the logon command has returned.
+"""test_wipe.py: no copy of the re-login password stays in conventional memory once the logon command has returned,
+or once a break has cancelled the run while the password was typed.
 
 MEMWALK.COM (programs/memwalk.cpp) searches all conventional memory outside
 its own block for the password, byte after byte and at every second byte
@@ -10,13 +11,17 @@ client holds it) and while the connection command runs; a batch line runs
 it again once ONBNAME.COM has ended. Each road is taken with the keys read
 from a file and typed at the console (TYPEIN.COM fills the BIOS keyboard
 buffer as a keyboard would), on a drive that stays read-only (the logon is
-refused) and on one that a right logon makes writable.
+refused) and on one that a right logon makes writable. One more road is
+cancelled by a Ctrl-Break half-way through the password: TYPEIN types the
+word 0000 into the buffer, as a BIOS does for Ctrl-Break, so no logon runs
+and only the listing after the run is made.
 """
 
 import re
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
+from expected import cancelled
 
 SECRET = "Qz8Vw3Xk9Jp2Rt6"  # 15 characters, all different, as the scanner needs
 OLD = b"PC01\t\t00A0C9123456\r\n"
@@ -72,13 +77,20 @@ REGAINED = b"admin\n" + SECRET.encode() + b"\n\n"
 # the boot refuses (16 characters), so the run ends after the logon and the
 # connection, with the entry not written.
 LONG_PREFIX = "ABCDEFGHIJKLMN"
+BROKEN = b"admin\n" + SECRET[:10].encode() + b"\x00"
 ROADS = [
     # (case, keys, typed at the console, the drive made writable by the logon)
     ("refused, keys from a file", REFUSED, False, False),
     ("refused, keys at the console", REFUSED, True, False),
     ("regained, keys from a file", REGAINED, False, True),
     ("regained, keys at the console", REGAINED, True, True),
+    ("cancelled by Ctrl-Break at the password", BROKEN, True, False),
 ]
+# What each road's standard error holds, and the listings made: one at each
+# network command and one after the run.
+ENDINGS = {"refused": (b"Program aborted\r\n", ["net logon", "net use", "after"]),
+           "regained": (b"cannot be used", ["net logon", "net use", "after"]),
+           "cancelled": (cancelled("D:\\NETNAMES.DB"), ["after"])}
 RESULTS = {}
 SHARES = {}
 
@@ -104,17 +116,16 @@ class NoSecretLeft(unittest.TestCase):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)
-                ending = b"Program aborted\r\n" if name.startswith("refused") else b"cannot be used"
+                ending, listings = ENDINGS[name.split(",")[0].split()[0]]
                 self.assertIn(ending, r.stderr)
                 found = sections(r.read("C", "\\MEMWALK.LOG") or b"")
-                self.assertEqual(list(found), ["net logon", "net use", "after"], found)
-                # While the logon runs the password is in use: the search finds it outside the plants.
-                self.assertTrue([c for c in found["net logon"] if not c[2]], found["net logon"])
-                for label in ("net logon", "net use", "after"):
+                self.assertEqual(list(found), listings, found)
+                for label in listings:
                     self.assertEqual(sorted((s, chars) for s, chars, planted in found[label] if planted), PLANTED,
                                      label)
-                for label in ("net use", "after"):
-                    self.assertEqual([c for c in found[label] if not c[2]], [], label)
+                    # While the logon runs the password is in use: the search finds it outside the plants.
+                    unplanted = [c for c in found[label] if not c[2]]
+                    self.assertTrue(unplanted, label) if label == "net logon" else self.assertEqual(unplanted, [], label)
                 if name in SHARES:
                     # Write access was regained: the numbering read the share.
                     self.assertIn(b"Computer names prefix=%s\r\n" % LONG_PREFIX.encode(), r.stdout)

@@ -42,6 +42,16 @@ def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
 
 
+def is_device(path):
+    """onbname's and nncheck's refusal of a names database path that names a device."""
+    return b"%s is a device, not a file.\r\n" % _b(path)
+
+
+def cancelled(db):
+    """A Ctrl-C or Ctrl-Break at a question to the operator: the run ends with nothing added."""
+    return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
+
+
 # ---- a listed PC ----------------------------------------------------------
 
 def hardware_address(address):

@@ -11,15 +11,17 @@
 struct DosPsp {
     uint8_t int20[2];
     uint16_t end_segment;      // first segment past the memory block DOS gave
-    uint8_t reserved1[0x28];
+    uint8_t reserved1[0x0A];
+    uint16_t break_vector[2];  // 0Eh: the INT 23h handler when DOS started the program (offset, segment); restored at exit
+    uint8_t reserved2[0x1A];
     uint16_t env_segment;      // 2Ch: the environment block, or 0
-    uint8_t reserved2[0x2E];
+    uint8_t reserved3[0x2E];
     uint8_t fcb1[0x10];        // 5Ch
     uint8_t fcb2[0x14];        // 6Ch
     uint8_t tail_length;       // 80h: command tail, counted and ended by CR
     char tail[0x7F];
 };
-static_assert(offsetof(DosPsp, env_segment) == 0x2C, "PSP layout");
+static_assert(offsetof(DosPsp, break_vector) == 0x0E && offsetof(DosPsp, env_segment) == 0x2C, "PSP layout");
 static_assert(offsetof(DosPsp, fcb1) == 0x5C && offsetof(DosPsp, fcb2) == 0x6C, "PSP layout");
 static_assert(offsetof(DosPsp, tail_length) == 0x80 && sizeof(DosPsp) == 0x100, "PSP layout");
 

@@ -14,6 +14,9 @@ extern "C" {
 DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
+// Set by the break handler, which reaches it through CS; read by the platform.
+DOS_ASM_NAMED volatile uint8_t dos_break_seen;
+void on_break();  // the handler, in asm below
 }
 
 namespace {
@@ -59,6 +62,24 @@ unsigned env_used() {
     char* entry = dos_env_table;
     while (*entry) entry += dos_length(entry) + 1;
     return unsigned(entry - dos_env_table);
+}
+
+// The program's own INT 23h vector (offset, segment), zero until
+// os_catch_breaks; DOS's is in the PSP, which every child gets back.
+uint16_t own_break_handler[2];
+
+bool breaks_caught() { return own_break_handler[1] != 0; }
+
+__attribute__((noinline)) void set_break_vector(const uint16_t (&vector)[2]) {
+    if (!breaks_caught()) return;
+    uint16_t ax = 0x2523;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %2, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "+a"(ax)
+                 : "d"(vector[0]), "r"(vector[1])
+                 : "memory");
 }
 
 struct ExecBlock {
@@ -108,8 +129,19 @@ int os_open_write(const char* path) {
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
 
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
+// Standard input ends at a break (the handler below ends a read that meets
+// one). DOSBox hands a Ctrl-C at the console over as the byte 3, where a
+// DOS that checks for breaks calls the handler instead; standard input is
+// read a byte at a time, so that byte comes first.
 int os_read(int handle, void* buffer, unsigned count) {
-    return int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
+    const bool input = handle == OS_STDIN;
+    if (input && dos_break_seen) return 0;
+    int n = int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
+    if (input && n > 0 && *static_cast<const char*>(buffer) == 3 && breaks_caught() && os_is_console(OS_STDIN)) {
+        dos_break_seen = 1;
+        n = 0;
+    }
+    return n;
 }
 
 int os_write(int handle, const void* buffer, unsigned count) {
@@ -161,11 +193,29 @@ const char* os_find_pair(const char* p, unsigned n, char a, char b) {
     }
 }
 
-// Device information: bit 7 a device, bit 0 or 1 the console's input or output.
-bool os_is_console(int handle) {
+namespace {
+// Device information: bit 7 a device, bit 0 or 1 the console's input or
+// output; 0 (a file) when DOS refuses the call.
+uint16_t device_information(int handle) {
     uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;
-    return int21(ax, bx, cx, dx) && (dx & 0x80) && (dx & 0x03);
+    return int21(ax, bx, cx, dx) ? dx : 0;
 }
+}  // namespace
+
+// Standard input stays the handle it was at start, so its answer is asked
+// once: it is asked at every key and every Enter, and DOSBox's answer for
+// the console drops a word 0000 (a Ctrl-Break) at the head of the keyboard
+// buffer.
+bool os_is_console(int handle) {
+    static uint8_t standard_input;  // 0 not asked yet, 1 not the console, 2 the console
+    if (handle == OS_STDIN && standard_input) return standard_input == 2;
+    const uint16_t info = device_information(handle);
+    const bool console = (info & 0x80) && (info & 0x03);
+    if (handle == OS_STDIN) standard_input = uint8_t(console + 1);
+    return console;
+}
+
+bool os_is_device(int handle) { return device_information(handle) & 0x80; }
 
 int os_lock(int handle) { return lock_call(0x5C00, handle); }
 int os_unlock(int handle) { return lock_call(0x5C01, handle); }
@@ -237,6 +287,8 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
         if (result < 0) return result;
         block_shrunk = true;
     }
+    // The child gets the system's break handling, and the program its own back.
+    set_break_vector(dos_psp.break_vector);
     uint16_t ds = dos_segment_of(nullptr);
     exec_block = ExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
     uint16_t ax = 0x4B00, bx = offset_of(&exec_block), dx = offset_of(program);
@@ -255,6 +307,7 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
                  : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+d"(dx)
                  :
                  : "ecx", "esi", "edi", "memory");
+    set_break_vector(own_break_handler);
     return failed ? -int(ax) : 0;
 }
 
@@ -275,15 +328,50 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     return dos_exec(interpreter, tail, dos_segment_of(dos_env_table));
 }
 
+namespace {
+// INT 16h AH=01h: the next key of the BIOS keyboard buffer, left there;
+// false when the buffer is empty.
+bool bios_next_key(uint16_t& key) {
+    uint16_t ax = 0x0100;
+    bool none;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    key = ax;
+    return !none;
+}
+
+void bios_take_key() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+}
+
+bool scan_code_next;  // the last key was 0: DOS holds its scan code
+}  // namespace
+
 // A redirected standard input is read as a file: AH=07h would return 0Ah
-// forever past its end. The console is read with AH=07h (no echo, no ^C check).
+// forever past its end. The console is read with AH=07h (no echo, no ^C
+// check). A Ctrl-Break puts the word 0000 into the BIOS keyboard buffer,
+// which DOS's key call passes over (waiting on) or hands out as a 0 whose
+// scan code never comes; so the buffer is watched until a key is there, and
+// that word is taken as the break.
 int os_read_key() {
+    if (dos_break_seen) return OS_KEY_BREAK;
     if (!os_is_console(OS_STDIN)) {
         unsigned char c;
-        return os_read(OS_STDIN, &c, 1) == 1 ? c : -1;
+        if (os_read(OS_STDIN, &c, 1) == 1) return c;
+        return dos_break_seen ? OS_KEY_BREAK : -1;
     }
-    uint16_t ax = 0x0700, bx = 0, cx = 0, dx = 0;
-    int21(ax, bx, cx, dx);
+    if (!scan_code_next) {
+        uint16_t key;
+        while (!bios_next_key(key)) asm volatile("sti\n\thlt");
+        if (key == 0 && breaks_caught()) {
+            bios_take_key();
+            dos_break_seen = 1;
+            return OS_KEY_BREAK;
+        }
+    }
+    uint16_t ax = 0x0700;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    scan_code_next = !scan_code_next && uint8_t(ax) == 0;
     return uint8_t(ax);
 }
 
@@ -411,6 +499,41 @@ extern "C" void on_critical_error();
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
+
+// Break handler (INT 23h). DOS enters it with the registers of the
+// program's INT 21h call and, on the program's stack, its own return frame
+// (IP, CS, FLAGS) above the program's frame of that call. Returning to DOS
+// (IRET) makes DOS run the call again: so does every call but a read of
+// standard input, which is ended instead, straight back to the program as a
+// read of 0 bytes (CF clear, AX=0): the wait for the operator is over.
+// Either way DOS's own handler, which would end the program, never runs.
+asm(".pushsection .text.on_break, \"ax\", @progbits\n"
+    ".code16\n"
+    ".globl on_break\n"
+    "on_break:\n"
+    "    movb $1, %cs:dos_break_seen\n"
+    "    cmpb $0x3f, %ah\n"
+    "    jne 1f\n"
+    "    testw %bx, %bx\n"
+    "    jne 1f\n"
+    "    addw $6, %sp\n"  // drop DOS's own frame
+    "    pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    andb $0xfe, 6(%bp)\n"  // CF clear in the program's saved FLAGS
+    "    popw %bp\n"
+    "    xorw %ax, %ax\n"
+    "1:\n"
+    "    iretw\n"
+    ".code16gcc\n"
+    ".popsection\n");
+
+void os_catch_breaks() {
+    own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));
+    own_break_handler[1] = dos_segment_of(nullptr);
+    set_break_vector(own_break_handler);
+}
+
+bool os_break_seen() { return dos_break_seen; }
 
 void os_exit(int status) {
     int21_ax(uint16_t(0x4C00 | uint8_t(status)), 0, 0, 0);

@@ -1,8 +1,14 @@
 // platform_posix.cpp: the platform on Linux, with DOS paths mapped onto host folders.
 //
 // Host conventions the tests rely on:
-// - X:\a\b is $ONBNAME_DRIVE_X/a/b; other paths get slashes for backslashes;
-//   the device NUL is /dev/null.
+// - X:\a\b is $ONBNAME_DRIVE_X/a/b; other paths get slashes for backslashes.
+// - A DOS device name (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3) as the last
+//   part of a path, with or without an extension or a colon, in a folder
+//   that exists, is the device as on DOS: it opens /dev/null, and
+//   os_is_device tells a handle on a character device.
+// - SIGINT is the break (os_catch_breaks): held back while the program
+//   runs, let in only while it waits for standard input, so a break never
+//   cuts a call in two and a wait always sees one that came before it.
 // - ONBNAME_READONLY_X makes drive X refuse writes, creates and deletes with
 //   "access denied", even for root: "1" always, any other value while the
 //   file it names exists (a stand-in network client removes it to "reconnect"
@@ -24,6 +30,7 @@
 #include <emmintrin.h>
 #endif
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,14 +63,25 @@ int fail() { return -dos_error(errno); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+// Whether the last part of a DOS path names a device: its name, up to an
+// extension or a colon, is one of DOS's device names, in any case.
+bool names_device(const char* dos) {
+    const char* name = dos[0] && dos[1] == ':' ? dos + 2 : dos;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    size_t n = 0;
+    while (name[n] && name[n] != '.' && name[n] != ':') ++n;
+    static const char* const devices[] = {"NUL", "CON", "AUX", "PRN", "COM1", "COM2", "COM3", "COM4",
+                                          "LPT1", "LPT2", "LPT3"};
+    for (const char* device : devices)
+        if (strlen(device) == n && strncasecmp(name, device, n) == 0) return true;
+    return false;
+}
+
 // Maps a DOS path; the drive letter (upper case) or 0 goes to *drive.
 // Negated error code when the drive is not mapped or the path is too long.
 int map_path(const char* dos, char (&host)[HOST_PATH_MAX], char* drive) {
     *drive = 0;
-    if (strcasecmp(dos, "NUL") == 0 || strcasecmp(dos, "NUL:") == 0) {
-        strcpy(host, "/dev/null");
-        return 0;
-    }
     size_t n = 0;
     const char* rest = dos;
     if (dos[0] && dos[1] == ':' && ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z'))) {
@@ -83,6 +101,19 @@ int map_path(const char* dos, char (&host)[HOST_PATH_MAX], char* drive) {
     }
     if (n == 0) host[n++] = '.';
     host[n] = 0;
+    if (names_device(dos)) {
+        // As on DOS, the name stands for the device only in a folder that
+        // is there; elsewhere the path stays one that does not open.
+        char* slash = strrchr(host, '/');
+        bool folder_there = true;
+        if (slash && slash != host) {
+            *slash = 0;
+            struct stat st;
+            folder_there = stat(host, &st) == 0 && S_ISDIR(st.st_mode);
+            *slash = '/';
+        }
+        if (folder_there) strcpy(host, "/dev/null");
+    }
     return 0;
 }
 
@@ -140,7 +171,47 @@ int os_create(const char* path) {
     return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
+namespace {
+volatile sig_atomic_t break_seen;
+bool breaks_caught;
+sigset_t waiting_mask;  // the program's signal mask with SIGINT let in
+
+void on_sigint(int) { break_seen = 1; }
+
+// Waits until standard input has something to read (or its end), SIGINT
+// let in meanwhile; false when a break has come. A SIGINT held back since
+// the last wait is let in first: ppoll on input that is ready at once
+// would leave it waiting.
+bool wait_for_input() {
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &waiting_mask, &held);
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    for (;;) {
+        if (break_seen) return false;
+        struct pollfd input = {OS_STDIN, POLLIN, 0};
+        const int ready = ppoll(&input, 1, nullptr, &waiting_mask);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return !break_seen;  // a failure is read's to tell
+    }
+}
+}  // namespace
+
+void os_catch_breaks() {
+    struct sigaction action = {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigprocmask(SIG_BLOCK, &held, &waiting_mask);
+    sigdelset(&waiting_mask, SIGINT);
+    breaks_caught = true;
+}
+
+bool os_break_seen() { return break_seen; }
+
 int os_read(int handle, void* buffer, unsigned count) {
+    if (handle == OS_STDIN && breaks_caught && !wait_for_input()) return 0;
     if (is_file_handle(handle) && fault_now(FAULT_READ)) return -OS_ERR_ACCESS_DENIED;
     ssize_t n;
     do n = read(handle, buffer, count);
@@ -184,7 +255,8 @@ int os_delete(const char* path) {
     char host[HOST_PATH_MAX];
     char drive;
     if (int e = map_path(path, host, &drive)) return e;
-    if (fault_now(FAULT_DELETE) || drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
+    // A device is not a file to remove (and /dev/null must stay).
+    if (fault_now(FAULT_DELETE) || drive_read_only(drive) || names_device(path)) return -OS_ERR_ACCESS_DENIED;
     return unlink(host) == 0 ? 0 : fail();
 }
 
@@ -225,6 +297,11 @@ const char* os_find_pair(const char* p, unsigned n, char a, char b) {
 
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 
+bool os_is_device(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 int os_lock(int handle) {
     if (fault_now(FAULT_LOCK)) return -OS_ERR_LOCK_VIOLATION;
     if (int code = fault_lock_error()) return -code;
@@ -262,6 +339,7 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
         return fail();
     }
     if (child == 0) {
+        if (breaks_caught) sigprocmask(SIG_SETMASK, &waiting_mask, nullptr);  // the child's SIGINT is its own
         char* args[] = {host, switch_c, const_cast<char*>(command_line), nullptr};
         execv(host, args);
         int e = errno;
@@ -292,7 +370,8 @@ int os_read_key() {
     }
     int n = os_read(OS_STDIN, &c, 1);
     if (terminal) tcsetattr(OS_STDIN, TCSANOW, &saved);
-    return n == 1 ? c : -1;
+    if (n == 1) return c;
+    return break_seen ? OS_KEY_BREAK : -1;
 }
 
 void os_install_critical_error_handler() {}

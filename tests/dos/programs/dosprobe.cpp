@@ -22,6 +22,8 @@
 //   device P              whether the device or file P, opened, is the console
 //   switch                the switch character
 //   crit                  the critical-error handler against a fake DOS call
+//   break                 the break handler against a fake DOS call, then in a child run meanwhile
+//   vector23              the INT 23h vector (what a child run by break shows)
 //   bigenv N              runs DOSPROBE "exit 7" with an environment of N bytes
 //   squeeze D             runs DOSPROBE "exit 7" with its image size + D paragraphs of memory left
 //   err TEXT              TEXT on standard error
@@ -356,6 +358,62 @@ void op_crit() {
     line("switch ", os_switch_char() == '/' ? "/" : "other");
 }
 
+// ---- break ------------------------------------------------------------------
+
+// A stand-in for DOS meeting a break during a call: it issues INT 23h with
+// the caller's registers, the caller's frame of the call below. A handler
+// that returns here (IRET) asks DOS to make the call again: AX=EEEEh then
+// says so.
+asm(".pushsection .text.fake_break, \"ax\", @progbits\n"
+    ".code16\n"
+    "fake_break:\n"
+    "    int $0x23\n"
+    "    movw $0xEEEE, %ax\n"
+    "    iretw\n"
+    ".code16gcc\n"
+    ".popsection\n");
+extern "C" void fake_break();
+extern "C" void on_break();
+
+void out_vector(const char* label, uint32_t vector) {
+    out(label), out_hex(vector >> 16), out(":"), out_hex(vector & 0xFFFF), out("\r\n");
+}
+
+// One call through the fake, CF set before it: the registers and CF after.
+void fake_break_call(const char* label, uint16_t ax, uint16_t bx) {
+    uint16_t cx = 0x2222, dx = 0x3333;
+    bool carry;
+    asm volatile("stc\n\t"
+                 "int %[vector]"
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 : [vector] "i"(FAKE_VECTOR)
+                 : "memory");
+    out(label), out(" ax="), out_hex(ax), out(" bx="), out_hex(bx), out(" cx="), out_hex(cx), out(" dx="), out_hex(dx);
+    result_line(" carry", carry);
+}
+
+char vector_tail[] = "\x09 vector23\r";
+
+void op_break(const char* program) {
+    const uint32_t system = get_vector(0x23);
+    result_line("seen", os_break_seen());
+    os_catch_breaks();
+    const uint32_t ours = (uint32_t(dos_segment_of(nullptr)) << 16) | uint16_t(uintptr_t(&on_break));
+    line("vector ", get_vector(0x23) == ours ? "ours" : "not ours");
+    const uint32_t saved = get_vector(FAKE_VECTOR);
+    set_vector(FAKE_VECTOR, (uint32_t(dos_segment_of(nullptr)) << 16) | uint16_t(uintptr_t(&fake_break)));
+    fake_break_call("write", 0x4000, 2);  // any call but a read of standard input is made again
+    result_line("seen", os_break_seen());
+    fake_break_call("read", 0x3F00, 0);   // the wait for standard input ends
+    set_vector(FAKE_VECTOR, saved);
+    line("key ", os_read_key() == OS_KEY_BREAK ? "break" : "other");
+    char byte;
+    result_line("stdin", os_read(OS_STDIN, &byte, 1));
+    out_vector("system ", system);
+    result_line("run", dos_exec(program, vector_tail, dos_segment_of(dos_env_table)));
+    line("vector ", get_vector(0x23) == ours ? "ours" : "not ours");
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -411,6 +469,10 @@ int program_main(int argc, char** argv) {
             line("switch ", text);
         } else if (is("crit")) {
             op_crit();
+        } else if (is("break")) {
+            op_break(argv[0]);
+        } else if (is("vector23")) {
+            out_vector("child ", get_vector(0x23));
         } else if (is("bigenv")) {
             op_bigenv(argv[0], parse_number(a)), ++i;
         } else if (is("squeeze")) {
