@@ -36,6 +36,7 @@ SINKS = ("buffer_put", "sink_put")
 WALK_READERS = ("address_worth_reading", "address_read_line", "number_worth_reading", "number_read_line")
 INDIRECT_TARGETS = {
     "format_to": SINKS,
+    "put_text": SINKS,
     "put_number": SINKS,
     "namesfile_walk": WALK_READERS,
     "next_hit": WALK_READERS,

@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (c == 2) {
-            const unsigned k = i + 1 < t.size() ? uint8_t(t[++i]) % message_index.count : 0;
-            format.append(message_words + message_index.start[k], message_index.length[k]);
+            unsigned k = i + 1 < t.size() ? uint8_t(t[++i]) % message_table.count : 0;
+            const char* word = message_words;  // the k-th word, plain
+            while (k--) word += strlen(word) + 1;
+            format += word;
             continue;
         }
         if (c != '%') {
@@ -78,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const unsigned n = unsigned(format.size());
     std::vector<char> packed(n + 1);
-    std::vector<unsigned> best(n + 1), choice(n + 1);
-    const unsigned packed_length = message_pack(format.data(), n, packed.data(), best.data(), choice.data());
+    const unsigned packed_length = message_pack(format.data(), n, packed.data());
     FUZZ_CHECK(packed_length <= n);
     packed[packed_length] = 0;
 

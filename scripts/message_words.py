@@ -6,14 +6,14 @@
 Reads every message format in the C++ files under the folders (default:
 the folders of ONBNAME.COM under src/), that is the literal first format
 argument of each call of a packing macro (MESSAGE_CALLS below), and picks
-up to 128 words (codes 0x80..0xFF) that save the most bytes: a word used n
-times, its codes standing for its length L, saves n*(L-1) bytes and costs
-its L bytes in the table (the same message at two calls is one packed
-copy, counted once). Words never hold a '%' (a conversion stays as
-written) and are chosen greedily over the text that earlier words leave.
-The packer that the compiler runs finds the shortest packing of each
-message with the words it is given, so the table stays valid when messages
-change, only less tight.
+up to 128 words (codes 0x80..0xFF) in the order the compiler's packer
+applies them: each word, itself packed with the words before it, replaces
+its occurrences in what those left, so a word can hold the codes of
+earlier ones. Each round takes the run of symbols that saves the most: used
+n times and L symbols long, it saves n*(L-1) bytes and costs L+1 in the
+table (the same message at two calls is one packed copy, counted once).
+Words never hold a '%' (a conversion stays as written). Any table packs any
+message, so the table stays valid when messages change, only less tight.
 
 Without --write the figures are printed; --write writes the table to
 src/runtime/message_words.h, --show lists the words chosen.
@@ -99,51 +99,78 @@ def messages_in(text):
     return found
 
 
-def text_runs(message):
-    """The pieces of literal text of a format, between its conversions."""
-    return [run for run in re.split(r"%0?[0-9]*.?", message) if run]
+CONVERSION = re.compile(r"%0?[0-9]*.?", re.S)
 
 
-def choose(runs):
-    """Greedy choice: each round takes the substring that saves most over the text left."""
-    words = []
-    pieces = list(runs)  # text not yet covered by a word
-    while len(words) < CODES:
+def pack(text, words):
+    """The packing the compiler makes: the words applied in turn, each
+    occurrence of a word (itself packed with the words before it) left to
+    right replaced by its code. Symbols are characters, or ints for codes;
+    a conversion's characters are frozen. Returns (symbols, frozen)."""
+    symbols, frozen = [], []
+    i = 0
+    while i < len(text):
+        n = len(CONVERSION.match(text, i).group(0)) if text[i] == "%" else 1
+        symbols += text[i:i + n]
+        frozen += [n > 1 or text[i] == "%"] * n
+        i += n
+    for code, word in enumerate(words):
+        out, out_frozen, i = [], [], 0
+        while i < len(symbols):
+            if not frozen[i] and tuple(symbols[i:i + len(word)]) == word and not any(frozen[i:i + len(word)]):
+                out.append(code)
+                out_frozen.append(False)
+                i += len(word)
+            else:
+                out.append(symbols[i])
+                out_frozen.append(frozen[i])
+                i += 1
+        symbols, frozen = out, out_frozen
+    return symbols, frozen
+
+
+def runs(symbols, frozen):
+    """The stretches of a packed message between its conversions."""
+    found, run = [], []
+    for symbol, is_frozen in zip(symbols, frozen):
+        if is_frozen:
+            if run:
+                found.append(tuple(run))
+            run = []
+        else:
+            run.append(symbol)
+    if run:
+        found.append(tuple(run))
+    return found
+
+
+def choose(messages):
+    """Greedy choice: each round packs the messages with the words so far
+    and takes the run of symbols that saves most; a word is kept as its
+    plain text. Returns the plain words in their order."""
+    plain, packed = [], []
+    while len(plain) < CODES:
         counts = Counter()
-        for piece in pieces:
-            for length in range(2, min(LONGEST_WORD, len(piece)) + 1):
-                seen_at = {}
-                for start in range(len(piece) - length + 1):
-                    s = piece[start:start + length]
-                    if seen_at.get(s, -length) <= start - length:  # occurrences that do not overlap
-                        seen_at[s] = start
-                        counts[s] += 1
+        for message in messages:
+            for run in runs(*pack(message, packed)):
+                for length in range(2, min(LONGEST_WORD, len(run)) + 1):
+                    seen_at = {}
+                    for start in range(len(run) - length + 1):
+                        s = run[start:start + length]
+                        if seen_at.get(s, -length) <= start - length:  # occurrences that do not overlap
+                            seen_at[s] = start
+                            counts[s] += 1
         best, gain = None, 0
         for s, n in counts.items():
-            g = n * (len(s) - 1) - len(s)
-            if g > gain or (g == gain and best is not None and s < best):
+            g = n * (len(s) - 1) - len(s) - 1  # the word's bytes and its NUL in the table
+            if g > gain:
                 best, gain = s, g
         if best is None:
             break
-        words.append(best)
-        pieces = [p for piece in pieces for p in piece.split(best) if p]
-    return words
-
-
-def packed_length(message, words):
-    """The length of the shortest packing, as the compiler's packer finds it."""
-    n = len(message)
-    best = [0] * (n + 1)
-    for i in range(n - 1, -1, -1):
-        if message[i] == "%":
-            m = re.match(r"%0?[0-9]*.?", message[i:])
-            best[i] = best[i + len(m.group(0))] + len(m.group(0))
-            continue
-        best[i] = best[i + 1] + 1
-        for w in words:
-            if message.startswith(w, i):
-                best[i] = min(best[i], best[i + len(w)] + 1)
-    return best[0]
+        word = "".join(plain[x] if isinstance(x, int) else x for x in best)
+        plain.append(word)
+        packed.append(tuple(pack(word, packed)[0]))
+    return plain, packed
 
 
 def c_literal(word):
@@ -171,7 +198,8 @@ def write_header(words):
         "// message: a word that no longer occurs only costs its bytes.",
         "#pragma once",
         "",
-        "// Each word ends with a NUL; code 0x80 + k stands for the k-th word.",
+        "// Each word ends with a NUL; code 0x80 + k stands for the k-th word. The",
+        "// words are applied in this order, each to what the ones before it left.",
         "inline constexpr char message_words[] =",
     ]
     lines += [f"    {c_literal(w)}" for w in words]
@@ -196,12 +224,12 @@ def main():
         if bad:
             sys.exit(f"a message holds {bad[0]!r}, which a packed message cannot: {m!r}")
     messages = sorted(set(messages))  # the same text at two calls is one packed copy
-    words = choose([run for m in messages for run in text_runs(m)])
-    plain = sum(len(m) + 1 for m in messages)
-    packed = sum(packed_length(m, words) + 1 for m in messages)
-    table = sum(len(w) for w in words)
-    print(f"{len(messages)} messages, {plain} bytes; packed {packed} bytes, "
-          f"{len(words)} words in {table} bytes: {plain - packed - table} bytes saved")
+    words, packed = choose(messages)
+    plain_bytes = sum(len(m) + 1 for m in messages)
+    packed_bytes = sum(len(pack(m, packed)[0]) + 1 for m in messages)
+    table = sum(len(w) + 1 for w in packed)
+    print(f"{len(messages)} messages, {plain_bytes} bytes; packed {packed_bytes} bytes, "
+          f"{len(words)} words in {table} bytes: {plain_bytes - packed_bytes - table} bytes saved")
     if args.show:
         for w in words:
             print(repr(w))

@@ -21,55 +21,58 @@ static void put_number(FormatSink* sink, unsigned value, bool negative, unsigned
 }
 
 namespace {
-// The words as the formatter reads them: one after another, the last byte
-// of each with bit 7 set, so that no byte is spent between them.
-constexpr unsigned WORD_BYTES = unsigned(sizeof message_words) - 1 - message_index.count;
+// The packed words, each ending with a NUL, as the formatter reads them.
 struct WordBytes {
-    char bytes[WORD_BYTES];
+    char bytes[message_table.size];
 };
 constexpr WordBytes word_bytes() {
     WordBytes w{};
-    unsigned n = 0;
-    for (unsigned k = 0; k < message_index.count; ++k) {
-        for (unsigned i = 0; i < message_index.length[k]; ++i) w.bytes[n++] = message_words[message_index.start[k] + i];
-        w.bytes[n - 1] = char(w.bytes[n - 1] | 0x80);
-    }
+    for (unsigned i = 0; i < message_table.size; ++i) w.bytes[i] = message_table.bytes[i];
     return w;
 }
 constexpr WordBytes words = word_bytes();
 
-bool ends_word(char c) { return static_cast<unsigned char>(c) & 0x80; }
-
-// Writes the word that a code stands for.
-void put_word(FormatSink* sink, char code) {
+const char* word_of(char code) {
     const char* w = words.bytes;
     for (unsigned k = static_cast<unsigned char>(code) - MESSAGE_FIRST_CODE; k; --k)
-        while (!ends_word(*w++)) {}
-    const char* last = w;
-    while (!ends_word(*last)) ++last;
-    sink->put(sink, w, unsigned(last - w));
-    const char end = char(*last & 0x7F);
-    sink->put(sink, &end, 1);
+        while (*w++) {}
+    return w;
+}
+
+// Writes the text at p up to its end or its first '%', each code as the
+// word it stands for, and within that word the words its own codes stand
+// for (a word holds no '%'): open holds where each text being written goes
+// on. Returns where the text stopped.
+const char* put_text(FormatSink* sink, const char* p) {
+    const char* open[message_table.depth + 1];
+    unsigned depth = 0;
+    open[0] = p;
+    for (;;) {
+        const char* w = open[depth];
+        const char* run = w;
+        while (*w && *w != '%' && !message_is_code(*w)) ++w;
+        if (w > run) sink->put(sink, run, unsigned(w - run));
+        if (message_is_code(*w)) {
+            open[depth] = w + 1;
+            open[++depth] = word_of(*w);
+        } else if (depth) {
+            --depth;
+        } else {
+            return w;
+        }
+    }
 }
 }  // namespace
 
 void format_to(FormatSink* sink, const char* format, va_list args) {
-    const char* run = format;  // literal text not yet written
     for (const char* p = format;; ++p) {
-        if (*p && *p != '%' && !message_is_code(*p)) continue;
-        if (p > run) sink->put(sink, run, unsigned(p - run));
+        p = put_text(sink, p);
         if (!*p) return;
-        if (message_is_code(*p)) {
-            put_word(sink, *p);
-            run = p + 1;
-            continue;
-        }
         ++p;
         char pad = ' ';
         unsigned width = 0;
         if (*p == '0') pad = '0', ++p;
         while (*p >= '0' && *p <= '9') width = width * 10 + unsigned(*p++ - '0');
-        run = p + 1;
         const char* text = p;
         unsigned count = 1;
         char c;
@@ -94,10 +97,9 @@ void format_to(FormatSink* sink, const char* format, va_list args) {
             return;
         default:
             // "%%" is a '%', and a conversion this program does not use is
-            // written as it stands (its last two characters): either way they
-            // go out with the literal text after them.
-            run = *p == '%' ? p : p - 1;
-            continue;
+            // written as it stands (its last two characters).
+            if (*p != '%') --text, ++count;
+            break;
         }
         sink->put(sink, text, count);
     }

@@ -3,9 +3,12 @@
 // MESSAGE("...") is a pointer to a packed copy of a literal format in
 // read-only data; the literal itself is never emitted. A byte 0x80 + k of a
 // packed text stands for the k-th word of message_words, and the formatter
-// writes the word as literal text. A conversion ("%s", "%02d", "%%") stays
-// as written, so the formatter reads the same conversions as in the literal.
-// Two call sites with the same literal share one packed copy.
+// writes the word as literal text. The words are applied in their order,
+// each to what the ones before it left, so a word is itself packed with the
+// words before it, and its code can stand for codes. A conversion ("%s",
+// "%02d", "%%") stays as written, so the formatter reads the same
+// conversions as in the literal. Two call sites with the same literal share
+// one packed copy.
 #pragma once
 
 #include "runtime/message_words.h"
@@ -15,91 +18,109 @@ enum : unsigned { MESSAGE_FIRST_CODE = 0x80, MESSAGE_CODES = 128 };
 // Whether a byte of a packed text stands for a word.
 constexpr bool message_is_code(char c) { return static_cast<unsigned char>(c) >= MESSAGE_FIRST_CODE; }
 
-// Where each word of the table starts, and its length: for the packer.
-struct MessageWordIndex {
-    unsigned count;
-    unsigned start[MESSAGE_CODES];
-    unsigned length[MESSAGE_CODES];
-    unsigned end;  // where the words read end: the table's own NUL when all were read
-};
-
-constexpr MessageWordIndex message_word_index() {
-    MessageWordIndex index{};
-    while (index.count < MESSAGE_CODES && message_words[index.end]) {
-        unsigned n = 0;
-        while (message_words[index.end + n]) ++n;
-        index.start[index.count] = index.end;
-        index.length[index.count] = n;
-        ++index.count;
-        index.end += n + 1;
-    }
-    return index;
-}
-inline constexpr MessageWordIndex message_index = message_word_index();
-static_assert(message_index.end + 1 == sizeof message_words,
-              "the word table holds at most 128 words, none empty, each ending with a NUL");
-
-// The length of the conversion that starts with the '%' at plain[i]: '%',
+// The length of the conversion that starts with the '%' at text[i]: '%',
 // an optional '0', digits, and the conversion's own character.
-constexpr unsigned message_conversion_length(const char* plain, unsigned i, unsigned n) {
+constexpr unsigned message_conversion_length(const char* text, unsigned i, unsigned n) {
     unsigned j = i + 1;
-    if (j < n && plain[j] == '0') ++j;
-    while (j < n && plain[j] >= '0' && plain[j] <= '9') ++j;
+    if (j < n && text[j] == '0') ++j;
+    while (j < n && text[j] >= '0' && text[j] <= '9') ++j;
     return (j < n ? j + 1 : j) - i;
 }
 
-// Packs the n bytes of plain into out (n bytes at most): the shortest
-// packing, found from the end backwards. best and choice have room for
-// n + 1 entries. Returns the packed length. plain holds no byte above 127,
-// which would read as a code.
-constexpr unsigned message_pack(const char* plain, unsigned n, char* out, unsigned* best, unsigned* choice) {
-    best[n] = 0;
-    for (unsigned i = n; i-- > 0;) {
-        if (plain[i] == '%') {
-            const unsigned length = message_conversion_length(plain, i, n);
-            best[i] = best[i + length] + length;
-            choice[i] = 0;
-            continue;
-        }
-        best[i] = best[i + 1] + 1;
-        choice[i] = 0;
-        for (unsigned k = 0; k < message_index.count; ++k) {
-            const unsigned length = message_index.length[k];
-            if (length > n - i || best[i + length] + 1 >= best[i]) continue;
-            const char* word = message_words + message_index.start[k];
+// The words packed, one after another, each ending with a NUL: the table
+// the formatter reads, and what the packer looks for.
+struct MessageWordTable {
+    char bytes[sizeof message_words];
+    unsigned start[MESSAGE_CODES];
+    unsigned length[MESSAGE_CODES];
+    unsigned count;
+    unsigned size;   // bytes used, the NULs included
+    unsigned depth;  // the most words that one code's expansion has open at once
+};
+
+// Replaces, in the n bytes at text, every occurrence of the first `words`
+// packed words in turn by its code, left to right; a conversion is never
+// part of one. Returns the new length.
+constexpr unsigned message_apply_words(char* text, unsigned n, const MessageWordTable& table, unsigned words) {
+    for (unsigned k = 0; k < words; ++k) {
+        const char* word = table.bytes + table.start[k];
+        const unsigned length = table.length[k];
+        unsigned to = 0;
+        for (unsigned i = 0; i < n;) {
+            if (text[i] == '%') {
+                for (unsigned end = i + message_conversion_length(text, i, n); i < end;) text[to++] = text[i++];
+                continue;
+            }
             unsigned j = 0;
-            while (j < length && plain[i + j] == word[j]) ++j;
-            if (j < length) continue;
-            best[i] = best[i + length] + 1;
-            choice[i] = k + 1;
+            while (j < length && i + j < n && text[i + j] == word[j]) ++j;
+            if (j == length) {
+                text[to++] = char(MESSAGE_FIRST_CODE + k);
+                i += length;
+            } else {
+                text[to++] = text[i++];
+            }
         }
+        n = to;
     }
-    unsigned length = 0;
-    for (unsigned i = 0; i < n;) {
-        if (choice[i]) {
-            out[length++] = char(MESSAGE_FIRST_CODE + choice[i] - 1);
-            i += message_index.length[choice[i] - 1];
-        } else if (plain[i] == '%') {
-            for (unsigned end = i + message_conversion_length(plain, i, n); i < end;) out[length++] = plain[i++];
-        } else {
-            out[length++] = plain[i++];
+    return n;
+}
+
+constexpr MessageWordTable message_word_table() {
+    MessageWordTable t{};
+    unsigned depth[MESSAGE_CODES] = {};
+    unsigned from = 0;  // the next plain word in message_words
+    while (t.count < MESSAGE_CODES && message_words[from]) {
+        unsigned n = 0;
+        for (; message_words[from + n]; ++n) t.bytes[t.size + n] = message_words[from + n];
+        from += n + 1;
+        const unsigned k = t.count;
+        t.start[k] = t.size;
+        t.length[k] = message_apply_words(t.bytes + t.size, n, t, k);
+        depth[k] = 1;
+        for (unsigned i = 0; i < t.length[k]; ++i) {
+            const char c = t.bytes[t.start[k] + i];
+            if (!message_is_code(c)) continue;
+            const unsigned inner = depth[static_cast<unsigned char>(c) - MESSAGE_FIRST_CODE] + 1;
+            if (inner > depth[k]) depth[k] = inner;
         }
+        if (depth[k] > t.depth) t.depth = depth[k];
+        t.bytes[t.size + t.length[k]] = 0;
+        t.size += t.length[k] + 1;
+        ++t.count;
     }
-    return length;
+    return t;
+}
+inline constexpr MessageWordTable message_table = message_word_table();
+
+// Every word was read: at most 128 of them, none empty, none with a '%'
+// (which would take a conversion into a word) or a byte above 127.
+constexpr bool message_words_sound() {
+    unsigned at = 0;
+    for (unsigned k = 0; k < message_table.count; ++k, ++at)
+        for (; message_words[at]; ++at)
+            if (message_words[at] == '%' || message_is_code(message_words[at])) return false;
+    return at + 1 == sizeof message_words;
+}
+static_assert(message_words_sound(), "the word table holds at most 128 words, none empty, each ending with a NUL, "
+                                     "and no word holds a '%' or a byte above 127");
+
+// Packs the n bytes of plain into out (n bytes at most). Returns the packed
+// length. plain holds no byte above 127, which would read as a code.
+constexpr unsigned message_pack(const char* plain, unsigned n, char* out) {
+    for (unsigned i = 0; i < n; ++i) out[i] = plain[i];
+    return message_apply_words(out, n, message_table, message_table.count);
 }
 
 // A literal of N bytes (its NUL included), packed.
 template <unsigned N>
 struct MessagePacking {
     char text[N];
-    unsigned best[N];
-    unsigned choice[N];
     unsigned length;
 };
 template <unsigned N>
 constexpr MessagePacking<N> message_packing(const char (&plain)[N]) {
     MessagePacking<N> p{};
-    p.length = message_pack(plain, N - 1, p.text, p.best, p.choice);
+    p.length = message_pack(plain, N - 1, p.text);
     return p;
 }
 
