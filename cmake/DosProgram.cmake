@@ -59,10 +59,14 @@ set(ONBNAME_DOS_CXX_FLAGS
     # no shrink-wrapping, no inlining of small functions called more than
     # once, no switch lookup tables, no jump threading (which copies blocks),
     # no dominator passes, no dead-store pass (whose rewrites came out longer),
-    # no saving of registers around calls in place of callee-saved ones.
+    # no saving of registers around calls in place of callee-saved ones;
+    # no forward propagation of RTL, no replacement of a loop's final
+    # values, no merging of the tails of blocks (each of these three
+    # rewrites came out longer: 100 bytes in all).
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     -fno-thread-jumps -fno-tree-dse -fno-caller-saves
+    -fno-forward-propagate -fno-tree-scev-cprop -fno-tree-tail-merge
     # The whole program is optimised at link time: calls across files inline
     # and unused arguments go.
     -flto
