@@ -727,16 +727,30 @@ def dos_address_boots(report, work, dbs, builds, runs):
                 report.add("  %s" % a, {label: "%.3f s" % t[a] for label, t in at.items()})
 
 
+def walk_blocks(walk):
+    """{label: [(header, owner, paragraphs, name)]}: the blocks of each listing of a MEMWALK.LOG."""
+    listings, blocks = {}, None
+    for line in walk.splitlines():
+        if line.startswith("== "):
+            blocks = listings.setdefault(line[3:], [])
+        elif line.startswith("block ") and blocks is not None:
+            fields = line.split()
+            blocks.append((int(fields[1], 16), int(fields[3], 16), int(fields[5], 16),
+                           fields[7] if len(fields) > 7 else ""))
+    return listings
+
+
 def held_during_exec(work, dbs, builds):
-    """The memory ONBNAME.COM holds while a child runs, as a child sees it: a walk of the memory control blocks.
+    """The memory ONBNAME.COM holds while its commands run, as a child sees it: a walk of the memory control blocks.
 
     The usual start of a listed PC in DOSBox, with MEMWALK.COM on C:: the
-    NET.COM stand-in runs it at "net config", and it lists every block of the
-    chain. The blocks owned by the PSP of ONBNAME.COM's own block (the
-    program's block and any environment block), each with its 16-byte
-    header, are what stays taken. Every build's ONBNAME.COM runs among the
-    programs of the first build (now's): NET.COM, REGEDIT.COM, MEMWALK.COM and
-    ERRCAP.COM. Returns {label: (bytes, the paragraphs of each block)}.
+    stand-ins run it at each call, NET.COM at "net config" and REGEDIT.COM
+    at the import, and it lists every block of the chain. The blocks owned
+    by the PSP of ONBNAME.COM's own block (the program's block and any
+    environment block), each with its 16-byte header, are what stays taken.
+    Every build's ONBNAME.COM runs among the programs of the first build
+    (now's): NET.COM, REGEDIT.COM, MEMWALK.COM and ERRCAP.COM. Returns
+    {label: {listing: (bytes, the paragraphs of each block)}}.
     """
     dosbox = dosbox_module()
     harness = builds[0]
@@ -751,35 +765,50 @@ def held_during_exec(work, dbs, builds):
     runner = dosbox.DosBox(harness.dos_file("ERRCAP.COM"), workdir=os.path.join(work, "walk"), timeout=120)
     held = {}
     for case, result in zip(cases, runner.run(cases)):
-        walk = (result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1")
-        blocks = [line.split() for line in walk.splitlines() if line.startswith("block ")]
-        # A program's own block is the one its PSP opens (owner = header + 1); the
-        # name field of other blocks may hold what an earlier owner left there.
-        owners = [b[3] for b in blocks if b[-1] == "ONBNAME" and int(b[3], 16) == int(b[1], 16) + 1]
-        if result.status != 0 or len(owners) != 1:
-            raise RuntimeError("%s memory walk: status %r, blocks %r" % (case.name, result.status, blocks))
-        paragraphs = [int(b[5], 16) for b in blocks if b[3] == owners[0]]
-        held[case.name] = (sum((p + 1) * 16 for p in paragraphs), paragraphs)
+        listings = walk_blocks((result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1"))
+        held[case.name] = {}
+        for label, blocks in listings.items():
+            # A program's own block is the one its PSP opens (owner = header + 1); the
+            # name field of other blocks may hold what an earlier owner left there.
+            owners = [owner for header, owner, _, name in blocks if name == "ONBNAME" and owner == header + 1]
+            if result.status != 0 or len(owners) != 1:
+                raise RuntimeError("%s memory walk at %s: status %r, blocks %r" % (case.name, label, result.status,
+                                                                                   blocks))
+            paragraphs = [p for _, owner, p, _ in blocks if owner == owners[0]]
+            held[case.name][label] = (sum((p + 1) * 16 for p in paragraphs), paragraphs)
+        if "net config" not in held[case.name]:
+            raise RuntimeError("%s memory walk: no listing at net config: %r" % (case.name, sorted(listings)))
     return held
 
 
+def held_at_the_import(report, held):
+    """The row of what ONBNAME.COM holds while the Registry Editor imports (a build whose REGEDIT.COM walks)."""
+    at_import = {label: by_command.get("regedit") for label, by_command in held.items()}
+    report.add("memory held during the import (memory walk)",
+               {label: "%d bytes (%.1f KiB), %s" % (n[0], n[0] / KIB, " + ".join("%d par." % p for p in n[1]))
+                if n else "not walked" for label, n in at_import.items()}, "<= 3 KiB",
+               bool(at_import["now"]) and at_import["now"][0] <= 3 * KIB)
+
+
 def footprint(report, work, dbs, builds):
-    """The memory ONBNAME.COM holds while a child runs, from a walk of the memory blocks, and its size."""
+    """The memory ONBNAME.COM holds while its commands run, from a walk of the memory blocks, and its size."""
     held = held_during_exec(work, dbs, builds)
+    at_config = {label: by_command["net config"] for label, by_command in held.items()}
     sizes, kept = {}, {}
     for b in builds:
         sizes[b.label] = os.path.getsize(b.dos_file("ONBNAME.COM"))
         with open(os.path.join(b.folder, "onbname_com.dos", "ONBNAME.COM.map")) as f:
             m = re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", f.read())
         kept[b.label] = "%d bytes" % (int(m.group(1), 16) * 16) if m else "no __image_paragraphs"
-    report.add("memory held during EXEC (walk of the blocks)",
-               {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, (n, _) in held.items()}, "<= 22 KiB",
-               held["now"][0] <= 22 * KIB)
+    report.add("memory held during net config /yes (memory walk)",
+               {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, (n, _) in at_config.items()}, "<= 22 KiB",
+               at_config["now"][0] <= 22 * KIB)
     report.add("  its blocks (each with a 16-byte header)",
-               {label: " + ".join("%d par." % p for p in blocks) for label, (_, blocks) in held.items()})
-    report.add("  of which the image, .bss and stack (link map)", kept)
+               {label: " + ".join("%d par." % p for p in blocks) for label, (_, blocks) in at_config.items()})
+    held_at_the_import(report, held)
+    report.add("  the whole block at start (link map)", kept)
     report.add("ONBNAME.COM size", {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, n in sizes.items()},
-               "<= 15 KiB", sizes["now"] <= 15 * KIB)
+               "<= 21 KiB", sizes["now"] <= 21 * KIB)
 
 
 def machine():

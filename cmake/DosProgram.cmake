@@ -1,18 +1,24 @@
 # DosProgram.cmake: builds real-mode DOS .COM programs with the project's g++ (-m16) and GNU ld, apart from every host flag.
 #
 #   include(cmake/DosProgram.cmake)
-#   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] <sources>...)
+#   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] [LAST_ACT] <sources>...)
 #
 # The sources (relative to the calling folder) are compiled together with the
 # DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
-# gives its size and one the memory it keeps while it runs a child (the
-# copy of the environment comes on top, sized at start). With
+# gives its size and one the memory its block takes at start and keeps while
+# it runs a command through the interpreter (the copy of the environment
+# comes on top, sized at start). With
 # CHECK_STACK, cmake/stack_depth.py then sums the frames of the deepest call
 # path (g++'s -fcallgraph-info, written by the link-time optimiser for the
 # code as linked) and fails the build unless the reserve (DOS_STACK_SIZE in
-# com.ld) is at least twice that.
+# com.ld) is at least twice that. Every link is followed by
+# cmake/resident_check.py, which fails the build when the resident part
+# (src/platform/dos/last_act.S) refers to anything above itself and the last
+# act's room; with LAST_ACT (a program that runs os_run_last), also when the
+# resident stack (DOS_LAST_STACK_SIZE) is less than twice what the last act
+# takes of it.
 #
 # The same file run with `cmake -P` (ONBNAME_DOS_COM and ONBNAME_DOS_MAP set)
 # prints those two lines; the link step calls it that way.
@@ -24,10 +30,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
         message(FATAL_ERROR "${ONBNAME_DOS_MAP}: no __image_paragraphs")
     endif()
     math(EXPR paragraphs "${CMAKE_MATCH_1}")
-    math(EXPR kept "${paragraphs} * 16")
+    math(EXPR whole "${paragraphs} * 16")
+    file(STRINGS "${ONBNAME_DOS_MAP}" line REGEX "__transient_start = " LIMIT_COUNT 1)
+    if(NOT line MATCHES "(0x[0-9a-fA-F]+)")
+        message(FATAL_ERROR "${ONBNAME_DOS_MAP}: no __transient_start")
+    endif()
+    math(EXPR kept "${CMAKE_MATCH_1}")
     get_filename_component(name "${ONBNAME_DOS_COM}" NAME)
     message("${name}: ${size} bytes")
-    message("${name}: ${kept} bytes (${paragraphs} paragraphs) kept during EXEC, and the copy of the environment (its size and 64 bytes)")
+    message("${name}: ${whole} bytes (${paragraphs} paragraphs) at start, ${kept} kept while os_run_interpreter runs a command; the copy of the environment (its size and 64 bytes) on top of each")
     return()
 endif()
 
@@ -77,6 +88,9 @@ set(ONBNAME_DOS_PLATFORM_SOURCES
     "${ONBNAME_DOS_ROOT}/src/platform/dos/start.S"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/startup.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/platform_dos.cpp"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/last_act.cpp"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/last_act.S"
+    "${ONBNAME_DOS_ROOT}/src/platform/dos/take_back.S"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/support.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/error_text.cpp")
 
@@ -88,7 +102,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     set(script "${ONBNAME_DOS_ROOT}/src/platform/dos/com.ld")
 
     set(sources)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK" "" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK;LAST_ACT" "" "")
     foreach(source IN LISTS arg_UNPARSED_ARGUMENTS ONBNAME_DOS_PLATFORM_SOURCES)
         get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         list(APPEND sources "${source}")
@@ -130,19 +144,29 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
             --name "${OUTPUT_FILE_NAME}" --entry dos_start --entry-frame 4 --linker-script "${script}"
             --symbols "${kept}" "${graph}")
     endif()
+    # The resident part's check; with LAST_ACT it follows the last act's
+    # every path for the stack it takes too.
+    set(resident_check "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/resident_check.py"
+        --name "${OUTPUT_FILE_NAME}")
+    if(arg_LAST_ACT)
+        list(APPEND resident_check --last-act dos_last_act)
+    endif()
     add_custom_command(
         OUTPUT "${com}"
         BYPRODUCTS "${kept}" "${map}" "${graph}"
         COMMAND "${ONBNAME_DOS_CXX}" ${ONBNAME_DOS_CXX_FLAGS} -static -no-pie
                 -flto-partition=one -fcallgraph-info=su "-dumpdir" "${work}/"
                 -Wl,-m,elf_i386 -Wl,--oformat=elf32-i386 -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections
-                "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
+                -Wl,--emit-relocs "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
                 -o "${kept}" ${objects}
         COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
+        # Fails the build when the resident part reaches above itself and its room.
+        COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
+                "${ONBNAME_DOS_ROOT}/cmake/resident_check.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

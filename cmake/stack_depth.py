@@ -12,14 +12,15 @@ it DOS's call of the critical-error handler with the program's registers
 (DOS's call of the break handler, which calls no program code, takes less:
 its own frame and one push).
 
-    stack_depth.py --entry dos_start --entry-frame 4 --linker-script com.ld [--symbols ELF] FILE.ci...
+    stack_depth.py --entry dos_start --entry-frame 4 --linker-script com.ld [--reserve SYMBOL] [--symbols ELF] FILE.ci...
 
 With --symbols, a callee without a node of its own that the linked program
 holds at the same address as a function with one (functions folded into
 one, such as two identical length loops) takes that function's frame.
 
-Prints the depth, the reserve (DOS_STACK_SIZE in the linker script) and the
-deepest path; fails when the reserve is not at least twice the depth.
+Prints the depth, the reserve (DOS_STACK_SIZE in the linker script, or the
+symbol --reserve names) and the deepest path; fails when the reserve is not
+at least twice the depth.
 """
 import argparse
 import re
@@ -43,6 +44,12 @@ INDIRECT_TARGETS = {
     "walk_block": WALK_READERS,
     "read_line_from_file": WALK_READERS,
 }
+
+# Functions written in assembly, which have no node: the bytes each puts on
+# the stack, return address included. The last act's first half pushes
+# nothing before it moves to the resident stack (cmake/resident_check.py
+# follows it from there); take_back.S keeps three registers.
+ASM_FRAMES = {"dos_last_act": 4, "dos_take_back": 4 + 3 * 4}
 
 NODE = re.compile(r'node: \{ title: "([^"]*)" label: "([^"]*)"')
 EDGE = re.compile(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')
@@ -76,6 +83,10 @@ def load(files):
         for source, target in EDGE.findall(text):
             calls.setdefault(source, set()).add(target)
     titles.discard("__indirect_call")
+    for targets in calls.values():
+        for target in targets & ASM_FRAMES.keys():
+            titles.add(target)
+            frames[target] = ASM_FRAMES[target]
     return frames, base_names(sorted(titles)), calls
 
 
@@ -148,6 +159,7 @@ def main():
     p.add_argument("--entry", required=True)
     p.add_argument("--entry-frame", type=int, default=0, help="bytes the start-up code puts below the entry")
     p.add_argument("--linker-script", required=True)
+    p.add_argument("--reserve", default="DOS_STACK_SIZE", help="the linker script's symbol that holds the reserve")
     p.add_argument("--name", default="the program")
     p.add_argument("--symbols", help="the linked ELF program, for functions folded into one")
     p.add_argument("files", nargs="+")
@@ -157,9 +169,9 @@ def main():
     total, path = deepest(a.entry, frames, names, calls, aliases)
     depth = a.entry_frame + total + INTERRUPT_FRAMES
     with open(a.linker_script) as f:
-        m = re.search(r"DOS_STACK_SIZE\s*=\s*(\d+)\s*;", f.read())
+        m = re.search(r"\b%s\s*=\s*(\d+)\s*;" % re.escape(a.reserve), f.read())
     if not m:
-        sys.exit("stack_depth: no DOS_STACK_SIZE in %s" % a.linker_script)
+        sys.exit("stack_depth: no %s in %s" % (a.reserve, a.linker_script))
     reserve = int(m.group(1))
     print("%s: deepest stack %d bytes (calls %d, start-up %d, interrupt frames %d), reserve %d bytes" % (
         a.name, depth, total, a.entry_frame, INTERRUPT_FRAMES, reserve))

@@ -10,13 +10,19 @@ namespace {
 const char* not_run;
 }  // namespace
 
-int run_command(const char* command_line) {
+const char* command_interpreter(const char* command_line) {
     const char* interpreter = os_getenv("COMSPEC");
     not_run = "COMSPEC is not set";
-    if (!interpreter || !interpreter[0]) return -1;
+    if (!interpreter || !interpreter[0]) return nullptr;
     static_assert(OS_COMMAND_MAX == 123, "the reason below names the limit");
     not_run = "it is longer than 123 characters";
-    if (text_length(command_line) > OS_COMMAND_MAX) return -1;
+    if (text_length(command_line) > OS_COMMAND_MAX) return nullptr;
+    return interpreter;
+}
+
+int run_command(const char* command_line) {
+    const char* interpreter = command_interpreter(command_line);
+    if (!interpreter) return -1;
     stream_flush_all();
     const int started = os_run_interpreter(interpreter, command_line);
     not_run = os_error_text(-started);  // the interpreter's, as DOS words it
@@ -24,5 +30,9 @@ int run_command(const char* command_line) {
 }
 
 void report_not_run(const char* command_line, const char* then) {
-    stderr_printf("Could not run %s through COMSPEC: %s.%s\n", command_line, not_run, then);
+    stderr_printf("Could not run %s through COMSPEC: %s%s", command_line, not_run, then);
+}
+
+bool form_not_run_head(NotRunHead& head, const char* command_line) {
+    return text_format(head, "Could not run %s through COMSPEC: ", command_line);  // as above, up to the reason
 }

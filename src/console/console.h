@@ -1,12 +1,15 @@
 // console.h: what every stage uses to talk to the operator and the system: the endings, messages on standard error, environment look-ups and the command runner.
 #pragma once
 
+#include "platform/platform.h"
 #include "runtime/message.h"
 
 // ---- endings (endings.cpp) --------------------------------------------------
 
 // Bell, "Press Enter to exit", one whole line read and dropped, status 255.
 [[noreturn]] void pause_and_exit();
+// What pause_and_exit writes before it waits: the bell and the request.
+extern const char pause_prompt[];
 // Three bells, the network logoff, then a halt that neither returns nor exits.
 [[noreturn]] void abort_with_logoff();
 // A Ctrl-C or Ctrl-Break at a question to the operator (the computer name,
@@ -62,6 +65,15 @@ void require_env(const char* name, char (&dst)[N]) { require_env_raw(name, dst, 
 // status), -1 when nothing ran: COMSPEC unset, a line over 123 characters,
 // or an interpreter that could not start.
 int run_command(const char* command_line);
-// After run_command gave -1: "Could not run LINE: REASON." and then, on
-// the same line, what follows from it, on standard error.
+// The interpreter run_command would start for the line, or null when it
+// would run nothing (COMSPEC unset, a line over 123 characters), the
+// reason kept for report_not_run.
+const char* command_interpreter(const char* command_line);
+// After run_command gave -1: "Could not run LINE through COMSPEC: REASON"
+// and then what follows the reason, from its full stop to the line end
+// (".\n" at least), on standard error.
 void report_not_run(const char* command_line, const char* then);
+// The same sentence up to the reason, for a command whose start the
+// platform reports itself (os_run_last). Always fits.
+using NotRunHead = char[sizeof "Could not run  through COMSPEC: " + OS_COMMAND_MAX];
+bool form_not_run_head(NotRunHead& head, const char* command_line);

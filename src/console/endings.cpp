@@ -5,8 +5,10 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
+const char pause_prompt[] = "\aPress Enter to exit\n";  // \a: the bell
+
 void pause_and_exit() {
-    stderr_printf("%cPress Enter to exit\n", BELL);  // the bell, then the request
+    stream_print(stream_err, pause_prompt);
     char line[32];
     stream_read_line(stream_in, line);  // however long, the whole line goes
     program_exit(255);

@@ -46,7 +46,7 @@ int run_report(const char* temp) {
 // said instead.
 void explain_no_address(int ran) {
     if (ran < 0) {
-        report_not_run(report_command, "");
+        report_not_run(report_command, ".\n");
         return;
     }
     Stream* report = stream_open_read(report_path);

@@ -11,8 +11,10 @@
 
 [[noreturn]] static void print_usage(char** argv) {
     stderr_printf("usage: %s [Path to NetNames Database]\n"
-                 "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n",
-                 argv[0]);
+                 "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n"
+                 "usage: %s /N [Path to NetNames Database]\n"
+                 "/N tells what this boot would do, and changes nothing\n",
+                 argv[0], argv[0]);
     char default_dir[WINDIR_SIZE];
     require_env("WINDIR", default_dir);
     fail_and_exit("In your case, %s\\netnames.db will be used by default\n", default_dir);
@@ -45,19 +47,40 @@ static void open_database(int argc, char** argv) {
     }
 }
 
+// A dry run (/N), and the name as the lookup or CHN gave it, for its
+// answer. Global: the main sequence's frame is on the deepest call path.
+static bool dry_run;
+static ComputerName looked_up;
+
 int program_main(int argc, char** argv) {
     os_catch_breaks();  // from here on no break ends the run through DOS's own handler
     stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
+    // /N, the dry run: the boot's own steps up to the name, then what this
+    // boot would do, told and not done.
+    const char* first = argc > 1 ? argv[1] : "";
+    dry_run = first[0] == '/' && text_upper(first[1]) == 'N' && !first[2];
+    if (dry_run) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
     get_hardware_address(hardware_address);
-    find_computer_name(database_path, computer_name, hardware_address);
+    const unsigned line = find_computer_name(database_path, computer_name, hardware_address, dry_run);
+    text_copy(looked_up, computer_name);
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
     if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
     check_values_to_apply(computer_name);
-    write_registry_script(computer_name, temp_dir);
-    write_env_batch(computer_name, hardware_address, temp_dir);
-    program_exit(0);  // closes the names database and writes out standard output
+    if (dry_run) {
+        if (line)
+            stream_printf(stream_out, "%s (line %u)", looked_up, line);
+        else
+            stream_printf(stream_out, "CHN=%s", looked_up);
+        stream_printf(stream_out, ": this PC is named %s\n", computer_name);
+        program_exit(0);
+    }
+    apply_computer_name(computer_name, hardware_address, temp_dir);  // the last act: it ends the run
 }

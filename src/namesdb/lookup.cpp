@@ -7,7 +7,7 @@
 #include "runtime/text.h"
 
 namespace {
-EntryKey wanted;
+OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
@@ -21,23 +21,31 @@ void warn_about_name(const ComputerName& name) {
 
 // A name with a character Windows refuses in a computer name, a blank or a
 // control character (a NUL byte among them) is not applied: the line that
-// gives it is told.
-void refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path) {
+// gives it is told. Returns that line when a dry run asks for it, else 0.
+unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
+                         bool dry_run) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
     const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
-    if (!nul && !fault) return;
+    if (!nul && !fault && !dry_run) return 0;
     const unsigned line = namesfile_entry_line(db, found);
+    if (!line) {
+        fail_and_exit("Error while reading %s\n", path);
+    }
     if (nul) {
         fail_and_exit("The name in line %u of %s holds a NUL byte after %s: %s. Nothing is changed.\n", line, path,
                       name, namesfile_name_control);
     }
-    fail_and_exit("The name %s in line %u of %s cannot be used: %s. Nothing is changed.\n", name, line, path, fault);
+    if (fault) {
+        fail_and_exit("The name %s in line %u of %s cannot be used: %s. Nothing is changed.\n", name, line, path,
+                      fault);
+    }
+    return line;
 }
 }  // namespace
 
-void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address) {
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run) {
     optional_env("CHN", name);
-    if (name[0]) return;
+    if (name[0]) return 0;
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
         fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
@@ -60,13 +68,15 @@ void find_computer_name(const char* path, ComputerName& name, const HardwareAddr
         fail_and_exit("Error while reading %s\n", path);
     }
     if (found.status == LOOKUP_NOT_LISTED) {
+        if (dry_run) tell_update_process(path);
         run_update_process(address, name, path);  // which closes the files first
         // Added, and the operator has pressed Enter: without a word the
         // halted PC would look frozen.
         stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
-    refuse_bad_name(db, found, name, path);
+    const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);
+    return line;
 }

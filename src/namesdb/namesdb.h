@@ -6,12 +6,20 @@
 
 // Fills name from CHN or from the first database line that holds the
 // address. For an unlisted PC it runs the update process and never returns.
-void find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address);
+// A dry run changes nothing: it returns the entry's line (0 for CHN), and
+// for an unlisted PC tells what the update process would do.
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address,
+                            bool dry_run = false);
 
 // Adds an unlisted PC to the database: numbered from CHNPREFIX, or named by
 // the operator. Returns once it is added and the operator has pressed Enter;
 // every failure ends the run.
 void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path);
+// What the update process would do for an unlisted PC, on standard output,
+// with nothing asked, locked or written: the operator asked for a name, or
+// the name the numbering gives it now; ends the run with status 1. What the
+// update process refuses ends the run as it would there.
+[[noreturn]] void tell_update_process(const char* path);
 
 // The guard that PCs adding themselves to one database take around scan and
 // append: a lock on a region past any data, waited for a bounded time.

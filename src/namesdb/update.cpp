@@ -4,6 +4,7 @@
 #include "namesfile/namesfile.h"
 #include "platform/platform.h"
 #include "relogin/relogin.h"
+#include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -21,7 +22,9 @@ char server[SERVER_SIZE];
 char share[SHARE_SIZE];
 char drive[DRIVE_SIZE];
 char prefix[PREFIX_SIZE];
-UsedNumbers used_numbers;
+// The add's work texts: no command runs while they are in use (after a
+// failed open the logoff runs, then the halt), so they are transient.
+OS_TRANSIENT UsedNumbers used_numbers;
 
 enum : unsigned {
     ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
@@ -30,17 +33,22 @@ enum : unsigned {
     // when needed, the longest name, two tabs, the longest address, and its
     // own carriage return and line feed, blanks filling the rest.
     ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
+    // The same for a line of the audit log: the date and time, the name, the
+    // address (bare), how the PC was named and a re-login's user name.
+    LOG_WIDTH = 2 + 19 + 1 + COMPUTER_NAME_SIZE - 1 + 1 + ADDRESS_DIGITS + 1 + 8 + 1 + CREDENTIAL_MAX + 2,
 };
-char entry_line[ENTRY_WIDTH + 1];
+static_assert(unsigned(LOG_WIDTH) >= unsigned(ENTRY_WIDTH), "the line being written holds an entry");
+OS_TRANSIENT char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, being written
+// The file and the log hold the address bare, whatever notation it was
+// given in (global: the entry writer's frame is on the deepest call path).
+OS_TRANSIENT AddressDigits bare;
 // The work texts of an unguarded add's check for a name another PC took.
-EntryKey name_key;
-ComputerName other_name;
+OS_TRANSIENT EntryKey name_key;
+OS_TRANSIENT ComputerName other_name;
 
-// The entry's bytes in entry_line: a line break first when the data does
-// not end in one, "name<TAB><TAB>address", blanks up to width (when it is
-// wider), and its own carriage return and line feed. Returns their count.
-unsigned form_entry(bool line_break, const char* name, const char* address, unsigned width) {
-    text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
+// Ends the line in entry_line: blanks up to width (when it is wider), and
+// its own carriage return and line feed. Returns the count of its bytes.
+unsigned end_line(unsigned width) {
     unsigned n = text_length(entry_line);
     while (n + 2 < width) entry_line[n++] = ' ';
     entry_line[n++] = '\r';
@@ -48,14 +56,20 @@ unsigned form_entry(bool line_break, const char* name, const char* address, unsi
     return n;
 }
 
-// Guarded, no other PC writes: the entry goes in one write where the data
-// ended, in place of trailing Ctrl-Z characters, and a write that fails
-// half-way is cut back off, as a half line would run into the next PC's
-// entry. True when it is in the file whole.
-bool write_entry_guarded(int handle, const NamesfileDataEnd& end, const char* name, const char* address) {
+// The entry's bytes in entry_line: a line break first when the data does
+// not end in one, "name<TAB><TAB>address", then end_line.
+unsigned form_entry(bool line_break, const char* name, const char* address, unsigned width) {
+    text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
+    return end_line(width);
+}
+
+// Guarded, no other PC writes: the n bytes of entry_line go in one write
+// where the data ended, in place of trailing Ctrl-Z characters, and a write
+// that fails half-way is cut back off, as a half line would run into the
+// next PC's. True when the line is in the file whole.
+bool write_line_guarded(int handle, const NamesfileDataEnd& end, unsigned n) {
     if (end.at < end.size && (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
         return false;
-    const unsigned n = form_entry(end.needs_break, name, address, 0);
     const int32_t at = os_seek(handle, 0, OS_SEEK_END);
     if (at >= 0 && os_write(handle, entry_line, n) == int(n)) return true;
     if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
@@ -110,32 +124,40 @@ bool next_free_name(const char* path, ComputerName& name) {
     return read && !namesfile_name_fault(name);
 }
 
+// The wait before an unguarded line is read back: about half a second,
+// differing a little from PC to PC (by the address), so that PCs that met
+// once do not meet again and again.
+unsigned settle;
+void settle_by(const char* address) {
+    unsigned sum = ENTRY_SETTLE_TICKS;
+    for (const char* p = address; *p; ++p) sum += unsigned(*p);
+    settle = ENTRY_SETTLE_TICKS + sum % ENTRY_SETTLE_TICKS;
+}
+
+// The line in entry_line without the line break before it, as wide as
+// before: it goes again at a new end, behind another PC's whole line.
+void drop_line_break(unsigned n) {
+    if (entry_line[0] != '\r') return;
+    for (unsigned i = 0; i + 4 < n; ++i) entry_line[i] = entry_line[i + 2];
+    entry_line[n - 4] = entry_line[n - 3] = ' ';
+}
+
 // Unguarded, another PC may find the same end of the file and write at the
-// same moment. So the entry goes at the end of the file as it is when it is
+// same moment. So the line goes at the end of the file as it is when it is
 // written (the end the data had when it was read is long gone), and is read
-// back once every PC that found that same end has written too: an entry
-// another PC's covered is written again at the new end. Unguarded entries
-// all take ENTRY_WIDTH bytes, at an end the others' writes of that size made:
-// two writes fall on the same bytes or apart, so a line is covered whole or
-// not at all, and no half line or joined lines come of it. Nothing is cut
-// unguarded, as a line another PC added behind ours would go with it: a
-// write that a full disk cut short is blanked instead, when no other PC's
-// covered it. The wait before the read-back differs a little from PC to PC
-// (by the address), so that PCs that met once do not meet again and again.
-//
-// Two PCs that took one number at the same moment both have their entries
-// in the file: the one further down takes the next free number then, in
-// its own entry's place, and checks again. A typed name that an earlier
-// entry has is blanked: the operator's name cannot be renumbered.
-Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
-    unsigned settle = ENTRY_SETTLE_TICKS;
-    for (const char* p = address; *p; ++p) settle += unsigned(*p);
-    settle = ENTRY_SETTLE_TICKS + settle % ENTRY_SETTLE_TICKS;
-    int32_t at = -1;
-    unsigned n = 0;
-    for (unsigned tries = 0; at < 0; ++tries, line_break = false) {
-        if (tries == ENTRY_TRIES) return COVERED;
-        n = form_entry(line_break, name, address, ENTRY_WIDTH);
+// back once every PC that found that same end has written too: a line
+// another PC's covered is written again at the new end. Unguarded lines of
+// one file all take one width, at an end the others' writes of that size
+// made: two writes fall on the same bytes or apart, so a line is covered
+// whole or not at all, and no half line or joined lines come of it. Nothing
+// is cut unguarded, as a line another PC added behind ours would go with
+// it: a write that a full disk cut short is blanked instead, when no other
+// PC's covered it. Writes the n bytes of entry_line so; line_at gets where
+// they stand, or -1 when the read-back could not be made.
+int32_t line_at;
+Added write_line_unguarded(int handle, unsigned n) {
+    line_at = -1;
+    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, drop_line_break(n)) {
         const int32_t end = os_seek(handle, 0, OS_SEEK_END);
         const int wrote = end < 0 ? -1 : os_write(handle, entry_line, n);
         if (wrote < 0) return WRITE_FAILED;
@@ -147,9 +169,22 @@ Added write_entry_unguarded(int handle, const char* path, bool line_break, Compu
             if (check == OURS) blank_at(handle, end, unsigned(wrote));
             return WRITE_FAILED;
         }
-        if (check == UNCHECKED) return ADDED;
-        at = end;
+        if (check == OURS) line_at = end;
+        return ADDED;
     }
+    return COVERED;
+}
+
+// The entry, written unguarded. Two PCs that took one number at the same
+// moment both have their entries in the file: the one further down takes
+// the next free number then, in its own entry's place, and checks again. A
+// typed name that an earlier entry has is blanked: the operator's name
+// cannot be renumbered.
+Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
+    const unsigned n = form_entry(line_break, name, address, ENTRY_WIDTH);
+    const Added added = write_line_unguarded(handle, n);
+    const int32_t at = line_at;
+    if (added != ADDED || at < 0) return added;
     // The entry's own line starts behind the line break written before it.
     const bool break_first = entry_line[0] == '\r';
     const int32_t start = at + (break_first ? 2 : 0);
@@ -166,6 +201,55 @@ Added write_entry_unguarded(int handle, const char* path, bool line_break, Compu
         if (read_back(handle, at, int(n)) == NOT_OURS) return COVERED;
     }
     return ADDED;
+}
+
+// The audit log beside the database: its path with the extension of the
+// file's name (a folder's name may hold a dot) replaced by .LOG, or .LOG
+// added. False when that does not fit, or names the database itself.
+char log_path[OS_PATH_MAX];
+bool form_log_path(const char* path) {
+    unsigned stem = 0, n = 0;
+    for (; path[n]; ++n) {
+        if (path[n] == '.') stem = n;
+        if (path[n] == '\\' || path[n] == '/' || path[n] == ':') stem = 0;
+    }
+    if (!stem) stem = n;
+    if (!text_copy_n(log_path, path, stem) || !text_copy_raw(log_path + stem, OS_PATH_MAX - stem, ".LOG", 4))
+        return false;
+    for (unsigned i = stem; text_upper(path[i]) == log_path[i]; ++i)
+        if (!path[i]) return false;
+    return true;
+}
+
+// Appends one line for the PC just added to the audit log: the PC's date
+// and time, the name, the address as the entry holds it, how it was named
+// and a re-login's user name, tab-separated. Guarded, as the entry was;
+// unguarded, in one width and read back, as the entries are. A log that
+// cannot be written costs a warning: the entry stands. Out of line, so its
+// frame is not added to the entry writer's on the deepest call path.
+__attribute__((noinline)) void append_log(const char* path, const char* name, const char* address, bool guarded) {
+    int handle = -1;
+    if (form_log_path(path)) {
+        handle = os_create_new(log_path);
+        if (handle < 0) handle = os_open_write(log_path);
+    }
+    bool written = false;
+    if (handle >= 0) {
+        const NamesfileDataEnd end = namesfile_data_end(handle);
+        if (!end.read_failed && !end.hidden_data && (guarded || end.at == end.size)) {
+            OsClock now;
+            os_clock(now);
+            // Always fits: the clock's six numbers take 19 characters, the
+            // rest is as long as LOG_WIDTH counts.
+            text_format(entry_line, "%s%u-%02u-%02u %02u:%02u:%02u\t%s\t%s\t%s\t%s", end.needs_break ? "\r\n" : "",
+                        now.year, now.month, now.day, now.hour, now.minute, now.second, name, address,
+                        prefix[0] ? "numbered" : "typed", relogin_user);
+            const unsigned n = end_line(guarded ? 0u : unsigned(LOG_WIDTH));
+            written = guarded ? write_line_guarded(handle, end, n) : write_line_unguarded(handle, n) == ADDED;
+        }
+        os_close(handle);
+    }
+    if (!written) stderr_printf("Warning: %s could not be written.\n", log_path);
 }
 
 // Y or N from single keys without echo; every other key rings on standard
@@ -261,15 +345,16 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
                       path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
-    // The file holds the address bare, whatever notation it was given in.
-    AddressDigits bare;
     namesfile_address_digits(address, text_length(address), bare);  // the boot takes no other address
+    settle_by(bare);
     const Added added = !guarded ? write_entry_unguarded(stream_handle(db), path, end.needs_break, name, bare)
-                        : write_entry_guarded(stream_handle(db), end, name, bare) ? ADDED
-                                                                                  : WRITE_FAILED;
-    // The file is closed and the guard let go before the operator is
-    // spoken to: another PC may be waiting.
+                        : write_line_guarded(stream_handle(db), end, form_entry(end.needs_break, name, bare, 0))
+                            ? ADDED
+                            : WRITE_FAILED;
+    // The file is closed, the log written and the guard let go before the
+    // operator is spoken to: another PC may be waiting.
     stream_close_files();
+    if (added == ADDED) append_log(path, name, bare, guarded);
     namesdb_guard_drop();
     if (added == WRITE_FAILED) {
         fail_and_exit("Error while writing to %s\n", path);
@@ -288,6 +373,12 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
                   "You MUST reboot this computer now.\n",
                   name, path, name, server_name, name, server_name);
     stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
+}
+
+// A numbered name that Windows cannot take whole would be cut to 15
+// characters there, and two numbered PCs could end up with one name.
+[[noreturn]] void refuse_numbered_name(const char* name, const char* fault, const char* path) {
+    fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name, fault, path);
 }
 
 // Names the PC prefix+number and appends its entry; returns after the
@@ -313,12 +404,9 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
     }
     stream_close(db);
     namesfile_numbered_name(name, name_prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
-    // A name Windows cannot take whole would be cut to 15 characters there,
-    // and two numbered PCs could end up with one name.
     if (const char* fault = namesfile_name_fault(name)) {
         namesdb_guard_drop();
-        fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name,
-                      fault, path);
+        refuse_numbered_name(name, fault, path);
     }
     append_database_entry(address, name, path, server_name, guarded, guarded ? &end : nullptr);
 }
@@ -352,9 +440,9 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
 
 }  // namespace
 
-void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
-    stream_close_files();
-    stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
+namespace {
+// What adding a PC needs, read and checked before the database is touched.
+void read_update_settings() {
     require_env("SERVER", server);
     require_env("SHARE", share);
     // Required here even when the path came from the command line; its value
@@ -371,6 +459,13 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
     if (prefix[0] == '#') {
         fail_and_exit("CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
     }
+}
+}  // namespace
+
+void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
+    stream_close_files();
+    stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
+    read_update_settings();
     ensure_database_writable(path, server, share, drive);
     if (prefix[0])
         assign_numbered_name(prefix, address, name, path, server);
@@ -378,3 +473,18 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
         ask_computer_name(address, name, path, server);
 }
 
+void tell_update_process(const char* path) {
+    stream_close_files();
+    read_update_settings();
+    if (!prefix[0]) {
+        stream_print(stream_out, "not listed: the operator would be asked for a name\n");
+        program_exit(1);
+    }
+    upcase_in_place(prefix);
+    if (!next_free_name(path, other_name)) {
+        if (const char* fault = namesfile_name_fault(other_name)) refuse_numbered_name(other_name, fault, path);
+        fail_and_exit("Error while reading %s\n", path);
+    }
+    stream_printf(stream_out, "not listed: it would be numbered %s\n", other_name);
+    program_exit(1);
+}

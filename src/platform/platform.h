@@ -35,6 +35,7 @@ enum : int { OS_STDIN = 0, OS_STDOUT = 1, OS_STDERR = 2 };
 int os_open_read(const char* path);
 int os_open_write(const char* path);   // an existing file, read/write, positioned at 0
 int os_create(const char* path);       // created, or emptied when it exists
+int os_create_new(const char* path);   // created only when no file has that name yet: two PCs cannot empty one
 
 // Bytes moved (0 at the end of a file), or a negated error code.
 int os_read(int handle, void* buffer, unsigned count);
@@ -86,6 +87,12 @@ int os_unlock(int handle);
 enum : unsigned { OS_TICKS_PER_SECOND = 18 };
 void os_sleep_ticks(unsigned ticks);
 
+// The date and time of the PC's clock.
+struct OsClock {
+    unsigned year, month, day, hour, minute, second;
+};
+void os_clock(OsClock& now);
+
 // The environment, names matched exactly, case included. Null when unset.
 const char* os_getenv(const char* name);
 // Sets name=value in the program's own environment, the one every later
@@ -99,7 +106,58 @@ char os_switch_char();
 // current environment and waits for it. 0 when it was started and has ended
 // (its exit status is not looked at), or a negated error code when it could
 // not be started. The command line is at most OS_COMMAND_MAX characters.
+// Storage marked OS_TRANSIENT is given to the command meanwhile: its bytes
+// are undefined once this returns. On DOS the program's constant data goes
+// with it and is read again from the program's own file; when either
+// cannot be taken back (a program the command left resident lies right
+// above, or the file cannot be read), the process ends: one line on
+// standard error, status 255.
 int os_run_interpreter(const char* interpreter, const char* command_line);
+
+// Storage that nothing reads across an outside command: buffers that are
+// filled anew each time they are used. While a command runs, DOS gives it
+// to the command (and zeroes it afterwards, so nothing the command left
+// there stays); the host fills it with a pattern after each command, so a
+// test sees a buffer that is read across one. Never the interpreter's path.
+#define OS_TRANSIENT __attribute__((section("os_transient")))
+
+// The run's last act, when nothing follows a command but a delete, one
+// small file and the end of the process (the Registry Editor's import,
+// then the batch file). On DOS it runs from a small resident part at the
+// low end of the program, which gives all the rest of its memory to the
+// command. In order:
+// 1. the interpreter runs the command line, as os_run_interpreter does;
+// 2. delete_path is deleted, whether or not the interpreter started;
+// 3. when it could not start: not_started_head, the system's text for the
+//    error (os_error_text), not_started_tail, then the failed ending;
+// 4. file_path is created and file_bytes written to it in one write; when
+//    it cannot be created: not_created, then the failed ending; when the
+//    write or the close fails or the write is short, the file is deleted,
+//    then not_written and the failed ending;
+// 5. status 0.
+// The failed ending writes failed_end, reads standard input up to a line
+// feed, a Ctrl-Z, its end or a break (at a console a carriage return ends
+// it too), and ends with failed_status. A break never ends the act
+// otherwise; the command gets the system's handling, as every command does.
+// The texts go to standard error, and file_bytes to the file, with each
+// line feed as a carriage return and a line feed; each is at most
+// OS_LAST_TEXT_MAX bytes, the paths at most OS_PATH_MAX - 1. Standard
+// output and every file must be written out and closed first.
+enum : unsigned { OS_LAST_TEXT_MAX = 255 };
+struct OsLastAct {
+    const char* interpreter;
+    const char* command_line;
+    const char* delete_path;
+    const char* not_started_head;
+    const char* not_started_tail;
+    const char* file_path;
+    const char* file_bytes;
+    const char* not_created;
+    const char* not_written;
+    const char* failed_end;
+    int failed_status;
+};
+[[noreturn]] void os_run_last(const OsLastAct& act);
 
 // Wipes what a secret typed at the keyboard and the command line that
 // carried it may have left, once that command has returned: the stack below
@@ -145,5 +203,6 @@ const char* os_error_text(int code);
 
 // Each program defines its entry; the platform's start-up code calls it with
 // the command line split into arguments (argument 0 the program's path) and
-// ends the process with its result.
+// ends the process with its result. On DOS the arguments lie in transient
+// storage: a program reads or copies them before it runs a command.
 int program_main(int argc, char** argv);

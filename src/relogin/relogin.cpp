@@ -12,12 +12,14 @@ enum : char { BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.
-// One block, so that one pass wipes all three.
+// One block, so that one pass wipes all three. Nothing reads it once its
+// command has run: transient, which the platform zeroes after each command.
 struct Secrets {
     Credential user_name;
     Credential password;
     ReloginCommand command_line;  // 108 at most for the logon, 95 for the connection
-} secrets;
+};
+OS_TRANSIENT Secrets secrets;
 Credential& user_name = secrets.user_name;
 Credential& password = secrets.password;
 ReloginCommand& command_line = secrets.command_line;
@@ -88,10 +90,13 @@ void ask_credentials(const char* path) {
 void log_on() {
     // Fits: 46 characters of its own and two texts of at most 31.
     form_logon_command(command_line, user_name, password);
+    text_copy(relogin_user, user_name);
     run_command(command_line);
     forget_credentials();
 }
 }  // namespace
+
+Credential relogin_user;
 
 bool form_logon_command(ReloginCommand& line, const char* user, const char* secret) {
     return text_format(line, "A:\\winboot\\net.exe logon %s %s /SAVEPW:NO /Y > NUL", user, secret);

@@ -25,6 +25,11 @@ bool form_use_command(ReloginCommand& line, const char* drive, const char* serve
 // pause_and_exit.
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive);
 
+// The user name the PC logged on with again, kept when the credentials are
+// wiped (a user name is no secret: the audit log names it); empty when there
+// was no re-login.
+extern Credential relogin_user;
+
 // Writes "Password: " and reads keys without echo until carriage return,
 // line feed or the end of input, echoing an asterisk for each key kept and
 // backspace-blank-backspace for each one taken back. Returns the number of

@@ -7,9 +7,11 @@
 namespace {
 // Blocks live apart from the streams so that the standard streams, which
 // start with handles 1 and 2, cost only a few bytes of the program image.
+// Standard output is written out before every outside command and no file
+// is read or written across one, so the blocks are transient.
 char in_byte[1];
-char out_block[STREAM_BLOCK];
-char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
+OS_TRANSIENT char out_block[STREAM_BLOCK];
+OS_TRANSIENT char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
 Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte, 0};
 Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block, 0};
 Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr, 0};
@@ -270,7 +272,8 @@ void stream_printf_packed(Stream* s, const char* format, ...) {
 bool stream_close(Stream* s) {
     if (!s || s->handle < 0 || s == stream_in || s == stream_out || s == stream_err) return true;
     bool ok = flush_buffer(s);
-    os_close(s->handle);
+    // DOS may write a file's last sectors and its directory entry only now.
+    if (os_close(s->handle) < 0) ok = false;
     s->handle = -1;
     return ok;
 }

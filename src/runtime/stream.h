@@ -104,7 +104,7 @@ void stream_vprintf(Stream* s, const char* format, va_list args);
 
 // Writes out what is buffered and closes the file. Closing a closed stream
 // does nothing. False when some write failed or was short since the stream
-// was opened.
+// was opened, or the close failed.
 bool stream_close(Stream* s);
 // Flushes standard output and every open file: before any outside command.
 void stream_flush_all();

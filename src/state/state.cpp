@@ -1,10 +1,13 @@
 // state.cpp: storage of the global texts and the line buffer.
 #include "state/state.h"
 
+#include "platform/platform.h"
+
 HardwareAddress hardware_address;
 ComputerName computer_name;
 DatabasePath database_path;
-char windir[WINDIR_SIZE];
+OS_TRANSIENT char windir[WINDIR_SIZE];  // read once, to form database_path
 TempDir temp_dir;
 
-char line_buffer[LINE_BUFFER_SIZE];
+// Scratch that no stage reads across an outside command.
+OS_TRANSIENT char line_buffer[LINE_BUFFER_SIZE];

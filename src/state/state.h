@@ -3,7 +3,8 @@
 // Only the main sequence names the texts: it hands each stage the ones it
 // reads or fills as arguments, with their sizes in their types. The line
 // buffer is scratch: a stage that reads long text uses it and keeps nothing
-// in it across another's turn, so on DOS 2 KiB stay free for the children.
+// in it across another's turn or an outside command (it is transient
+// storage, given to every command on DOS).
 #pragma once
 
 enum : unsigned {

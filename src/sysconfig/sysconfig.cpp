@@ -1,43 +1,92 @@
 // sysconfig.cpp: the REGEDIT4 script that gives the PC its name, and the batch file that carries CHN and HWA.
 #include "sysconfig/sysconfig.h"
 
+#include <stddef.h>
+
 #include "console/console.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
-char output_path[OS_PATH_MAX];
-char regedit_command[REGEDIT_COMMAND_SIZE];
-// Each byte of a name or address at most doubled by its escape.
-char escaped[2 * COMPUTER_NAME_SIZE];
+// What follows the reason when the import could not be run.
+const char NAME_NOT_CHANGED[] = ". The computer name was not changed.\n";
 
 // TEMP's limit keeps every path and the Registry Editor's line in bounds.
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "\\onbname.reg" <= OS_PATH_MAX, "the paths always fit");
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "regedit \\onbname.reg > NUL" - 1 <= OS_COMMAND_MAX, "the line always runs");
 
-Stream* create_output(const TempDir& temp, const char* file) {
-    form_output_path(output_path, temp, file);
-    Stream* s = stream_create(output_path);
-    if (!s) {
-        fail_and_exit("Can't open %s (write mode)\n", output_path);
-    }
-    return s;
-}
+// Each byte of a name or address at most doubled by its escape.
+using Escaped = char[2 * COMPUTER_NAME_SIZE];
+static_assert(HARDWARE_ADDRESS_SIZE <= COMPUTER_NAME_SIZE, "an address fits where a name does");
 
-// Copies text into escaped with lead in front of each byte that needs it.
+// Everything the last act needs, formed in the line buffer: once the name
+// is settled no stage reads long text any more.
+struct LastActTexts {
+    char script[OS_PATH_MAX];
+    char batch[OS_PATH_MAX];
+    char command[REGEDIT_COMMAND_SIZE];
+    Escaped name;
+    Escaped address;
+    char batch_bytes[sizeof "SET CHN=\nSET HWA=\n" + 2 * sizeof(Escaped)];
+    NotRunHead not_started;
+    char not_created[sizeof "Can't open  (write mode)\n" + OS_PATH_MAX];
+    char not_written[100 + OS_PATH_MAX];
+};
+static_assert(sizeof(LastActTexts) <= LINE_BUFFER_SIZE, "the line buffer holds them");
+
+// The place of one of them, known at link time.
+constexpr char* last_text(size_t offset) { return line_buffer + offset; }
+#define LAST_TEXT(field) last_text(offsetof(LastActTexts, field))
+
+// The act itself; only the interpreter is known at run time.
+OsLastAct last_act = {nullptr,
+                      LAST_TEXT(command),
+                      LAST_TEXT(script),
+                      LAST_TEXT(not_started),
+                      NAME_NOT_CHANGED,
+                      LAST_TEXT(batch),
+                      LAST_TEXT(batch_bytes),
+                      LAST_TEXT(not_created),
+                      LAST_TEXT(not_written),
+                      pause_prompt,
+                      255};
+static_assert(sizeof(LastActTexts::not_written) <= OS_LAST_TEXT_MAX && sizeof(NotRunHead) <= OS_LAST_TEXT_MAX &&
+                  sizeof(LastActTexts::batch_bytes) <= OS_LAST_TEXT_MAX,
+              "the last act takes every text whole");
+
+// Copies text into dst with lead in front of each byte that needs it.
 // The Registry Editor reads a REGEDIT4 string with escapes (lead '\\'): a
 // bare backslash starts one and a bare double quote spoils the whole value
 // line. A batch file that is CALLed (lead '%') reads "%%" as one '%', and
 // "%1" or "%PATH%" as a value of its own, so its steps would see another
 // name than the registry got. Every other byte goes as it is.
-void escape(const char* text, char lead) {
+void escape(Escaped& dst, const char* text, char lead) {
     unsigned n = 0;
     for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && text[i]; ++i) {
         const char c = text[i];
-        if (c == lead || (lead == '\\' && c == '"')) escaped[n++] = lead;
-        escaped[n++] = c;
+        if (c == lead || (lead == '\\' && c == '"')) dst[n++] = lead;
+        dst[n++] = c;
     }
-    escaped[n] = 0;
+    dst[n] = 0;
+}
+
+// The script, written and closed before the Registry Editor sees it. One
+// that could not be written whole is deleted and never imported.
+void write_registry_script(const char* path, const Escaped& name) {
+    Stream* script = stream_create(path);
+    if (!script) {
+        fail_and_exit("Can't open %s (write mode)\n", path);
+    }
+    stream_printf(script,
+                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
+                  "\"ComputerName\"=\"%s\"\n"
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n"
+                  "\"ComputerName\"=\"%s\"\n\n",
+                  name, name);
+    if (!stream_close(script)) {
+        os_delete(path);
+        fail_and_exit("Error while writing to %s: the computer name was not changed.\n", path);
+    }
 }
 
 }  // namespace
@@ -61,35 +110,36 @@ void check_values_to_apply(const ComputerName& name) {
     refuse_redirection("computer name", name);
 }
 
-void write_registry_script(const ComputerName& name, const TempDir& temp) {
-    Stream* script = create_output(temp, "onbname.reg");
-    escape(name, '\\');
-    stream_printf(script,
-                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
-                  "\"ComputerName\"=\"%s\"\n"
-                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n"
-                  "\"ComputerName\"=\"%s\"\n\n",
-                  escaped, escaped);
-    stream_close(script);  // complete before the Registry Editor sees it
+void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
+    LastActTexts& t = *reinterpret_cast<LastActTexts*>(line_buffer);
+    form_output_path(t.script, temp, "onbname.reg");
+    escape(t.name, name, '\\');
+    write_registry_script(t.script, t.name);
 
-    form_regedit_command(regedit_command, temp);
+    // The batch file's bytes and the sentences of its failures are ready
+    // before the import: nothing but the last act runs after it.
+    form_output_path(t.batch, temp, "onbname.bat");
+    escape(t.name, name, '%');
+    escape(t.address, address, '%');
+    text_format(t.batch_bytes, "SET CHN=%s\nSET HWA=%s\n", t.name, t.address);
+    text_format(t.not_created, "Can't open %s (write mode)\n", t.batch);
+    text_format(t.not_written, "Error while writing to %s: the file was removed, so CHN and HWA are not set.\n",
+                t.batch);
+
+    form_regedit_command(t.command, temp);
     stream_printf(stream_out, "Changing computername to %s\n", name);
-    const int ran = run_command(regedit_command);
-    os_delete(output_path);
     // An import that never started must not pass for a name change: no
     // batch file, and the operator is told. (An interpreter that starts but
     // cannot load the Registry Editor gives back no status to tell that by.)
-    if (ran < 0) {
-        report_not_run(regedit_command, " The computer name was not changed.");
+    const char* interpreter = command_interpreter(t.command);
+    if (!interpreter) {
+        os_delete(t.script);
+        report_not_run(t.command, NAME_NOT_CHANGED);
         pause_and_exit();
     }
-}
-
-void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
-    Stream* batch = create_output(temp, "onbname.bat");
-    escape(name, '%');
-    stream_printf(batch, "SET CHN=%s\n", escaped);
-    escape(address, '%');
-    stream_printf(batch, "SET HWA=%s\n", escaped);
-    stream_close(batch);
+    form_not_run_head(t.not_started, t.command);
+    stream_flush_all();
+    stream_close_files();
+    last_act.interpreter = interpreter;
+    os_run_last(last_act);
 }

@@ -9,12 +9,14 @@
 // batch file runs). Ends the run through pause_and_exit.
 void check_values_to_apply(const ComputerName& name);
 
-// Writes the REGEDIT4 script temp_dir\onbname.reg, has the Registry Editor
-// import it and deletes it again. When the import could not be run at all,
-// the run ends through pause_and_exit with the line and the reason.
-void write_registry_script(const ComputerName& name, const TempDir& temp);
-// Writes temp_dir\onbname.bat with SET CHN and SET HWA.
-void write_env_batch(const ComputerName& name, const HardwareAddress& address, const TempDir& temp);
+// Gives the PC its name, as the run's last act: writes the REGEDIT4 script
+// temp_dir\onbname.reg, says "Changing computername to", has the Registry
+// Editor import the script and deletes it, then writes temp_dir\onbname.bat
+// with SET CHN and SET HWA, and ends with status 0. A script or batch file
+// that cannot be created or written whole, or an import that could not be
+// run at all, ends the run with a sentence that says so, then as
+// pause_and_exit does (no batch file is left of this run).
+[[noreturn]] void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp);
 
 // temp_dir\file, and the Registry Editor's command line for the script.
 // False (the text left empty) when it does not fit; with TEMP within its

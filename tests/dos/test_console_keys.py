@@ -15,7 +15,7 @@ Takes the programs from the build folder (dosbox.BUILD).
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
-from expected import (LOGGING, NAME_BLANK, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting,
+from expected import (LOGGING, NAME_BLANK, NAME_NOT_CHANGED, PAUSE, not_run, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting,
                       logon_words, opening, prompt, rights, unguarded, unguarded_entry, use_words)
 
 HWA = "00A0C9AABBCC"
@@ -47,6 +47,15 @@ def relogin(name, feed, share, halts=True):
                 setup=["copy Z:\\COMMAND.COM A:\\COMMAND.COM > NUL", keys(feed)], halts=halts, name=name)
 
 
+def import_not_run(name, feed):
+    """A listed PC whose interpreter is not there: the last act's own wait for Enter, at the console."""
+    env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9123456", "CHN": "PC01",
+           "COMSPEC": "C:\\NOPE.COM"}
+    files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
+             "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b""}
+    return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], name=name)
+
+
 RESULTS = {}
 
 
@@ -65,6 +74,9 @@ def make_cases(work):
         named("ctrl_c_at_the_name", r"PC\c", halts=False),
         named("ctrl_c_at_y_n", r"PC7\r\cY\r"),
         relogin("ctrl_c_at_the_user_name", r"adm\c", share, halts=False),
+        # the wait for Enter after an import that could not start
+        import_not_run("enter_after_the_import", r"xy\r"),
+        import_not_run("ctrl_c_after_the_import", r"xy\c"),
     ]
 
 
@@ -119,6 +131,18 @@ class CtrlCAtTheConsole(unittest.TestCase):
         self.assertEqual(r.stdout.count(b"\x07"), plain.stdout.count(b"\x07") + 1, r.stdout)
         self.assertEqual((r.status, r.stderr), (plain.status, plain.stderr))
         self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), plain.read("C", "\\WINDOWS\\NETNAMES.DB"))
+
+
+class TheLastActsWait(unittest.TestCase):
+    def test_enter_or_ctrl_c_ends_it(self):
+        for name in ("enter_after_the_import", "ctrl_c_after_the_import"):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", "No such file or directory",
+                                                   NAME_NOT_CHANGED) + PAUSE)
+                self.assertIsNone(r.read("C", "\\TEMP\\ONBNAME.BAT"))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,12 +4,10 @@
 DOSBox's own COMMAND.COM runs the commands; NET.COM and REGEDIT.COM, the
 project's stand-ins, sit in C:\\ (the current folder). NET prints
 C:\\FIXTURE\\NETCFG.TXT, REGEDIT copies the script it gets to C:\\IMPORTED.REG,
-both record their calls in C:\\STANDIN.LOG. SQUEEZE.COM runs the program
-with only so much memory free. Takes the programs from the build folder
+both record their calls in C:\\STANDIN.LOG. Takes the programs from the build folder
 (dosbox.BUILD); all cases run in one DOSBox session, started once.
 """
 
-import re
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
@@ -25,12 +23,6 @@ DATABASE = (b"# names of lab 3\r\n"
 REPORT = (b"Computer name             \\\\OLDNAME\r\n"
           b"User name                 STUDENT\r\n"
           b"Network card address      \\\\00A0C9123456\r\n")
-
-
-def kept_paragraphs():
-    """ONBNAME.COM's image, .bss and stack in paragraphs, from its link map; its environment's table comes on top."""
-    text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
-    return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
 
 
 def pc(name, env, report=REPORT, extra=None, command="C:\\ONBNAME.COM"):
@@ -57,11 +49,11 @@ CASES = [
     pc("hwchn", {"HWCHN": "1"}),
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
-    # Room for ONBNAME.COM's image and 16 paragraphs more, its environment's
-    # table (10 here) among them: DOSBox's COMMAND.COM cannot start (it wants
-    # some 35 beyond that table, see the README's measurements).
-    pc("short_memory", {"HWA": "00A0C9123456"}, extra={"SQUEEZE.COM": BUILD / "SQUEEZE.COM"},
-       command="C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % (kept_paragraphs() + 16)),
+    # An interpreter that is not there: the import cannot start (test_memory.py
+    # sweeps what too little memory comes to).
+    pc("no_interpreter", {"HWA": "00A0C9123456", "COMSPEC": "C:\\NOPE.COM"}),
+    # A folder where the batch file goes: it cannot be created after the import.
+    pc("batch_folder", {"HWA": "00A0C9123456"}, extra={"TEMP/ONBNAME.BAT": None, "TEMP/ONBNAME.BAT/KEEP.TXT": b""}),
     pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
 ]
 RESULTS = {}
@@ -116,15 +108,23 @@ class ListedPCInDosBox(unittest.TestCase):
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
 
     def test_an_import_that_cannot_start_changes_nothing(self):
-        r = RESULTS["short_memory"]
+        r = RESULTS["no_interpreter"]
         self.assertEqual(r.status, 255, r)
         self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
-        self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory", NAME_NOT_CHANGED)
-                         + PAUSE)
+        self.assertEqual(r.stderr, not_run("regedit C:\\TEMP\\onbname.reg > NUL", "No such file or directory",
+                                           NAME_NOT_CHANGED) + PAUSE)
         self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
         # No batch file of this boot: the earlier one is left as it was, the script is gone.
         self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_a_batch_file_that_cannot_be_created_after_the_import(self):
+        r = RESULTS["batch_folder"]
+        self.assertEqual(r.status, 255, r)
+        self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
+        self.assertEqual(r.stderr, b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE)
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
+        self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
 
     def test_network_client_not_found(self):
         # No NET.COM to be found: the interpreter's complaint is what the report holds.

@@ -8,6 +8,8 @@ not written to. The cases that end share one DOSBox session; each
 numbering ends in a halt and gets a session of its own.
 """
 
+import datetime
+import re
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
@@ -104,6 +106,13 @@ class UpdateInDosBox(unittest.TestCase):
                 self.assertEqual(r.stdout, TITLE + READING + expected.prefix_line("LAB") + adding(name))
                 self.assertEqual(r.stderr, OPENING + UNGUARDED + advice(name) + expected.RESTART)
                 self.assertEqual(self.database(r), old + unguarded(name))
+                # The audit log beside it: one line of the unguarded width, stamped by the PC's
+                # clock, which DOSBox sets from the host's when it starts.
+                log = r.read("C", "\\WINDOWS\\NETNAMES.LOG")
+                stamp = re.fullmatch(rb"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t.*", log, re.S).group(1).decode()
+                self.assertEqual(log, expected.unguarded_log_line(stamp, name, HWA, "numbered"))
+                taken = datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S")
+                self.assertLess(abs((datetime.datetime.now() - taken).total_seconds()), 600, stamp)
 
     def test_operator_naming_x_n_y(self):
         # A PC the operator named halts as a numbered one does.

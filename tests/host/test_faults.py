@@ -7,8 +7,11 @@ each kind a road makes. Every faulted run must end without a crash or a
 sanitizer report, either exactly as the road does without the fault or
 through an ending of the program's own after a message that says what
 failed, and leave the names database with its old bytes, or its old bytes
-and one whole new entry line. Each run that ends in the abort is run once
-more with its network logoff failing to start as well.
+and one whole new entry line. The audit log beside it holds nothing or its
+one whole line, and that line only with the entry; a fault that meets the
+log costs one warning line, and the road goes on as without it. Each run
+that ends in the abort is run once more with its network logoff failing to
+start as well.
 """
 import os
 import re
@@ -34,6 +37,15 @@ STILL = expected.still(SHARE_DB) + PAUSE
 ADDED = b"successfully added to "
 WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
 NO_READ = couldnt_open(DB, "read")
+CLOCK = "2026-03-14 08:15:00"
+
+
+def log_line(name, how, user=""):
+    return expected.log_line(CLOCK, name, NEW_HWA, how, user)
+
+
+def log_warning(log):
+    return expected.log_warning(log)
 NO_APPEND = couldnt_open(DB, "append")
 # The opens of an unlisted PC's road up to the guard: the read check, the
 # lookup, the write test (which hands over to the re-login) and the guard's.
@@ -52,7 +64,7 @@ KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
 # error must say; every other fault must leave the road as it is (the
 # errors the program ignores: writes, closes and deletes of its own files).
 ROADS = {
-    "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), expected={
+    "listed": dict(env={}, stdin=b"\n", report=LISTED_REPORT, entries=(), log=None, expected={
         "open:1": NO_READ + b"usage: ",
         "open:2": b"Can't open C:\\TEMP\\$onetn$.$$$ (read mode)\r\n" + PAUSE,
         "open:3": NO_READ + PAUSE,
@@ -70,16 +82,24 @@ ROADS = {
         # The Registry Editor never started: no batch file, the name is not changed.
         "exec:2": expected.not_run("regedit C:\\TEMP\\onbname.reg > NUL", "Not enough memory",
                                    expected.NAME_NOT_CHANGED) + PAUSE,
+        # A script not written whole is never imported; a batch file not
+        # written whole is removed.
+        **{fault: expected.script_not_written("C:\\TEMP\\onbname.reg") + PAUSE
+           for fault in ("write:1", "shortwrite:1", "close:4")},
+        **{fault: expected.batch_not_written("C:\\TEMP\\onbname.bat") + PAUSE
+           for fault in ("write:2", "shortwrite:2", "close:6")},
     }),
     # Unlisted PCs: the entry is the one line the run may add.
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
-                      entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                      entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), log=log_line("LAB02", "numbered"),
+                      expected=dict(
                           UPDATE_OPENS, **{"open:5": NO_READ + ABORT, "open:6": NO_APPEND + ABORT,
                                            "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
-                                           "read:5": NO_READ + ABORT, "read:6": NO_READ + ABORT,
+                                           "read:5": NO_READ + ABORT,
                                            "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
-                   entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), expected=dict(
+                   entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), log=log_line("NEWPC", "typed"),
+                   expected=dict(
                        # The typed name is looked for before the question and again under
                        # the guard (opens 4 and 6, reads 3 to 6); then the append.
                        UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
@@ -89,6 +109,7 @@ ROADS = {
     # The share is not writable until the re-login; then the PC is numbered.
     "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",
                     relogin=True, db=SHARE_DB, args=(SHARE_DB,), entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",),
+                    log=log_line("LAB02", "numbered", "admin"),
                     expected={
                         "open:1": SHARE_NO_READ + b"usage: ",
                         "open:2": SHARE_NO_READ + PAUSE,
@@ -100,7 +121,7 @@ ROADS = {
                         "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
-                        "read:5": SHARE_NO_READ + ABORT, "read:6": SHARE_NO_READ + ABORT,
+                        "read:5": SHARE_NO_READ + ABORT,
                         "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
                         "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
                         # The logon or the connection not run: the last open tells.
@@ -146,7 +167,7 @@ def read_counts(path):
 def run_road(road, fault=None):
     plan = ROADS[road]
     with Scenario() as s:
-        env = dict(plan["env"], ONBNAME_TICK_US="100")
+        env = dict(plan["env"], ONBNAME_TICK_US="100", ONBNAME_CLOCK=CLOCK)
         db = plan.get("db", DB)
         if plan.get("relogin"):
             share_needing_relogin(s, env)
@@ -156,8 +177,10 @@ def run_road(road, fault=None):
             env["ONBNAME_FAULT"] = fault
         env["ONBNAME_FAULT_COUNT"] = os.path.join(s.root, "counts")
         r = s.run(plan.get("args", ()), env=env, stdin=plan["stdin"])
+        log = expected.log_path(db)
         return dict(fault=fault, status=r.status, halted=r.halted, stdout=r.stdout, stderr=r.stderr,
-                    database=s.read(db), counts=read_counts(env["ONBNAME_FAULT_COUNT"]), logged=s.logged())
+                    database=s.read(db), log=s.read(log) if s.exists(log) else None,
+                    counts=read_counts(env["ONBNAME_FAULT_COUNT"]), logged=s.logged())
 
 
 def first_entry(road):
@@ -188,14 +211,24 @@ class FaultSweep(unittest.TestCase):
         # halts to take a new name only when it has one.
         self.assertEqual(bool(grown), ADDED in stderr, "the console and the database disagree")
         self.assertEqual(bool(grown), RESTART in stderr, "a halt without an entry, or an entry without one")
-        same = all(r[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
-        expected = plan.get("expected", {}).get(r["fault"])
-        if expected is None:
+        # The log: its one whole line exactly when the entry is in, unless
+        # one warning line says it could not be written.
+        warning = log_warning(expected.log_path(plan.get("db", DB)))
+        warned = warning in stderr
+        self.assertIn(r["log"], (None, b"", plan["log"]), "log damaged")
+        if grown:
+            self.assertEqual(r["log"] == plan["log"], not warned, "the log and its warning disagree")
+        else:
+            self.assertFalse(r["log"] or warned, "a log line or warning without an entry")
+        seen = dict(r, stderr=stderr.replace(warning, b"", 1))
+        same = all(seen[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
+        message = plan.get("expected", {}).get(r["fault"])
+        if message is None:
             self.assertTrue(same, "the road changed")
         else:
-            self.assertIn(expected, stderr)
+            self.assertIn(message, stderr)
         if same:
-            return "as without the fault"
+            return "as without the fault, and the log's warning" if warned else "as without the fault"
         if r["status"] == 255 and stderr.endswith(PAUSE):
             ending = "pause_and_exit"
         elif r["halted"] and stderr.endswith(ABORT):
@@ -218,6 +251,7 @@ class FaultSweep(unittest.TestCase):
                     self.assertEqual(baseline["status"], 0, baseline)
                 else:
                     self.assertEqual(baseline["database"], DATABASE + first_entry(road), baseline)
+                self.assertEqual(baseline["log"], ROADS[road]["log"], baseline)
                 faults = list(faults_for(counts))
                 results = pool.map(run_road, [road] * len(faults), faults)
                 for r in results:

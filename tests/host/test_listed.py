@@ -167,6 +167,36 @@ class ListedPC(unittest.TestCase):
                 self.assertEqual(self.temp_files(), [])
                 self.assertEqual(self.s.logged(), [])
 
+    def test_a_script_or_batch_file_not_written_whole(self):
+        # With HWA set the road writes the script (write 1, close 2) and,
+        # after the import, the batch file (write 2, close 4). A script not
+        # written whole is deleted and never imported; a batch file not
+        # written whole is removed: either way one sentence and status 255.
+        script, batch = "C:\\TEMP\\onbname.reg", "C:\\TEMP\\onbname.bat"
+        imported = ["command: regedit C:\\TEMP\\onbname.reg > NUL", "regedit: C:\\TEMP\\onbname.reg"]
+        cases = [
+            # (fault, standard error before the pause, the commands run, the script imported)
+            ("shortwrite:1", expected.script_not_written(script), [], None),
+            ("write:1", expected.script_not_written(script), [], None),
+            ("close:2", expected.script_not_written(script), [], None),
+            ("shortwrite:2", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+            ("write:2", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+            ("close:4", expected.batch_not_written(batch), imported, script_with(b"PC01")),
+        ]
+        for fault, said, commands, received in cases:
+            with self.subTest(fault=fault):
+                self.forget_commands()
+                self.s.write(batch, b"SET CHN=OLD\r\n")
+                r = self.s.run(env={"HWA": "00A0C9123456", "ONBNAME_FAULT": fault}, stdin=b"\n")
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stdout, TITLE + (ROAD if commands else READING + computer_name_is("PC01")))
+                self.assertEqual(r.stderr, said + PAUSE)
+                self.assertEqual(self.s.logged(), commands)
+                self.assertEqual(self.received_script(), received)
+                # The script is gone either way; so is the batch file, the
+                # earlier one too once the run came to writing its own.
+                self.assertEqual(self.temp_files(), [] if commands else ["onbname.bat"])
+
     def test_refusals_write_nothing(self):
         long_temp = "C:\\" + "t" * 113  # 116 characters: far past TEMP's limit of 93
         listed = hardware_address("00A0C9123456")

@@ -77,7 +77,7 @@ class Recovery(unittest.TestCase):
         return self.s.run([DB], env=env, stdin=stdin)
 
     def test_write_access_regained_and_the_pc_numbered(self):
-        r = self.recover(b"admin\nPw7kq\n\n")
+        r = self.recover(b"admin\nPw7kq\n\n", ONBNAME_CLOCK="2026-03-14 08:15:00")
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stdout, TITLE + READING + CONNECTED + NUMBERED)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASK + credentials("*****") + LOGGING + CONNECT
@@ -85,6 +85,9 @@ class Recovery(unittest.TestCase):
         self.assertEqual(self.s.read(DB), OLD + expected.entry("LAB01", HWA))
         self.assertFalse(os.path.exists(self.flag))
         self.assertEqual(self.s.logged(), logon_log("admin", "Pw7kq") + USE_LOG)
+        # The audit log names the user the PC logged on with, and nothing of the password.
+        self.assertEqual(self.s.read("H:\\NETNAMES.LOG"),
+                         expected.log_line("2026-03-14 08:15:00", "LAB01", HWA, "numbered", "admin"))
 
     def test_password_and_logon_line_wiped_from_memory(self):
         # The plain build, halted after the numbering: all its writable memory
@@ -95,8 +98,10 @@ class Recovery(unittest.TestCase):
         self.assertTrue(pc.halt_and_hold())
         self.assertEqual(self.s.logged()[:2], logon_log("lab.administrator.01", "Pw7kq"))
         self.assertFalse(scan_stopped(pc.process.pid, b"Pw7kq"))
-        # The search itself works: the connection line is still held.
-        self.assertTrue(scan_stopped(pc.process.pid, b"net.exe use H: \\\\SRV\\NAMES /Y"))
+        # The search itself works: the audit log's line just written is still
+        # held (the connection line is not: the storage it lay in is spoilt
+        # once its command has run).
+        self.assertTrue(scan_stopped(pc.process.pid, b"\tLAB01\t" + HWA.encode() + b"\tnumbered\t"))
         pc.kill()
 
     def test_typed_password_keys(self):

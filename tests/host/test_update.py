@@ -17,6 +17,9 @@ OPENING = expected.opening(DB)
 READING = expected.reading(DB)
 NOTICE = b"Another PC is adding itself to C:\\WINDOWS\\NetNames.db: waiting for it...\r\n"
 UNGUARDED = expected.unguarded(DB)
+LOG = "C:\\WINDOWS\\NetNames.LOG"
+CLOCK = "2026-03-14 08:15:00"
+UNGUARDED_LOG = expected.UNGUARDED_LOG_WIDTH
 
 
 def entry(name, address=HWA):
@@ -324,6 +327,12 @@ class UpdateProcess(unittest.TestCase):
                     self.assertEqual(r.stderr, OPENING + advice(name) + RESTART)
                     self.assertEqual(self.s.read(DB), after)
 
+    def fresh_log(self):
+        """No audit log yet; every PC's log line gets the clock's one time."""
+        if self.s.exists(LOG):
+            os.remove(self.s.host(LOG))
+        self.env["ONBNAME_CLOCK"] = CLOCK
+
     def test_thirty_pcs_at_once_take_thirty_different_numbers(self):
         # Other rooms' PCs make the scan long enough that PCs without a guard would overlap.
         others = b"".join(b"PC%05d\t\t00A0C8%06d\r\n" % (k, k) for k in range(4000))
@@ -332,6 +341,7 @@ class UpdateProcess(unittest.TestCase):
         for round_ in range(3):
             with self.subTest(round=round_):
                 self.database(old)
+                self.fresh_log()
                 addresses = ["00A0C9%02d%04d" % (round_, k) for k in range(30)]
                 pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a), stdin=b"\n")
                        for k, a in enumerate(addresses)]
@@ -342,6 +352,9 @@ class UpdateProcess(unittest.TestCase):
                 self.assertEqual(added.pop(), [b""])  # every new line ends with its line break
                 self.assertEqual(sorted(n for n, a in added), [b"LAB%02d" % n for n in free])
                 self.assertEqual(sorted(a for n, a in added), sorted(a.encode() for a in addresses))
+                # Under the guard, the log's lines come in the entries' order, one each.
+                self.assertEqual(self.s.read(LOG), b"".join(expected.log_line(CLOCK, n, a, "numbered")
+                                                            for n, a in added))
                 by_address = {a: n for n, a in added}
                 for address, r in zip(addresses, results):
                     self.assertTrue(r.halted, r)
@@ -361,6 +374,7 @@ class UpdateProcess(unittest.TestCase):
         for round_ in range(10):
             with self.subTest(round=round_):
                 self.database(old)
+                self.fresh_log()
                 addresses = ["00A0C9%02d%04d" % (round_, k) for k in range(30)]
                 pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a, ONBNAME_LOCK_ERROR="1",
                                                          ONBNAME_WRITE_DELAY_MS="300" if k % 3 == 0 else "0"),
@@ -378,6 +392,12 @@ class UpdateProcess(unittest.TestCase):
                 self.assertFalse(set(names) & {b"LAB02", b"LAB05"}, names)
                 # ...whole, in the width of an unguarded add, and nothing else.
                 self.assertEqual(added, b"".join(unguarded(n.decode(), a.decode()) for n, a in entries))
+                # The log: one whole line of the unguarded width for each entry, with the name that
+                # entry ended with, in whatever order the PCs wrote them.
+                log = self.s.read(LOG)
+                lines = [log[k:k + UNGUARDED_LOG] for k in range(0, len(log), UNGUARDED_LOG)]
+                self.assertEqual(sorted(lines), sorted(expected.unguarded_log_line(CLOCK, n, a, "numbered")
+                                                       for n, a in entries), log)
                 by_address = {a: n for n, a in entries}
                 renumbered = 0
                 for address, r in zip(addresses, results):

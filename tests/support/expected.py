@@ -25,6 +25,8 @@ def usage(program, windir=b"C:\\WINDOWS"):
     """onbname's usage; its last line, the default path, only when WINDIR is set."""
     text = usage_line(program)
     text += b"If [Path to NetNames Database] isn't given, then %WINDIR%\\netnames.db will be used\r\n"
+    text += b"usage: %s /N [Path to NetNames Database]\r\n" % _b(program)
+    text += b"/N tells what this boot would do, and changes nothing\r\n"
     if windir is not None:
         text += b"In your case, %s\\netnames.db will be used by default\r\n" % _b(windir)
     return text
@@ -101,6 +103,16 @@ def not_run(line, reason, then=b""):
 NAME_NOT_CHANGED = b" The computer name was not changed."
 
 
+def script_not_written(path):
+    """A registry script that could not be written whole: it is deleted and never imported."""
+    return b"Error while writing to %s: the computer name was not changed.\r\n" % _b(path)
+
+
+def batch_not_written(path):
+    """A batch file that could not be written whole, after the import: it is removed."""
+    return b"Error while writing to %s: the file was removed, so CHN and HWA are not set.\r\n" % _b(path)
+
+
 def batch_file(name, address):
     return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address))
 
@@ -142,6 +154,36 @@ def unguarded_entry(name, address, line_break=b""):
     """A names database line as an add without the guard writes it: blanks fill it before its line break."""
     text = _b(line_break) + b"%s\t\t%s" % (_b(name), _b(address))
     return text + b" " * (UNGUARDED_WIDTH - 2 - len(text)) + b"\r\n"
+
+
+def log_path(db):
+    """The audit log beside a names database: its extension replaced by .LOG (or .LOG added)."""
+    folder, _, name = db.rpartition("\\")
+    stem = name.rpartition(".")[0] if "." in name else name
+    return (folder + "\\" if folder else "") + stem + ".LOG"
+
+
+def log_line(clock, name, address, how, user=""):
+    """One line of the audit log, as written under the guard."""
+    return b"%s\t%s\t%s\t%s\t%s\r\n" % (_b(clock), _b(name), _b(address), _b(how), _b(user))
+
+
+# An unguarded log line takes this many bytes, as an unguarded entry takes
+# UNGUARDED_WIDTH: room for a line break, the date and time, the longest
+# name (31), the bare address, "numbered", the longest user name (31), four
+# tabs and its own line break.
+UNGUARDED_LOG_WIDTH = 2 + 19 + 1 + 31 + 1 + 12 + 1 + 8 + 1 + 31 + 2
+
+
+def unguarded_log_line(clock, name, address, how, user="", line_break=b""):
+    """A log line as an add without the guard writes it: blanks fill it before its line break."""
+    text = _b(line_break) + log_line(clock, name, address, how, user)[:-2]
+    return text + b" " * (UNGUARDED_LOG_WIDTH - 2 - len(text)) + b"\r\n"
+
+
+def log_warning(log):
+    """The one line an audit log that cannot be written costs."""
+    return b"Warning: %s could not be written.\r\n" % _b(log)
 
 
 def lab_entries(numbers):

@@ -12,19 +12,47 @@ dos_psp = 0;
    less than twice that; the rest is room for hardware interrupts and the
    network redirector's handlers, which run on the program's stack. */
 DOS_STACK_SIZE = 1536;
+/* The resident part's own stack during the last act; checked the same way.
+   It serves the DOS calls of the last act and the interrupts taken meanwhile. */
+DOS_LAST_STACK_SIZE = 512;
 
 SECTIONS
 {
     . = 0x100;
 
-    .text : {
+    .start : {
         KEEP(*(.text.start))          /* DOS jumps to 0x100: start-up comes first */
-        *(.text .text.*)
     }
 
-    .rodata : {
-        *(.rodata .rodata.*)
+    /* The resident part (last_act.S): what stays of the program while
+       the run's last act runs the Registry Editor, with the PSP and the
+       start-up code below it. Nothing in it may reach above it: the build
+       checks its references (cmake/resident_check.py). */
+    .resident : {
+        __resident_start = .;
+        *(.text.resident .text.resident.*)
+        *(.rodata.resident .rodata.resident.*)
+        *(.data.resident .data.resident.*)
+        . = ALIGN(16);
+        __resident_end = .;
     }
+
+    .text : {
+        *(.text .text.*)
+    }
+    __text_end = .;
+
+    /* The last act's room: the texts it copies down, its stack
+       (DOS_LAST_STACK_SIZE, placed behind the texts it copied) and the
+       environment the Registry Editor gets. It lies over the code above
+       the resident part, which never runs again once the last act has
+       begun; what it copies from lies higher up. */
+    .last_room __resident_end (NOLOAD) : {
+        *(.last_room)
+    }
+    ASSERT(SIZEOF(.last_room) == 0 || __resident_end + SIZEOF(.last_room) + DOS_LAST_STACK_SIZE <= __text_end,
+           "the last act's room must lie in the code it overwrites")
+    . = __text_end;
 
     .data : {
         *(.data .data.*)
@@ -39,7 +67,8 @@ SECTIONS
     .link_tables : { *(.got .got.plt .igot.plt .iplt .rel.*) }
     ASSERT(SIZEOF(.link_tables) == 0, "the DOS image cannot hold run-time relocations")
 
-    /* The file ends here; .bss and the stack exist only in memory. */
+    /* The file holds the constant data (.rodata) next; .bss and the stack
+       exist only in memory. */
     __image_end = .;
 
     .bss (NOLOAD) : {
@@ -56,12 +85,40 @@ SECTIONS
     . += DOS_STACK_SIZE;
     __stack_top = .;
 
-    /* Paragraphs from the PSP to the top of the stack. The program's own
-       environment table follows (paragraph-aligned, so a child gets it as
-       its environment segment), sized at start to the environment it
-       copies: the block AH=4Ah keeps ends with it. */
-    __image_paragraphs = (__stack_top + 15) / 16;
-    dos_env_table = __stack_top;
+    /* Storage nothing reads across an outside command (OS_TRANSIENT), then
+       the constant data: a child gets both while it runs, as the block
+       AH=4Ah keeps then ends with the stack and the environment, moved down
+       here meanwhile. The constant data is read again from the program's
+       own file afterwards (take_back.S); it lies behind .data in the file,
+       and start-up moves it up here. */
+    .transient __stack_top (NOLOAD) : {
+        __transient_start = .;
+        *(os_transient)
+        . = ALIGN(16);
+        __transient_buffers_end = .;
+    }
+    __transient_buffers_size = __transient_buffers_end - __transient_start;
+
+    .rodata __transient_buffers_end : AT(__image_end) {
+        __rodata_start = .;
+        *(.rodata .rodata.*)
+        __rodata_end = .;
+    }
+    __rodata_load = LOADADDR(.rodata);
+    __rodata_load_end = LOADADDR(.rodata) + SIZEOF(.rodata);
+    __rodata_size = SIZEOF(.rodata);
+    . = ALIGN(16);
+    __transient_end = .;
+
+    /* Start-up zeroes .bss, the stack and the transient storage. */
+    __zeroed_end = __transient_buffers_end;
+
+    /* Paragraphs from the PSP to the end of the transient storage. The
+       program's own environment table follows (paragraph-aligned, so a
+       child gets it as its environment segment), sized at start to the
+       environment it copies: the program's whole block ends with it. */
+    __image_paragraphs = (__transient_end + 15) / 16;
+    dos_env_table = __transient_end;
 
     /DISCARD/ : {
         *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.debug*)
@@ -69,4 +126,5 @@ SECTIONS
 }
 
 ASSERT(__stack_bottom >= __bss_end && __bss_start >= __image_end, "stack, .bss and image must not overlap")
-ASSERT(__stack_top <= 0xFFF0, "the .COM image, .bss and stack must stay below 0xFFF0")
+ASSERT(__rodata_start >= __rodata_load, "start-up moves the constant data up, from its last byte down")
+ASSERT(__transient_end <= 0xFFF0, "the .COM image, .bss, stack, transient storage and constant data must stay below 0xFFF0")

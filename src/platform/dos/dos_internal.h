@@ -44,21 +44,36 @@ extern "C" char __image_paragraphs[];
 // started with and room for what it sets (COMSPEC), at most OS_ENV_MAX.
 extern "C" char dos_env_table[];
 extern unsigned dos_env_capacity;
+// The bytes of the table in use: its strings and the empty one that ends them.
+unsigned dos_env_bytes();
 enum : unsigned { DOS_ENV_ROOM = 64 };
 
-// The paragraphs the program keeps while a child runs: PSP, image, .bss,
-// stack and environment table.
+// The paragraphs of the program's whole block: PSP, image, .bss, stack,
+// transient storage and environment table.
 inline uint16_t dos_kept_paragraphs() { return uint16_t((uintptr_t(dos_env_table) + dos_env_capacity + 15) >> 4); }
+
+// The program's own path, as DOS gives it behind the environment; empty
+// when the program was started without an environment (startup.cpp).
+const char* dos_program_path();
 
 // The segment that holds a paragraph-aligned object of the program.
 uint16_t dos_segment_of(const void* aligned);
+
+// The parameter block of EXEC (AX=4B00h).
+struct DosExecBlock {
+    uint16_t env_segment;
+    uint16_t tail_offset, tail_segment;
+    uint16_t fcb1_offset, fcb1_segment;
+    uint16_t fcb2_offset, fcb2_segment;
+};
 
 // Runs a program (a DOS path) with AX=4B00h: tail is a counted command tail
 // ending in CR, env_segment the environment block the child gets a copy of
 // (dos_segment_of(dos_env_table) for the program's own; the block DOS gave
 // the program is freed at start-up, so 0 must not be passed). Shrinks the
-// program's memory block first (once). 0, or a negated error.
-int dos_exec(const char* program, const char* tail, uint16_t env_segment);
+// program's memory block to keep paragraphs first (EXEC fails while it
+// holds all memory). 0, or a negated error.
+int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep = dos_kept_paragraphs());
 
 // A text (and its length) for start-up messages and tools, with no runtime stream.
 void dos_write_text(int handle, const char* text);

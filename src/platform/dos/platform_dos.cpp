@@ -82,16 +82,11 @@ __attribute__((noinline)) void set_break_vector(const uint16_t (&vector)[2]) {
                  : "memory");
 }
 
-struct ExecBlock {
-    uint16_t env_segment;
-    uint16_t tail_offset, tail_segment;
-    uint16_t fcb1_offset, fcb1_segment;
-    uint16_t fcb2_offset, fcb2_segment;
-};
-ExecBlock exec_block;
-bool block_shrunk;
+DosExecBlock exec_block;
 
 }  // namespace
+
+unsigned dos_env_bytes() { return env_used() + 1; }
 
 unsigned dos_length(const char* text) {
     unsigned n = 0;
@@ -127,6 +122,7 @@ int os_open_write(const char* path) {
     return int21_ax(0x3D02 | OPEN_DENY_NONE, 0, 0, offset_of(path));
 }
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
+int os_create_new(const char* path) { return int21_ax(0x5B00, 0, 0, offset_of(path)); }
 
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
 // Standard input ends at a break (the handler below ends a read that meets
@@ -240,6 +236,21 @@ void os_sleep_ticks(unsigned ticks) {
     }
 }
 
+// Get date (AH=2Ah: CX year, DH month, DL day), then get time (AH=2Ch: CH
+// hour, CL minute, DH second).
+void os_clock(OsClock& now) {
+    uint16_t ax = 0x2A00, bx = 0, cx = 0, dx = 0;
+    int21(ax, bx, cx, dx);
+    now.year = cx;
+    now.month = dx >> 8;
+    now.day = dx & 0xFF;
+    ax = 0x2C00;
+    int21(ax, bx, cx, dx);
+    now.hour = cx >> 8;
+    now.minute = cx & 0xFF;
+    now.second = dx >> 8;
+}
+
 const char* os_getenv(const char* name) {
     unsigned n = dos_length(name);
     char* entry = find_entry(name, n);
@@ -278,19 +289,15 @@ char os_switch_char() {
     return (uint8_t(ax) == 0 && c > ' ' && c < 0x7F) ? char(c) : '/';
 }
 
-int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
-    // EXEC fails with error 8 while the program holds all memory: keep only
-    // the PSP, image, .bss, stack and environment table, so the child gets
-    // the rest.
-    if (!block_shrunk) {
-        int result = int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0);
-        if (result < 0) return result;
-        block_shrunk = true;
-    }
+int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep) {
+    // EXEC fails with error 8 while the program holds all memory: the
+    // child gets what the block does not keep.
+    int result = int21_ax(0x4A00, keep, 0, 0);
+    if (result < 0) return result;
     // The child gets the system's break handling, and the program its own back.
     set_break_vector(dos_psp.break_vector);
     uint16_t ds = dos_segment_of(nullptr);
-    exec_block = ExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
+    exec_block = DosExecBlock{env_segment, offset_of(tail), ds, offset_of(dos_psp.fcb1), ds, offset_of(dos_psp.fcb2), ds};
     uint16_t ax = 0x4B00, bx = offset_of(&exec_block), dx = offset_of(program);
     bool failed;
     asm volatile("pushl %%ebp\n\t"
@@ -311,9 +318,24 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment) {
     return failed ? -int(ax) : 0;
 }
 
+extern "C" {
+extern char __transient_start[];  // com.ld: the transient storage, then the constant data
+// take_back.S: the block, the table, the transient storage and the constant
+// data back once a command has run; the program ends when they cannot be.
+void dos_take_back(unsigned env_bytes, const char* program_path, unsigned paragraphs);
+}
+
 // The tail COMMAND.COM expects: count, switch character, "c ", the line, CR.
 // It lives on the stack, below the caller once this returns, where the wipe
 // of a secret's traces clears the stack.
+//
+// While the interpreter runs the block keeps neither the transient storage
+// nor the constant data behind it: the environment table moves down to
+// where that storage begins and the block ends behind it. Afterwards
+// (take_back.S) the memory is taken back, the table moved up again, the
+// storage zeroed (no copy of what a child left there stays) and the
+// constant data read again from the program's file. Without the file's
+// path (no environment at start) the block keeps all.
 int os_run_interpreter(const char* interpreter, const char* command_line) {
     char tail[OS_COMMAND_MAX + 5];  // count, /c and blank, line, CR
     unsigned n = dos_length(command_line);
@@ -324,8 +346,16 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     tail[3] = ' ';
     memcpy(tail + 4, command_line, n);
     tail[4 + n] = '\r';
-    // The table already has the layout of an environment block.
-    return dos_exec(interpreter, tail, dos_segment_of(dos_env_table));
+    const unsigned env_bytes = dos_env_bytes();
+    const char* const path = dos_program_path();
+    char* const env = path[0] ? __transient_start : dos_env_table;
+    // COMSPEC's value lies in the table: the path goes down with it.
+    const unsigned place = unsigned(interpreter - dos_env_table);
+    const char* program = place < env_bytes ? env + place : interpreter;
+    memmove(env, dos_env_table, env_bytes);
+    const int result = dos_exec(program, tail, dos_segment_of(env), uint16_t((offset_of(env) + env_bytes + 15) >> 4));
+    dos_take_back(env_bytes, path, dos_kept_paragraphs());
+    return result;
 }
 
 namespace {
@@ -471,7 +501,9 @@ void os_wipe_traces() {
 // FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
 // frame of the INT 21h that met the error. Returning straight to the program
 // fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
-asm(".pushsection .text.on_critical_error, \"ax\", @progbits\n"
+// It lies in the resident part: a child inherits the vector, the last
+// act's command too.
+asm(".pushsection .text.resident.on_critical_error, \"ax\", @progbits\n"
     ".code16\n"
     ".globl on_critical_error\n"
     "on_critical_error:\n"

@@ -7,9 +7,11 @@ namespace {
 // closing null come on top.
 enum : unsigned { TAIL_MAX = 127, ARG_MAX = TAIL_MAX / 2 + 1 + 2 };
 
+// The path stays: the constant data is read again from the file after each
+// command. The arguments are transient (platform.h).
 char program_path[OS_PATH_MAX];
-char tail_words[TAIL_MAX + 1];
-char* arguments[ARG_MAX];
+OS_TRANSIENT char tail_words[TAIL_MAX + 1];
+OS_TRANSIENT char* arguments[ARG_MAX];
 
 // A byte of another segment; FS, which compiled code never uses, reaches it.
 uint8_t far_byte(uint16_t segment, uint32_t offset) {
@@ -102,6 +104,8 @@ void free_environment(uint16_t segment) {
 }
 
 }  // namespace
+
+const char* dos_program_path() { return program_path; }
 
 extern "C" [[noreturn]] void dos_start() {
     const uint16_t segment = dos_psp.env_segment;

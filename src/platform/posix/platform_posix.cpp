@@ -16,6 +16,8 @@
 // - The interpreter named by COMSPEC (a DOS path, mapped as above) gets two
 //   arguments: the switch character with "c", and the command line.
 // - A halt stops the process with SIGSTOP, again each time it is continued.
+// - ONBNAME_CLOCK="YYYY-MM-DD HH:MM:SS" fixes the PC's clock; unset, it is
+//   the host's local time.
 // - A clock tick lasts 54925 microseconds, or ONBNAME_TICK_US microseconds
 //   when that is set, so a test can run a long wait fast.
 //
@@ -171,6 +173,11 @@ int os_create(const char* path) {
     return open_mapped(path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
+int os_create_new(const char* path) {
+    if (fault_now(FAULT_CREATE)) return -OS_ERR_ACCESS_DENIED;
+    return open_mapped(path, O_RDWR | O_CREAT | O_EXCL, true);
+}
+
 namespace {
 volatile sig_atomic_t break_seen;
 bool breaks_caught;
@@ -317,13 +324,46 @@ void os_sleep_ticks(unsigned ticks) {
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
+void os_clock(OsClock& now) {
+    const char* fixed = getenv("ONBNAME_CLOCK");
+    // At most as many digits as DOS's clock gives.
+    if (fixed && sscanf(fixed, "%4u-%2u-%2u %2u:%2u:%2u", &now.year, &now.month, &now.day, &now.hour, &now.minute,
+                        &now.second) == 6)
+        return;
+    time_t t = time(nullptr);
+    struct tm local;
+    localtime_r(&t, &local);
+    now = OsClock{unsigned(local.tm_year + 1900), unsigned(local.tm_mon + 1), unsigned(local.tm_mday),
+                  unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec)};
+}
+
 const char* os_getenv(const char* name) { return getenv(name); }
 
 bool os_setenv(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 char os_switch_char() { return '/'; }
 
+namespace {
+// Storage marked OS_TRANSIENT (its section's bounds come from the linker).
+extern "C" char __start_os_transient[], __stop_os_transient[];
+
+// What DOS leaves there once a command has run is not to be relied on:
+// here it is a pattern, so a buffer read across a command shows.
+void spoil_transient_storage() {
+    memset(__start_os_transient, 0xA5, size_t(__stop_os_transient - __start_os_transient));
+}
+
+int run_interpreter(const char* interpreter, const char* command_line);
+}  // namespace
+
 int os_run_interpreter(const char* interpreter, const char* command_line) {
+    const int result = run_interpreter(interpreter, command_line);
+    spoil_transient_storage();
+    return result;
+}
+
+namespace {
+int run_interpreter(const char* interpreter, const char* command_line) {
     if (fault_now(FAULT_EXEC)) return -OS_ERR_NO_MEMORY;
     char host[HOST_PATH_MAX];
     char drive;
@@ -355,6 +395,56 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return got == sizeof e ? -dos_error(e) : 0;
+}
+
+// A text of the last act on standard error, each line feed as CR LF, as the
+// runtime's streams write it.
+void say(const char* text) {
+    for (const char* run = text;; ++text) {
+        if (*text && *text != '\n') continue;
+        os_write(OS_STDERR, run, unsigned(text - run));
+        if (!*text) return;
+        os_write(OS_STDERR, "\r\n", 2);
+        run = text + 1;
+    }
+}
+
+// The failed ending: its texts, a line read and dropped, the status.
+[[noreturn]] void fail(const OsLastAct& act, const char* text) {
+    say(text);
+    say(act.failed_end);
+    const bool console = os_is_console(OS_STDIN);
+    for (char c; os_read(OS_STDIN, &c, 1) == 1 && c != '\n' && c != 26 && !(c == '\r' && console);) {}
+    os_exit(act.failed_status);
+}
+}  // namespace
+
+// The same steps as DOS's resident part, in plain code. Its texts stay
+// where they are (DOS copies them down first), so the transient storage
+// is not spoilt here.
+void os_run_last(const OsLastAct& act) {
+    const int started = run_interpreter(act.interpreter, act.command_line);
+    os_delete(act.delete_path);
+    if (started < 0) {
+        say(act.not_started_head);
+        say(os_error_text(-started));
+        fail(act, act.not_started_tail);
+    }
+    const int handle = os_create(act.file_path);
+    if (handle < 0) fail(act, act.not_created);
+    char bytes[2 * OS_LAST_TEXT_MAX];
+    unsigned n = 0;
+    for (const char* p = act.file_bytes; *p && n + 2 <= sizeof bytes; ++p) {
+        if (*p == '\n') bytes[n++] = '\r';
+        bytes[n++] = *p;
+    }
+    bool whole = os_write(handle, bytes, n) == int(n);
+    if (os_close(handle) < 0) whole = false;
+    if (!whole) {
+        os_delete(act.file_path);
+        fail(act, act.not_written);
+    }
+    os_exit(0);
 }
 
 int os_read_key() {

@@ -30,6 +30,7 @@
 //   exit N                ends with status N
 //   halt                  prints "halting" and halts
 #include "tests/dos/programs/dos_child.h"
+#include "tests/dos/programs/arguments.h"
 
 namespace {
 
@@ -417,6 +418,7 @@ void op_break(const char* program) {
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    argv = keep_arguments(argc, argv);  // read again after the commands it runs
     for (int i = 1; i < argc; ++i) {
         const char* op = argv[i];
         const char* a = i + 1 < argc ? argv[i + 1] : "";

@@ -23,6 +23,7 @@
 #include "runtime/stream.h"
 #include "runtime/text.h"
 #include "standin.h"
+#include "tests/dos/programs/arguments.h"
 
 namespace {
 const char NET_REPORT[] = "C:\\FIXTURE\\NETCFG.TXT";
@@ -114,12 +115,10 @@ const Verb verbs[] = {
 }  // namespace
 
 int program_main(int argc, char** argv) {
+    argv = keep_arguments(argc, argv);  // read again after the commands it runs
     standin_record("net", argc, argv);
     const char* verb = argc > 1 ? argv[1] : "";
-    const char* interpreter = os_getenv("COMSPEC");
-    if (interpreter && os_get_attributes("C:\\MEMWALK.COM") >= 0 &&
-        text_format(command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG net %s", verb))
-        os_run_interpreter(interpreter, command);
+    if (text_format(command, "net %s", verb)) standin_walk_memory(command);
     for (const Verb& v : verbs)
         if (standin_equal_nocase(verb, v.name)) standin_exit(v.run(argc, argv));
     stream_printf(stream_out, "net: unknown command %s\n", verb);

@@ -8,6 +8,7 @@
 
 namespace {
 char copy_buffer[512];
+char walk_command[124];
 }  // namespace
 
 void standin_record(const char* who, int argc, char** argv) {
@@ -54,3 +55,10 @@ bool standin_equal_nocase(const char* a, const char* b) {
 }
 
 void standin_exit(int status) { program_exit(status); }
+
+void standin_walk_memory(const char* label) {
+    const char* interpreter = os_getenv("COMSPEC");
+    if (interpreter && os_get_attributes("C:\\MEMWALK.COM") >= 0 &&
+        text_format(walk_command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG %s", label))
+        os_run_interpreter(interpreter, walk_command);
+}

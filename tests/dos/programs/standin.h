@@ -25,3 +25,8 @@ bool standin_equal_nocase(const char* a, const char* b);
 
 // Ends the stand-in with this status, buffered standard output written out.
 [[noreturn]] void standin_exit(int status);
+
+// When C:\MEMWALK.COM is there, runs it through COMSPEC as
+// "C:\MEMWALK.COM C:\MEMWALK.LOG label", so a scenario sees memory as it
+// stands while the stand-in runs (memwalk.cpp).
+void standin_walk_memory(const char* label);

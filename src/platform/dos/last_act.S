@@ -1,0 +1,236 @@
+/* last_act.S: the resident part: the run's last act, at the low end of the program, with all memory above it given to the command it runs. */
+/*
+   os_run_last (last_act.cpp) calls dos_last_act with the act and what it
+   needs besides; from then on nothing above the resident part and its room
+   (dos_last_room, which lies over the code above: that never runs again)
+   is used. In plain 16-bit code: the part stays a few hundred bytes.
+   cmake/resident_check.py proves that nothing here refers above the part
+   and its room, and follows every path for the stack it takes. */
+#include "platform/dos/last_act.h"
+
+    .code16
+    .section .text.resident, "ax", @progbits
+
+/* The break handler (INT 23h) of the last act, from before it copies
+   anything down until it ends (the program's own lies in the code given
+   away); its command gets the system's, as every command does. As the
+   program's: a read of standard input is ended, straight back as a read
+   of 0 bytes (CF clear, AX=0); every other call DOS makes again. */
+    .globl  dos_last_act_on_break
+dos_last_act_on_break:
+    cmpb    $0x3F, %ah
+    jne     1f
+    testw   %bx, %bx
+    jne     1f
+    addw    $6, %sp                         /* drop DOS's own frame */
+    pushw   %bp
+    movw    %sp, %bp
+    andb    $0xFE, 6(%bp)                   /* CF clear in the program's saved FLAGS */
+    popw    %bp
+    xorw    %ax, %ax
+1:  iretw
+
+/* AX: the act (OsLastAct), DX: the rest (MORE_ offsets). Still on the
+   program's stack, where it pushes nothing: copies the texts down (each line
+   feed as CR LF), builds the command tail, copies the environment, fills
+   the exec block and moves to the resident stack. */
+    .globl dos_last_act
+dos_last_act:
+    cld
+    movw    %ax, %bx
+    movw    $dos_last_room + ROOM_TEXTS, %bp
+    movw    $dos_last_room + ROOM_AREA, %di
+.Lnext_text:
+    movw    (%bx), %si                      /* a pointer's low word, its offset in DS */
+    movw    %di, 0(%bp)
+.Lcopy:
+    lodsb
+    cmpb    $10, %al
+    jne     1f
+    movb    $13, (%di)
+    incw    %di
+1:  stosb
+    testb   %al, %al
+    jnz     .Lcopy
+    addw    $4, %bx
+    incw    %bp
+    incw    %bp
+    cmpw    $TEXT_REASONS, %bp
+    jne     2f
+    movw    %dx, %bx                        /* then the reasons */
+2:  cmpw    $dos_last_room + ROOM_TEXTS + 2 * LAST_TEXTS, %bp
+    jb      .Lnext_text
+    movw    %di, %ax                        /* the end of the copies */
+
+    /* The tail COMMAND.COM expects: count, switch character, "c ", the line, CR. */
+    movw    TEXT_COMMAND_LINE, %si
+    movw    $dos_last_room + ROOM_TAIL + 4, %di
+3:  lodsb
+    testb   %al, %al
+    jz      4f
+    stosb
+    jmp     3b
+4:  movb    $13, (%di)
+    movw    %di, %cx
+    subw    $dos_last_room + ROOM_TAIL + 1, %cx
+    movb    %cl, dos_last_room + ROOM_TAIL
+    movw    %dx, %bx
+    movb    MORE_SWITCH_CHAR(%bx), %cl
+    movb    %cl, dos_last_room + ROOM_TAIL + 1
+    movw    $0x2063, dos_last_room + ROOM_TAIL + 2     /* "c " */
+    movb    MORE_STATUS(%bx), %cl
+    movb    %cl, dos_last_room + ROOM_STATUS
+
+    /* The resident stack behind the copies, then the environment, paragraph-aligned. */
+    addw    $DOS_LAST_STACK_SIZE + 15, %ax
+    andw    $0xFFF0, %ax
+    movw    %ax, %di
+    movw    MORE_ENV(%bx), %si
+    movw    MORE_ENV_BYTES(%bx), %cx
+    rep movsb
+    addw    $15, %di
+    shrw    $4, %di
+    movw    %di, dos_last_room + ROOM_KEEP
+    movw    %ax, %sp                                /* SS = DS */
+    movw    %ds, %dx
+    movw    $dos_last_room + ROOM_EXEC, %di
+    shrw    $4, %ax
+    addw    %dx, %ax
+    stosw                                           /* the environment's segment */
+    movw    $dos_last_room + ROOM_TAIL, %ax
+    stosw
+    movw    %dx, %ax
+    stosw
+    movw    $0x5C, %ax                              /* the PSP's two FCBs */
+    stosw
+    movw    %dx, %ax
+    stosw
+    movw    $0x6C, %ax
+    stosw
+    movw    %dx, %ax
+    stosw
+
+/* On the resident stack: the block shrunk to the PSP, the resident part
+   and the room, then the command and what follows it. */
+    movb    $0x4A, %ah                      /* ES = DS: the PSP */
+    movw    dos_last_room + ROOM_KEEP, %bx  /* a failed shrink leaves EXEC to fail with error 8 */
+    int     $0x21
+    pushw   %ds                             /* the system's break handler, from the PSP */
+    ldsw    0x0E, %dx
+    movw    $0x2523, %ax
+    int     $0x21
+    popw    %ds
+    movw    %sp, dos_last_room + ROOM_SAVED_SP
+    movw    $0x4B00, %ax
+    movw    TEXT_INTERPRETER, %dx
+    movw    $dos_last_room + ROOM_EXEC, %bx
+    int     $0x21
+    /* DOS 2.x may destroy SS:SP and DS: CS still holds the segment. */
+    movw    %cs, %bx
+    movw    %bx, %ss                        /* SP is loaded right after SS */
+    movw    %cs:dos_last_room + ROOM_SAVED_SP, %sp
+    movw    %bx, %ds
+    movw    %bx, %es
+    sbbw    %di, %di                        /* -1 when EXEC failed, its code in AX */
+    movw    %ax, %si
+    movw    $0x2523, %ax                    /* the last act's break handler again */
+    movw    $dos_last_act_on_break, %dx
+    int     $0x21
+    movb    $0x41, %ah                      /* the script goes, whether or not it ran */
+    movw    TEXT_DELETE_PATH, %dx
+    int     $0x21
+    testw   %di, %di
+    jz      .Lran
+    movw    TEXT_NOT_STARTED_HEAD, %dx
+    call    say
+    cmpw    $LAST_REASONS, %si
+    jb      4f
+    xorw    %si, %si
+4:  addw    %si, %si
+    movw    TEXT_REASONS(%si), %dx
+    call    say
+    movw    TEXT_NOT_STARTED_TAIL, %dx
+    jmp     .Lfail
+
+.Lran:
+    movb    $0x3C, %ah
+    xorw    %cx, %cx
+    movw    TEXT_FILE_PATH, %dx
+    int     $0x21
+    movw    TEXT_NOT_CREATED, %dx
+    jc      .Lfail
+    movw    %ax, %bx
+    movw    TEXT_FILE_BYTES, %dx
+    call    write_text
+    jc      .Lunwritten
+    cmpw    %cx, %ax
+    jne     .Lunwritten
+    movb    $0x3E, %ah
+    int     $0x21
+    jc      .Lremove
+    movw    $0x4C00, %ax
+    int     $0x21
+
+.Lunwritten:
+    movb    $0x3E, %ah
+    int     $0x21
+.Lremove:
+    movb    $0x41, %ah
+    movw    TEXT_FILE_PATH, %dx
+    int     $0x21
+    movw    TEXT_NOT_WRITTEN, %dx
+
+/* DX: the text of the failure; then the failed ending, a line read and
+   dropped (up to LF, Ctrl-Z, the end or a break; at a console CR or a
+   Ctrl-C byte too), the status. */
+.Lfail:
+    call    say
+    movw    TEXT_FAILED_END, %dx
+    call    say
+    movw    $0x4400, %ax
+    xorw    %bx, %bx
+    int     $0x21
+    xorw    %bp, %bp                        /* 1 at a console */
+    andb    $0x83, %dl
+    cmpb    $0x80, %dl
+    jbe     5f
+    incw    %bp
+5:  movb    $0x3F, %ah
+    xorw    %bx, %bx
+    movw    $1, %cx
+    movw    $dos_last_room + ROOM_BYTE, %dx
+    int     $0x21
+    jc      6f
+    decw    %ax
+    jnz     6f
+    movb    dos_last_room + ROOM_BYTE, %al
+    cmpb    $10, %al
+    je      6f
+    cmpb    $26, %al
+    je      6f
+    testw   %bp, %bp
+    jz      5b
+    cmpb    $13, %al                        /* Enter at a console */
+    je      6f
+    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
+    jne     5b
+6:  movb    dos_last_room + ROOM_STATUS, %al
+    movb    $0x4C, %ah
+    int     $0x21
+
+/* DX: a text for standard error. */
+say:
+    movw    $2, %bx
+/* BX: a handle, DX: a text, written whole: CX its length, AX and CF as DOS gives them. */
+write_text:
+    movw    %dx, %di
+    xorw    %ax, %ax
+    movw    $-1, %cx
+    repne scasb
+    notw    %cx
+    decw    %cx
+    movb    $0x40, %ah
+    int     $0x21
+    ret
+
+    .section .note.GNU-stack, "", @progbits

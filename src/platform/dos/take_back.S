@@ -1,0 +1,59 @@
+/* take_back.S: what the program takes back once a command has had its memory: its block, its environment table, zeroed transient storage and its constant data, read again from its own file. */
+
+    .code16
+    .section .text.take_back, "ax", @progbits
+
+/* AX: the environment table's bytes, DX: the program's path (empty: the
+   table stayed in place, nothing to read), CX: the paragraphs of the whole
+   block. Called from compiled code (calll, EBX ESI EDI kept); returns
+   only when all is back, and ends the program otherwise (start.S). */
+    .globl  dos_take_back
+dos_take_back:
+    pushl   %ebx
+    pushl   %esi
+    pushl   %edi
+    movw    %ax, %si                        /* the table's bytes */
+    movw    %cx, %bx
+    movb    $0x4A, %ah                      /* ES = DS: the PSP */
+    int     $0x21
+    jc      dos_no_memory                   /* a program the command left stays above */
+    movw    %dx, %bx
+    cmpb    $0, (%bx)
+    je      1f
+    /* The table up to its place, from its last byte down. */
+    movw    %si, %cx
+    leaw    __transient_start - 1(%si), %si
+    movw    %cx, %di
+    addw    $dos_env_table - 1, %di
+    std
+    rep movsb
+    cld
+    /* The transient storage as at start, then the constant data again. */
+    movw    $__transient_start, %di
+    movw    $__transient_buffers_size, %cx
+    xorb    %al, %al
+    rep stosb
+    movw    $0x3D40, %ax                    /* read, deny none */
+    int     $0x21
+    jc      dos_file_lost
+    movw    %ax, %bx
+    movw    $0x4200, %ax
+    xorw    %cx, %cx
+    movw    $__rodata_load - 0x100, %dx     /* the file starts at 0x100 */
+    int     $0x21
+    jc      dos_file_lost
+    movb    $0x3F, %ah
+    movw    $__rodata_size, %cx
+    movw    $__rodata_start, %dx
+    int     $0x21
+    jc      dos_file_lost
+    cmpw    %cx, %ax
+    jne     dos_file_lost
+    movb    $0x3E, %ah
+    int     $0x21
+1:  popl    %edi
+    popl    %esi
+    popl    %ebx
+    retl
+
+    .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""test_memory.py: what ONBNAME.COM holds of conventional memory while its commands run, and what a boot short of memory comes to.
+
+MEMWALK.COM (programs/memwalk.cpp) lists the memory control blocks as a
+program started at that moment finds them; the stand-ins run it at each of
+their calls when it is on C:: NET.COM as "net config", REGEDIT.COM as
+"regedit". What ONBNAME.COM holds is every block its PSP owns, each with
+its 16-byte header. The goals: at most 3 KiB while the Registry Editor
+imports, at most 22 KiB while the network client reports.
+
+SQUEEZE.COM (programs/squeeze.cpp) leaves only so many paragraphs free:
+swept from below what ONBNAME.COM needs to start to well above what the
+import needs, every run either names the name change and ends with status 0
+with the script imported and the batch file written, or ends with status
+255 and changes nothing, having said why. A command that leaves a program
+resident right above ONBNAME.COM, or takes its file away, ends the run
+with one line and status 255.
+"""
+
+import re
+import unittest
+
+from dosbox import BUILD, Case, run_module_cases
+from expected import CONFIG_WORDS, PAUSE, batch_file, script_with
+
+KIB = 1024
+HELD_GOALS = {"net config": 22 * KIB, "regedit": 3 * KIB}
+DATABASE = b"pc01\t\t00a0c9123456\r\n"
+REPORT = b"Network card address      \\\\00A0C9123456\r\n"
+OLD_BATCH = b"SET CHN=OLD\r\n"
+NO_START = b"Not enough memory to run this program\r\n"
+
+
+def image_paragraphs():
+    """ONBNAME.COM's image, .bss, stack and transient storage, in paragraphs, from its link map."""
+    text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
+    return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
+
+
+def held(walk, program="ONBNAME"):
+    """{label: bytes the program's PSP holds} from a MEMWALK.LOG."""
+    figures, blocks = {}, None
+    for line in walk.decode("latin-1").splitlines():
+        if line.startswith("== "):
+            label, blocks = line[3:], []
+        elif line.startswith("block "):
+            _, mcb, _, owner, _, paragraphs, *rest = line.split()
+            blocks.append((int(mcb, 16), int(owner, 16), int(paragraphs, 16), rest[-1] if len(rest) > 1 else ""))
+        elif line == "end":
+            # The program's own block is the one its PSP opens (owner = header + 1).
+            [psp] = [owner for mcb, owner, _, name in blocks if name == program and owner == mcb + 1]
+            figures[label] = sum((p + 1) * 16 for _, owner, p, _ in blocks if owner == psp)
+    return figures
+
+
+def pc(name, env=None, squeeze=None, walk=False):
+    files = {
+        "ONBNAME.COM": BUILD / "ONBNAME.COM",
+        "NET.COM": BUILD / "NET.COM",
+        "REGEDIT.COM": BUILD / "REGEDIT.COM",
+        "WINDOWS/NETNAMES.DB": DATABASE,
+        "FIXTURE/NETCFG.TXT": REPORT,
+        "TEMP/ONBNAME.BAT": OLD_BATCH,
+    }
+    command = "C:\\ONBNAME.COM"
+    if walk:
+        files["MEMWALK.COM"] = BUILD / "MEMWALK.COM"
+    if squeeze is not None:
+        files["SQUEEZE.COM"] = BUILD / "SQUEEZE.COM"
+        command = "C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % squeeze
+    full_env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}
+    full_env.update(env or {})
+    return Case(command, c_files=files, env=full_env, stdin=b"\r\n", name=name)
+
+
+# Paragraphs free for the sweep, around what ONBNAME.COM needs to start:
+# from just below it to some 10 KB above, every 8 paragraphs; HWA set, so
+# the Registry Editor is the only command.
+SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
+# What the program gave a command cannot always be taken back: a network
+# client that stays resident right above it (TSR.COM as net), or its own
+# file gone (a net that deletes it; DOSBox runs a batch file for net).
+RESIDENT, GONE = pc("resident"), pc("file gone")
+RESIDENT.c_files["NET.COM"] = BUILD / "TSR.COM"
+del GONE.c_files["NET.COM"]
+GONE.c_files["NET.BAT"] = b"@del C:\\ONBNAME.COM\r\n"
+CASES = [pc("walk", walk=True), RESIDENT, GONE] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
+RESULTS = {}
+
+
+def setUpModule():
+    run_module_cases(CASES, RESULTS, timeout=300)
+
+
+class MemoryWhileCommandsRun(unittest.TestCase):
+    def test_held_while_the_network_client_and_the_registry_editor_run(self):
+        r = RESULTS["walk"]
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"),
+                         b"net: %s\r\nregedit: C:\\TEMP\\onbname.reg\r\n" % CONFIG_WORDS.encode())
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
+        figures = held(r.read("C", "\\MEMWALK.LOG") or b"")
+        self.assertEqual(sorted(figures), sorted(HELD_GOALS), figures)
+        for label, goal in HELD_GOALS.items():
+            with self.subTest(label):
+                self.assertLessEqual(figures[label], goal, figures)
+                # A walk that found too little would pass as well: the image alone is far more.
+                self.assertGreater(figures[label], 1 * KIB, figures)
+
+    def test_what_cannot_be_taken_back_ends_the_run(self):
+        for name, said in (("resident", NO_START), ("file gone", b"This program's own file can no longer be read\r\n")):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.stderr, said)
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), OLD_BATCH)
+
+    def test_no_run_short_of_memory_passes_for_a_name_change(self):
+        imported = refused = 0
+        for n in SWEEP:
+            with self.subTest(free=n):
+                r = RESULTS["free %d" % n]
+                batch = r.read("C", "\\TEMP\\ONBNAME.BAT")
+                if r.status == 0:
+                    imported += 1
+                    self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"regedit: C:\\TEMP\\onbname.reg\r\n")
+                    self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
+                    self.assertEqual(batch, batch_file("PC01", "00A0C9123456"))
+                else:
+                    refused += 1
+                    self.assertEqual(r.status, 255, r)
+                    self.assertTrue(r.stderr == NO_START or r.stderr.endswith(PAUSE), r)
+                    self.assertEqual(batch, OLD_BATCH)
+        # The sweep spans both outcomes.
+        self.assertGreater(imported, 0)
+        self.assertGreater(refused, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
