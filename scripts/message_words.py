@@ -10,7 +10,7 @@ up to 128 words (codes 0x80..0xFF) in the order the compiler's packer
 applies them: each word, itself packed with the words before it, replaces
 its occurrences in what those left, so a word can hold the codes of
 earlier ones. Each round takes the run of symbols that saves the most: used
-n times and L symbols long, it saves n*(L-1) bytes and costs L+1 in the
+n times and L symbols long, it saves n*(L-1) bytes and costs L in the
 table (the same message at two calls is one packed copy, counted once).
 Words never hold a '%' (a conversion stays as written). Any table packs any
 message, so the table stays valid when messages change, only less tight.
@@ -40,7 +40,7 @@ MESSAGE_CALLS = {
 }
 
 CODES = 128
-LONGEST_WORD = 64
+LONGEST_WORD = 10  # in symbols: longer phrases are words within words, and the table counts each length
 
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "\\": "\\", '"': '"', "'": "'", "?": "?", "0": "\0"}
 
@@ -162,7 +162,7 @@ def choose(messages):
                             counts[s] += 1
         best, gain = None, 0
         for s, n in counts.items():
-            g = n * (len(s) - 1) - len(s) - 1  # the word's bytes and its NUL in the table
+            g = n * (len(s) - 1) - len(s)  # the word's bytes in the table
             if g > gain:
                 best, gain = s, g
         if best is None:
@@ -227,7 +227,7 @@ def main():
     words, packed = choose(messages)
     plain_bytes = sum(len(m) + 1 for m in messages)
     packed_bytes = sum(len(pack(m, packed)[0]) + 1 for m in messages)
-    table = sum(len(w) + 1 for w in packed)
+    table = sum(len(w) for w in packed) + max(len(w) for w in packed)  # and the count of each length
     print(f"{len(messages)} messages, {plain_bytes} bytes; packed {packed_bytes} bytes, "
           f"{len(words)} words in {table} bytes: {plain_bytes - packed_bytes - table} bytes saved")
     if args.show:
