@@ -40,7 +40,8 @@ MESSAGE_CALLS = {
 }
 
 CODES = 128
-LONGEST_WORD = 10  # in symbols: longer phrases are words within words, and the table counts each length
+WORD_COST = 3  # besides its symbols, a word has a NUL and a 16-bit start in the formatter's table
+LONGEST_WORD = 10  # in symbols: a longer phrase is a word within a word
 
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "\\": "\\", '"': '"', "'": "'", "?": "?", "0": "\0"}
 
@@ -162,7 +163,7 @@ def choose(messages):
                             counts[s] += 1
         best, gain = None, 0
         for s, n in counts.items():
-            g = n * (len(s) - 1) - len(s)  # the word's bytes in the table
+            g = n * (len(s) - 1) - len(s) - WORD_COST  # the word's bytes in the table, its NUL and its start
             if g > gain:
                 best, gain = s, g
         if best is None:
@@ -227,7 +228,7 @@ def main():
     words, packed = choose(messages)
     plain_bytes = sum(len(m) + 1 for m in messages)
     packed_bytes = sum(len(pack(m, packed)[0]) + 1 for m in messages)
-    table = sum(len(w) for w in packed) + max(len(w) for w in packed)  # and the count of each length
+    table = sum(len(w) + WORD_COST for w in packed)
     print(f"{len(messages)} messages, {plain_bytes} bytes; packed {packed_bytes} bytes, "
           f"{len(words)} words in {table} bytes: {plain_bytes - packed_bytes - table} bytes saved")
     if args.show:

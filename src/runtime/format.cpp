@@ -21,57 +21,42 @@ static void put_number(FormatSink* sink, unsigned value, bool negative, unsigned
 }
 
 namespace {
-// The packed words in the order of their codes, one after another, and how
-// many words there are of each length: the words of one length follow
-// those of the lengths below it.
+// The packed words as the formatter reads them: each ending with a NUL,
+// and where each begins, so that a code finds its word in one step.
 struct Words {
-    char bytes[message_table.size];
-    unsigned char of_length[message_table.longest + 1];
+    unsigned short start[message_table.count];
+    char bytes[message_table.size + message_table.count];
 };
-constexpr Words words_by_code() {
+constexpr Words words_with_ends() {
     Words w{};
     unsigned at = 0;
-    for (unsigned code = MESSAGE_FIRST_CODE; code < MESSAGE_FIRST_CODE + message_table.count; ++code)
-        for (unsigned k = 0; k < message_table.count; ++k) {
-            if (message_table.code[k] != code) continue;
-            for (unsigned i = 0; i < message_table.length[k]; ++i)
-                w.bytes[at++] = message_table.bytes[message_table.start[k] + i];
-            ++w.of_length[message_table.length[k]];
-        }
+    for (unsigned k = 0; k < message_table.count; ++k) {
+        w.start[k] = static_cast<unsigned short>(at);
+        for (unsigned i = 0; i < message_table.length[k]; ++i)
+            w.bytes[at++] = message_table.bytes[message_table.start[k] + i];
+        w.bytes[at++] = 0;
+    }
     return w;
 }
-constexpr Words words = words_by_code();
+constexpr Words words = words_with_ends();
 
 // Writes the text at p up to its end or its first '%', each code as the
 // word it stands for, and within that word the words its own codes stand
-// for (a word holds no '%'). at and end hold where each text being written
-// goes on and where it ends (the text itself: at its NUL or '%'). Returns
-// where the text stopped.
+// for (a word holds no '%'): open holds where each text being written goes
+// on. Returns where the text stopped.
 const char* put_text(FormatSink* sink, const char* p) {
-    const char* at[message_table.depth + 1];
-    const char* end[message_table.depth + 1];
+    const char* open[message_table.depth + 1];
     unsigned depth = 0;
     const char* w = p;
-    const char* stop = nullptr;
     for (;;) {
         const char* run = w;
-        while (w != stop && *w && *w != '%' && !message_is_code(*w)) ++w;
+        while (*w && *w != '%' && !message_is_code(*w)) ++w;
         if (w > run) sink->put(sink, run, unsigned(w - run));
-        if (w != stop && message_is_code(*w)) {
-            at[depth] = w + 1;
-            end[depth++] = stop;
-            unsigned k = static_cast<unsigned char>(*w) - MESSAGE_FIRST_CODE;
-            unsigned length = 1;
-            w = words.bytes;
-            for (; k >= words.of_length[length]; ++length) {
-                k -= words.of_length[length];
-                w += words.of_length[length] * length;
-            }
-            w += k * length;
-            stop = w + length;
+        if (message_is_code(*w)) {
+            open[depth++] = w + 1;
+            w = words.bytes + words.start[static_cast<unsigned char>(*w) - MESSAGE_FIRST_CODE];
         } else if (depth) {
-            w = at[--depth];
-            stop = end[depth];
+            w = open[--depth];
         } else {
             return w;
         }

@@ -27,19 +27,15 @@ constexpr unsigned message_conversion_length(const char* text, unsigned i, unsig
     return (j < n ? j + 1 : j) - i;
 }
 
-// The words packed, in the order they apply: what the packer looks for.
-// A word's code numbers it among the words by length, shortest first, so
-// that the formatter finds a word from its code and the count of the words
-// of each length, with nothing between the words.
+// The words packed, in the order they apply, one after another: what the
+// packer looks for, and what the formatter writes (runtime/format.cpp).
 struct MessageWordTable {
-    char bytes[sizeof message_words];  // the packed words, one after another
+    char bytes[sizeof message_words];
     unsigned start[MESSAGE_CODES];
     unsigned length[MESSAGE_CODES];
-    unsigned char code[MESSAGE_CODES];  // the code that stands for word k
     unsigned count;
-    unsigned size;     // the bytes of all the words
-    unsigned longest;  // the longest word's length
-    unsigned depth;    // the most words that one code's expansion has open at once
+    unsigned size;   // the bytes of all the words
+    unsigned depth;  // the most words that one code's expansion has open at once
 };
 
 // Replaces, in the n bytes at text, every occurrence of the first `words`
@@ -58,7 +54,7 @@ constexpr unsigned message_apply_words(char* text, unsigned n, const MessageWord
             unsigned j = 0;
             while (j < length && i + j < n && text[i + j] == word[j]) ++j;
             if (j == length) {
-                text[to++] = char(table.code[k]);
+                text[to++] = char(MESSAGE_FIRST_CODE + k);
                 i += length;
             } else {
                 text[to++] = text[i++];
@@ -71,8 +67,6 @@ constexpr unsigned message_apply_words(char* text, unsigned n, const MessageWord
 
 constexpr MessageWordTable message_word_table() {
     MessageWordTable t{};
-    // While the words are packed, word k has code 0x80 + k.
-    for (unsigned k = 0; k < MESSAGE_CODES; ++k) t.code[k] = static_cast<unsigned char>(MESSAGE_FIRST_CODE + k);
     unsigned depth[MESSAGE_CODES] = {};
     unsigned from = 0;  // the next plain word in message_words
     while (t.count < MESSAGE_CODES && message_words[from]) {
@@ -90,20 +84,9 @@ constexpr MessageWordTable message_word_table() {
             if (inner > depth[k]) depth[k] = inner;
         }
         if (depth[k] > t.depth) t.depth = depth[k];
-        if (t.length[k] > t.longest) t.longest = t.length[k];
         t.size += t.length[k];
         ++t.count;
     }
-    // Then the codes by length, and the words' own codes with them.
-    unsigned char by_length[MESSAGE_CODES] = {};
-    unsigned next = 0;
-    for (unsigned length = 1; length <= t.longest; ++length)
-        for (unsigned k = 0; k < t.count; ++k)
-            if (t.length[k] == length) by_length[k] = static_cast<unsigned char>(MESSAGE_FIRST_CODE + next++);
-    for (unsigned i = 0; i < t.size; ++i)
-        if (message_is_code(t.bytes[i]))
-            t.bytes[i] = char(by_length[static_cast<unsigned char>(t.bytes[i]) - MESSAGE_FIRST_CODE]);
-    for (unsigned k = 0; k < t.count; ++k) t.code[k] = by_length[k];
     return t;
 }
 inline constexpr MessageWordTable message_table = message_word_table();

@@ -131,8 +131,4 @@ inline constexpr char message_words[] =
     "Another PC took\0"
     " (read mode)\n\0"
     "is too long (at most \0"
-    " cannot be used: \0"
-    "ss\0"
-    "direct\0"
-    "an\0"
-    "efore \0";
+    " cannot be used: \0";
