@@ -160,13 +160,16 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
                 -Wl,--emit-relocs "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
                 -o "${kept}" ${objects}
         COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
+        # The code and .data packed in the file; start-up unpacks them.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
-                "${ONBNAME_DOS_ROOT}/cmake/resident_check.py"
+                "${ONBNAME_DOS_ROOT}/cmake/resident_check.py" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")
