@@ -33,7 +33,7 @@ import sys
 INTERRUPT_FRAMES = 6 + 18 + 6 + 2 + 4
 # The functions that call through a pointer, and every function that pointer
 # can hold: the formatter's sinks, and the readers of the names database walk.
-SINKS = ("buffer_put", "sink_put")
+SINKS = ("buffer_put", "sink_put", "wrap_put")
 WALK_READERS = ("address_worth_reading", "address_read_line", "number_worth_reading", "number_read_line")
 INDIRECT_TARGETS = {
     "format_to": SINKS,

@@ -1,14 +1,51 @@
-// fuzz_nncheck.cpp: the names database checker over any database, with any numbering prefix.
+// fuzz_nncheck.cpp: the names database checker over any database, with any numbering prefix, and the copy it writes.
 //
 // The input's first line is the prefix (at most 15 characters, upper-cased
 // as the checker's caller does); the rest is the database. The checker must
-// read any file to its end and answer 0 (nothing found) or 1 (findings).
-// Inputs stay far below its table limits, so it never refuses one.
+// read any file to its end and answer 0 (no mistake) or 1 (mistakes).
+// Inputs stay far below its table limits, so it never refuses one. With
+// /F:, each note listed (/V), it writes a copy that differs from the file
+// only where the notes say: a byte order mark dropped, separators of
+// addresses and blanks at the ends of lines gone, nothing added; and the
+// boot's numbering scan counts the same numbers in both (a file that
+// begins with a mark aside, which the scan does not pass over yet).
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
+#include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
+#include "runtime/stream.h"
 #include "runtime/text.h"
+
+namespace {
+// The bytes without the characters that the copy may drop.
+std::string kept(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes)
+        if (c != ' ' && c != '-' && c != ':' && c != '.') out += c;
+    return out;
+}
+
+// The numbers the boot's numbering scan counts in the file.
+std::string numbers(const char* path, const char* prefix) {
+    Stream* db = stream_open_read(path);
+    FUZZ_CHECK(db != nullptr);
+    UsedNumbers used;
+    FUZZ_CHECK(namesfile_scan_numbers(db, prefix, used));
+    stream_close(db);
+    return std::string(reinterpret_cast<const char*>(used), sizeof used);
+}
+
+std::string read_all(const char* path) {
+    std::string bytes;
+    FILE* f = fopen(path, "rb");
+    FUZZ_CHECK(f != nullptr);
+    char block[4096];
+    for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+    fclose(f);
+    return bytes;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line_end = static_cast<const uint8_t*>(memchr(data, '\n', size));
@@ -19,7 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(prefix, data, prefix_length);
     text_upcase(prefix, text_length(prefix));
     const uint8_t* db = line_end + 1;
-    const int status = nncheck_database(fuzz_file(db, size - size_t(db - data)), prefix);
+    const size_t db_size = size - size_t(db - data);
+    const char* path = fuzz_file(db, db_size);
+    const int status = nncheck_database(path, prefix);
     FUZZ_CHECK(status == 0 || status == 1);
+
+    static const std::string copy = std::string(path) + ".copy";
+    unlink(copy.c_str());
+    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
+    const std::string copied = read_all(copy.c_str());
+    std::string file(reinterpret_cast<const char*>(db), db_size);
+    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        file.erase(0, 3);
+    else if (prefix[0])
+        FUZZ_CHECK(numbers(copy.c_str(), prefix) == numbers(path, prefix));
+    unlink(copy.c_str());
+    FUZZ_CHECK(copied.size() <= file.size());
+    FUZZ_CHECK(kept(copied) == kept(file));
     return 0;
 }

@@ -4,8 +4,8 @@
     message_words.py [--write] [--show] [FOLDER ...]
 
 Reads every message format in the C++ files under the folders (default:
-the folders of ONBNAME.COM under src/), that is the literal first format
-argument of each call of a packing macro (MESSAGE_CALLS below), and picks
+the folders of ONBNAME.COM under src/), that is the literal format
+arguments of each call of a packing macro (MESSAGE_CALLS below), and picks
 up to 128 words (codes 0x80..0xFF) in the order the compiler's packer
 applies them: each word, itself packed with the words before it, replaces
 its occurrences in what those left, so a word can hold the codes of
@@ -29,14 +29,15 @@ TOP = Path(__file__).resolve().parent.parent
 HEADER = TOP / "src" / "runtime" / "message_words.h"
 DEFAULT_FOLDERS = ["console", "identity", "main", "namesdb", "namesfile", "relogin", "runtime", "state", "sysconfig"]
 
-# The macros whose format is packed, and how many arguments come before it.
+# The macros whose formats are packed, and which of their arguments are formats.
 MESSAGE_CALLS = {
-    "stderr_printf": 0,
-    "fail_and_exit": 0,
-    "fail_and_logoff": 0,
-    "stream_printf": 1,
-    "text_format": 1,
-    "nncheck_printf": 0,
+    "stderr_printf": (0,),
+    "fail_and_exit": (0,),
+    "fail_and_logoff": (0,),
+    "stream_printf": (1,),
+    "text_format": (1,),
+    "nncheck_printf": (0,),
+    "tell_open_failed": (0, 2),
 }
 
 CODES = 128
@@ -82,21 +83,28 @@ def messages_in(text):
             continue
         if i > 0 and tokens[i - 1] in ("define", "void", "::"):
             continue  # the macro's own definition or a function's
-        j, depth, commas = i + 2, 0, 0
-        while commas < MESSAGE_CALLS[t]:  # skip the arguments before the format
+        # The arguments, each as its tokens, up to the call's closing parenthesis.
+        arguments, current, depth, j = [], [], 0, i + 2
+        while depth > 0 or tokens[j] != ")":
             if tokens[j] in "([{":
                 depth += 1
             elif tokens[j] in ")]}":
                 depth -= 1
-            elif tokens[j] == "," and depth == 0:
-                commas += 1
+            if tokens[j] == "," and depth == 0:
+                arguments.append(current)
+                current = []
+            else:
+                current.append(tokens[j])
             j += 1
-        parts = []
-        while j < len(tokens) and tokens[j].startswith('"'):
-            parts.append(decode(tokens[j][1:-1]))
-            j += 1
-        if parts:
-            found.append("".join(parts))
+        arguments.append(current)
+        for position in MESSAGE_CALLS[t]:
+            parts = []
+            for token in arguments[position] if position < len(arguments) else []:
+                if not token.startswith('"'):
+                    break
+                parts.append(decode(token[1:-1]))
+            if parts:
+                found.append("".join(parts))
     return found
 
 

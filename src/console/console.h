@@ -34,6 +34,17 @@ void stderr_printf_packed(const char* format, ...);
 [[noreturn]] void fail_and_exit_packed(const char* format, ...);
 [[noreturn]] void fail_and_logoff_packed(const char* format, ...);
 
+// An open of path that failed, on standard error: the line opening (filled
+// with path), and when the error says that a folder or the drive of the
+// path does not exist, the line missing_folder filled with what names it
+// (folder), which names that cause.
+#define tell_open_failed(opening, path, missing_folder, folder)                                  \
+    (MESSAGE_CHECK(opening, path), MESSAGE_CHECK(missing_folder, folder),                      \
+     tell_open_failed_packed(MESSAGE(opening), (path), MESSAGE(missing_folder), (folder)))
+void tell_open_failed_packed(const char* opening, const char* path, const char* missing_folder, const char* folder);
+// The same for a file made in the TEMP folder, then pause_and_exit.
+[[noreturn]] void fail_to_create_in_temp(const char* path);
+
 // Ends the run through pause_and_exit when value holds <, > or |, which the
 // start-up batch file would take as a redirection or a pipe; what names the
 // value in the message ("computer name").

@@ -1,6 +1,7 @@
 // endings.cpp: the ways a run that cannot go on comes to an end, and the messages before them.
 #include "console/console.h"
 
+#include "platform/platform.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -46,6 +47,17 @@ void fail_and_logoff_packed(const char* format, ...) {
     stream_vprintf(stream_err, format, args);
     va_end(args);
     abort_with_logoff();
+}
+
+void tell_open_failed_packed(const char* opening, const char* path, const char* missing_folder, const char* folder) {
+    stderr_printf_packed(opening, path);
+    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf_packed(missing_folder, folder);
+}
+
+void fail_to_create_in_temp(const char* path) {
+    tell_open_failed("Can't open %s (write mode)\n", path, "TEMP=%s names a folder that does not exist.\n",
+                     os_getenv("TEMP"));
+    pause_and_exit();
 }
 
 void refuse_redirection(const char* what, const char* value) {

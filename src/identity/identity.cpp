@@ -13,7 +13,8 @@ static_assert(sizeof "net config /yes > " - 1 + TEMP_DIR_SIZE - 1 + sizeof "\\$o
 
 namespace {
 char report_path[OS_PATH_MAX];
-char report_command[REPORT_COMMAND_SIZE];
+// Formed anew for each use: the storage goes to the command while it runs.
+OS_TRANSIENT char report_command[REPORT_COMMAND_SIZE];
 
 // The address that one line of the network report carries: the text behind
 // the line's first pair of backslashes, up to white space or the end. Null
@@ -33,27 +34,30 @@ const char* report_line_address(const char* line, unsigned* length) {
 int run_report(const char* temp) {
     form_report_command(temp, report_path, report_command);  // always fits, see the static_assert
     Stream* report = stream_create(report_path);
-    if (!report) {
-        fail_and_exit("Can't open %s (write mode)\n", report_path);
-    }
+    if (!report) fail_to_create_in_temp(report_path);
     stream_close(report);
     return run_command(report_command);
 }
 
 // Why the report gave no address: the command never ran, or its report
 // holds none. Its first line tells the operator what the network client (or
-// the interpreter: "Bad command or file name" when net is not on the PATH)
-// said instead.
-void explain_no_address(int ran) {
+// the interpreter: "Bad command or file name" when net is not on the PATH,
+// "Illegal command: net." in DOSBox) said instead. Returns the advice for
+// the interpreter's words, null for any other.
+const char* explain_no_address(int ran, const char* temp) {
     if (ran < 0) {
+        form_report_command(temp, report_path, report_command);
         report_not_run(report_command, ".\n");
-        return;
+        return nullptr;
     }
     Stream* report = stream_open_read(report_path);
     const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
     line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
     stream_close(report);
     stderr_printf("The network report holds no hardware address; its first line: %s\n", line_buffer);
+    const bool no_client = text_find(line_buffer, "Bad command") == line_buffer ||
+                           text_find(line_buffer, "Illegal command") == line_buffer;
+    return no_client ? "the network client was not found (check PATH)" : nullptr;
 }
 }  // namespace
 
@@ -109,11 +113,11 @@ void refuse_hwa(const char* hwa) {
 }
 }  // namespace
 
-void get_hardware_address(HardwareAddress& address) {
+const char* get_hardware_address(HardwareAddress& address) {
     if (const char* hwa = os_getenv("HWA")) {
         refuse_hwa(hwa);
         text_copy(address, hwa);  // an address always fits
-        if (address[0]) return;
+        if (address[0]) return nullptr;
     }
 
     // TEMP is read again, as set: temp_dir has lost its trailing
@@ -133,11 +137,12 @@ void get_hardware_address(HardwareAddress& address) {
     const bool read_failed = stream_failed(report);
     if (!taken && !read_failed) refuse_report_text(report, refused);
     stream_close(report);
-    if (!address[0] && !read_failed) explain_no_address(ran);
+    const char* advice = !address[0] && !read_failed ? explain_no_address(ran, temp) : nullptr;
     os_delete(report_path);  // a file left behind does no harm
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);
     }
     stderr_printf("Hardware address is %s\n", address);
+    return advice;
 }
 

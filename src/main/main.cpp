@@ -38,7 +38,8 @@ static void open_database(int argc, char** argv) {
     }
     Stream* database = stream_open_read(database_path);
     if (!database) {
-        stderr_printf("Couldn't open %s (read mode)\n", database_path);
+        tell_open_failed("Couldn't open %s (read mode)\n", database_path,
+                         "The drive or folder of %s does not exist: is the share connected?\n", database_path);
         print_usage(argv);
     }
     // Every later open of the database takes this same path.
@@ -67,8 +68,9 @@ int program_main(int argc, char** argv) {
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
-    get_hardware_address(hardware_address);
-    const unsigned line = find_computer_name(database_path, computer_name, hardware_address, dry_run);
+    const char* no_address_advice = get_hardware_address(hardware_address);
+    const unsigned line =
+        find_computer_name(database_path, computer_name, hardware_address, dry_run, no_address_advice);
     text_copy(looked_up, computer_name);
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");

@@ -37,7 +37,10 @@ bool namesdb_guard_take(const char* path) {
         // number, which the operator sees in the file.
         if (result != -OS_ERR_LOCK_VIOLATION && result != -OS_ERR_SHARING_VIOLATION) {
             os_close(handle);
-            stderr_printf("\n%s cannot be locked: this PC adds itself unguarded.\n", path);
+            stderr_printf("\n%s cannot be locked: this PC adds itself unguarded.\n"
+                          "The server does not lock: PCs added at once may collide. Load SHARE, or use a server "
+                          "that locks.\n",
+                          path);
             return false;
         }
         if (waited >= GUARD_LIMIT_TICKS) {

@@ -43,12 +43,14 @@ unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerNa
 }
 }  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run) {
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run,
+                            const char* no_address_advice) {
     optional_env("CHN", name);
     if (name[0]) return 0;
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
-        fail_and_exit("No hardware address was found for this PC: set HWA to its hardware address.\n");
+        fail_and_exit("No hardware address was found for this PC: %s.\n",
+                      no_address_advice ? no_address_advice : "set HWA to its hardware address");
     }
     namesfile_address_key(address, wanted);  // the address is one: the boot takes no other
 

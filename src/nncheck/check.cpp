@@ -1,15 +1,23 @@
 // check.cpp: the checker's passes over the names database, and the findings it prints.
 //
 // The file is read as the lookup reads it (pieces of at most 2047
-// characters, upper-cased, comments passed over), three times: a raw pass
-// for the Ctrl-Z and the last line break, a first text pass that fills the
-// tables with every entry's address and name, and a second that prints the
-// findings in the order of the lines. With a numbering prefix, the boot's
-// own numbering scan then reads it once more for the summary.
+// characters, upper-cased, comments passed over): a raw pass for the
+// Ctrl-Z, the last line break and a byte order mark, a text pass that fills
+// the tables with every entry's addresses and name, then a pass that prints
+// the mistakes in the order of the lines and counts the notes, and, when
+// notes are to be listed one by one, a pass that prints them. With a
+// numbering prefix, the boot's own numbering scan then reads it once more
+// for the summary.
+//
+// A mistake is what changes what a PC gets or what the numbering gives, or
+// what the boot refuses; a note is what the lookup reads as meant, but is
+// worth writing otherwise. Notes of one kind are summed up in one line
+// unless they are asked for one by one.
 #include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
 #include "platform/platform.h"
 #include "runtime/exit.h"
+#include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -17,13 +25,43 @@ namespace {
 enum : unsigned {
     SCAN_READ = NUMBERING_PIECE_SIZE - 1,  // characters of one numbering read
     NAME_MAX = NNCHECK_NAME_KEY_SIZE - 1,
+    FIRST_LINES = 5,  // of a kind of notes summed up in one line
+};
+
+// What a finding is: a note of one kind, or a mistake.
+enum Kind : unsigned { NOTE_JOINED, NOTE_MARK, NOTE_NO_BREAK, NOTE_KINDS, MISTAKE = NOTE_KINDS };
+enum Pass { PASS_MISTAKES, PASS_NOTES };
+
+struct NoteTally {
+    unsigned count;
+    uint16_t first[FIRST_LINES];
 };
 
 const char* db_path;
 const char* numbering_prefix;  // upper case; empty: judge comments by the words in them
-unsigned findings;
+Pass pass;
+bool each_note;      // every note one by one
+unsigned only_line;  // 0, or the one line whose findings are printed
+unsigned mistakes;
 unsigned entries;
-UsedNumbers& marked = nncheck_numbers;  // one comment's numbers; the summary's scan comes after
+NoteTally notes[NOTE_KINDS];
+bool has_mark;       // the file begins with a byte order mark
+UsedNumbers& marked = nncheck_numbers;  // one comment's or name's numbers; the summary's scan comes after
+
+// Names of the prefix with three digits or more: the numbers they make the
+// numbering count as taken (in names), those that entries are named
+// (named), and of those names that count a number no entry has, how many
+// and the first.
+UsedNumbers in_names;
+UsedNumbers named;
+unsigned odd_names;
+unsigned odd_line;
+ComputerName odd_name;
+
+// Work texts kept off the stack, which the DOS program has little of.
+NamesfileDataEnd data_end;
+NncheckEntry entry;  // the entry of the piece being judged
+AddressFault fault_words;
 
 // One lookup piece: the text in line_buffer, its line and where in that
 // line it starts.
@@ -63,86 +101,48 @@ bool next_piece(Reader& r, Piece& p) {
 // The lines read: the last counts when it has no line break.
 unsigned lines_read(const Reader& r) { return r.offset ? r.line : r.line - 1; }
 
-// The fields of an entry piece as the lookup sees them, and the address
-// the entry stands for: the first field after the name that is an address
-// in one of the notations, up to a remark ('#').
-struct Fields {
-    const char* name;
-    unsigned name_length;  // 0: a blank piece
-    const char* address;
-    unsigned address_length;  // 0: nothing but a remark follows the name
-    AddressDigits digits;     // with is_address
-    bool is_address;
-    bool nameless;     // the address stands first: the lookup takes it as the name
-    bool inner_words;  // words stand between the name and the address: a blank inside the name
-    bool nul_in_name;  // a NUL byte ends the name's field inside the piece
-};
-
-// Past the name's field and what a NUL byte joins to it: the boot refuses
-// such a name whole, and the address is looked for behind it.
-const char* past_name(const Fields& f, const char* end) {
-    const char* p = f.name + f.name_length;
-    while (f.nul_in_name && p < end && (!*p || !text_is_space(*p))) ++p;
-    return p;
+NncheckNotation notation(const NncheckEntry& e) {
+    return e.is_address ? nncheck_notation(e.address, e.address_length) : NNCHECK_BARE;
 }
 
-Fields split(const char* piece, unsigned n) {
-    Fields f = {};
-    f.name = namesfile_first_field(piece, &f.name_length);
-    const char* const end = piece + n;
-    f.nul_in_name = f.name_length && f.name + f.name_length < end && !f.name[f.name_length];
-    const char* second = nullptr;
-    unsigned second_length = 0;
-    for (const char* p = past_name(f, end);;) {
-        unsigned length;
-        const char* field = namesfile_first_field(p, &length);
-        if (!length || *field == '#') break;
-        if (!second) second = field, second_length = length;
-        if (namesfile_address_digits(field, length, f.digits)) {
-            f.address = field;
-            f.address_length = length;
-            f.is_address = true;
-            f.inner_words = field != second;
-            return f;
-        }
-        p = field + length;
-    }
-    if (f.name_length && namesfile_address_digits(f.name, f.name_length, f.digits)) {
-        f.address = f.name;
-        f.address_length = f.name_length;
-        f.is_address = f.nameless = true;
+// Opens one finding's line, "path(line): ", and counts it. What this pass
+// does not show (the other kind, another line than the one asked for, a
+// note summed up) is counted and muted, text and all, up to the next.
+void finding(unsigned line, Kind kind) {
+    bool shown = !only_line || line == only_line;
+    if (kind == MISTAKE) {
+        shown = shown && pass == PASS_MISTAKES;
+        if (pass == PASS_MISTAKES) ++mistakes;
     } else {
-        f.address = second;
-        f.address_length = second_length;
+        NoteTally& tally = notes[kind];
+        if (pass == PASS_MISTAKES && tally.count++ < FIRST_LINES) tally.first[tally.count - 1] = uint16_t(line);
+        shown = shown && pass == PASS_NOTES && (each_note || only_line || tally.count == 1);
     }
-    return f;
-}
-
-NncheckNotation notation(const Fields& f) {
-    return f.is_address ? nncheck_notation(f.address, f.address_length) : NNCHECK_BARE;
-}
-
-// Opens one finding's line: "path(line): ".
-void finding(unsigned line) {
-    ++findings;
+    nncheck_mute(!shown);
     nncheck_printf("%s(%u): ", db_path, line);
 }
 
 // Opens a finding about an entry: "path(line): NAME ADDRESS: ", the fields
-// as written from the name to the address, kept on one line.
-void entry_finding(const Piece& p, const Fields& f) {
-    finding(p.line);
-    const char* end = f.address_length ? f.address + f.address_length : f.name + f.name_length;
-    const char* field = f.nameless ? f.address : f.name;
+// as written from the name to end (the end of the address it is about),
+// kept on one line.
+void entry_finding(const Piece& p, const NncheckEntry& e, const char* end, Kind kind = MISTAKE) {
+    finding(p.line, kind);
+    const char* field = e.nameless ? e.address : e.name;
     for (;;) {
         unsigned length;
         field = namesfile_first_field(field, &length);
         nncheck_put(field, length);
-        field = field == f.name ? past_name(f, line_buffer + p.length) : field + length;
+        field = field == e.name ? nncheck_past_name(e) : field + length;
         if (field >= end) break;
         nncheck_put("\t", 1);
     }
     nncheck_put(": ", 2);
+}
+
+// The end of what a finding about the entry as a whole shows: the first
+// address, or the name.
+const char* entry_end(const NncheckEntry& e) {
+    return e.address_length ? e.address + e.address_length : e.name + e.name_length;
 }
 
 // An earlier entry that a finding names beside its own: " (LAB05
@@ -152,7 +152,7 @@ void other_entry(uint16_t name, NncheckWritten address) {
     if (name == NNCHECK_NONE && slot == NNCHECK_NONE) return;
     HardwareAddress text = "";
     if (slot != NNCHECK_NONE) nncheck_address_text(slot, nncheck_written_notation(address), text);
-    const char* name_text = name == NNCHECK_NONE ? "" : nncheck_name(name).text;
+    const char* name_text = name == NNCHECK_NONE ? "" : nncheck_name_text(name);
     nncheck_printf(" (%s%s%s)", name_text, name_text[0] && text[0] ? "\t" : "", text);
 }
 
@@ -172,30 +172,73 @@ void end_reader(Reader& r) {
     stream_close(r.db);
 }
 
-// The first text pass: every entry's own address and name into the tables.
-void collect() {
+uint16_t add_address(const char* digits, const Piece& p, NncheckNotation written, bool first) {
+    const uint16_t slot = nncheck_add_address(digits, uint16_t(p.line), written, first);
+    if (slot == NNCHECK_NONE) refuse("holds more than 1023 different hardware addresses: nncheck checks no more.");
+    return slot;
+}
+
+// Whether the name is one of the numbering's for the prefix: the prefix
+// and digits alone; *canonical tells whether they are "%02d" of a number
+// the numbering gives (LAB05, LAB100), and *number which.
+bool is_numbered_name(const NncheckEntry& e, bool* canonical, unsigned* number) {
+    const unsigned prefix_length = text_length(numbering_prefix);
+    if (!prefix_length || e.name_length < prefix_length + 2 || e.name_length > NAME_MAX) return false;
+    if (text_find(e.name, prefix_length, numbering_prefix, prefix_length) != e.name) return false;
+    unsigned value = 0;
+    for (unsigned i = prefix_length; i < e.name_length; ++i) {
+        const char c = e.name[i];
+        if (c < '0' || c > '9') return false;
+        if (value < NUMBER_TABLE_SIZE) value = value * 10 + unsigned(c - '0');
+    }
+    const unsigned digits = e.name_length - prefix_length;
+    *canonical = value && value < NUMBER_TABLE_SIZE && (digits == 2 ? value < 100 : digits == 3 && value >= 100);
+    *number = value;
+    return true;
+}
+
+// The numbers a numbered name makes the numbering count as taken, in marked.
+void mark_name(const NncheckEntry& e) {
+    for (unsigned char& m : marked) m = 0;
+    namesfile_mark_used_numbers(numbering_prefix, e.name, e.name_length, marked);
+}
+
+// The first text pass: every entry's addresses and name into the tables,
+// and what numbered names mark. Not inlined: its frame stays off the
+// deeper passes' stack.
+__attribute__((noinline)) void collect() {
     nncheck_tables_clear();
+    for (unsigned char& n : in_names) n = 0;
+    for (unsigned char& n : named) n = 0;
     Reader r = open_reader();
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
         if (namesfile_is_comment(line_buffer)) continue;
-        const Fields f = split(line_buffer, p.length);
-        if (!f.name_length) continue;
-        uint16_t address = NNCHECK_NONE;
-        if (f.is_address) {
-            address = nncheck_add_address(f.digits, uint16_t(p.line), notation(f));
-            if (address == NNCHECK_NONE)
-                refuse("holds more than 1023 different hardware addresses: nncheck checks no more.");
+        nncheck_entry(line_buffer, p.length, entry);
+        const NncheckEntry& e = entry;
+        if (!e.name_length) continue;
+        uint16_t name = nncheck_add_name(e.name, e.name_length, uint16_t(p.line));
+        if (name == NNCHECK_NONE && e.name_length < COMPUTER_NAME_SIZE)
+            refuse("holds more than 1023 different computer names: nncheck checks no more.");
+        // Findings name the entries with names that Windows keeps whole.
+        if (e.name_length > NAME_MAX) name = NNCHECK_NONE;
+        NncheckAddressField field = {};
+        for (bool first = e.is_address; first || nncheck_next_address(e, field); first = false) {
+            if (!first && !field.valid) continue;
+            const uint16_t slot = first ? add_address(e.digits, p, notation(e), true)
+                                        : add_address(field.digits, p, nncheck_notation(field.text, field.length),
+                                                      false);
+            if (nncheck_address(slot).own_line == p.line && nncheck_own_name(slot) == NNCHECK_NONE)
+                nncheck_set_own_name(slot, name);
         }
-        uint16_t name = NNCHECK_NONE;
-        if (f.name_length <= NAME_MAX) {
-            name = nncheck_add_name(f.name, f.name_length, uint16_t(p.line), nncheck_written(address, notation(f)));
-            if (name == NNCHECK_NONE) refuse("holds more than 1023 different computer names: nncheck checks no more.");
+        bool canonical;
+        unsigned number;
+        if (is_numbered_name(e, &canonical, &number)) {
+            mark_name(e);
+            for (unsigned i = 0; i < sizeof marked; ++i) in_names[i] = uint8_t(in_names[i] | marked[i]);
+            if (canonical) namesfile_mark_number(named, number);
         }
-        if (address == NNCHECK_NONE) continue;
-        NncheckAddress& a = nncheck_address(address);
-        if (a.own_line == p.line && a.own_name == NNCHECK_NONE) a.own_name = name;
     }
     end_reader(r);
 }
@@ -204,7 +247,7 @@ void collect() {
 // this piece, that it finds it here first (unless an earlier line had it).
 // The lookup's own search decides, at every place where an address could
 // start.
-void note_addresses_found(const Piece& p, const Fields& f) {
+void note_addresses_found(const Piece& p) {
     for (unsigned i = 0; i < p.length; ++i) {
         AddressDigits digits;
         if (!namesfile_address_at(line_buffer + i, p.length - i, digits)) continue;
@@ -218,27 +261,26 @@ void note_addresses_found(const Piece& p, const Fields& f) {
         namesfile_address_key(address, key);
         if (!namesfile_find_address(line_buffer, p.length, key)) continue;
         a.found_line = uint16_t(p.line);
-        a.found_name = nncheck_find_name(f.name, f.name_length);
     }
 }
 
-void check_name(const Piece& p, const Fields& f) {
-    if (f.name_length >= COMPUTER_NAME_SIZE) {
-        entry_finding(p, f);
+void check_name(const Piece& p, const NncheckEntry& e) {
+    if (e.name_length >= COMPUTER_NAME_SIZE) {
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("the name is longer than %u characters: onbname stops with an error for this PC\n",
                        COMPUTER_NAME_SIZE - 1);
         return;
     }
     ComputerName name;
-    text_copy_n(name, f.name, f.name_length);
-    if (f.nul_in_name) {
-        entry_finding(p, f);
+    text_copy_n(name, e.name, e.name_length);
+    if (e.nul_in_name) {
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("a NUL byte follows %s in the name (%s): onbname refuses it\n", name, namesfile_name_control);
     } else if (const char* fault = namesfile_name_chars_fault(name)) {
-        entry_finding(p, f);
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
     } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
-        entry_finding(p, f);
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
                        "Windows keeps %s\n",
                        namesfile_name_too_long, nncheck_windows_keeps(name));
@@ -250,78 +292,164 @@ const char* const notation_words[] = {"", "pairs joined by '-'", "pairs joined b
 
 // What the lookup makes of the entry's name: none, a bad one, or the first
 // word of a name with a blank in it.
-void check_entry_name(const Piece& p, const Fields& f) {
-    if (f.nameless) {
-        entry_finding(p, f);
+void check_entry_name(const Piece& p, const NncheckEntry& e) {
+    if (e.nameless) {
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("the entry has no name before its address: the lookup takes the address as the name\n");
     } else {
-        check_name(p, f);
+        check_name(p, e);
     }
-    if (f.inner_words) {
-        entry_finding(p, f);
+    if (e.inner_words) {
+        entry_finding(p, e, entry_end(e));
         nncheck_printf("a blank inside the name: the PC with this address is named ");
-        nncheck_put(f.name, f.name_length);
+        nncheck_put(e.name, e.name_length);
         nncheck_put("\n", 1);
     }
 }
 
-// Whether the entry's address is one, and written as onbname writes it.
-void check_address_text(const Piece& p, const Fields& f) {
-    AddressFault reason;
-    if (!f.address_length) {
-        entry_finding(p, f);
-        nncheck_printf("no hardware address follows the name\n");
-    } else if (namesfile_address_fault(f.address, f.address_length, reason, '\t')) {
-        entry_finding(p, f);
-        nncheck_printf("the address %s\n", reason);
-    } else if (notation(f) != NNCHECK_BARE && !f.nameless) {
-        entry_finding(p, f);
+// An address that is one, written as onbname writes it or not; or why it
+// is none.
+void check_written(const Piece& p, const NncheckEntry& e, const char* text, unsigned length, const char* digits,
+                   bool valid) {
+    if (!valid) {
+        namesfile_address_fault(text, length, fault_words, '\t');
+        entry_finding(p, e, text + length);
+        nncheck_printf("the address %s\n", fault_words);
+    } else if (nncheck_notation(text, length) != NNCHECK_BARE && text != e.name) {
+        entry_finding(p, e, text + length, NOTE_JOINED);
         nncheck_printf("the address is in %s, which the lookup finds; onbname writes it bare: %s\n",
-                       notation_words[notation(f)], f.digits);
+                       notation_words[nncheck_notation(text, length)], digits);
     }
 }
 
-// Whether an earlier line takes the entry's PC: one with the same address,
-// or one that holds it inside another text.
-void check_address_taken(const Piece& p, const Fields& f, uint16_t address) {
-    if (address == NNCHECK_NONE) return;
+// Whether the entry's first address is one, and written as onbname writes it.
+void check_address_text(const Piece& p, const NncheckEntry& e) {
+    if (!e.address_length) {
+        entry_finding(p, e, entry_end(e));
+        nncheck_printf("no hardware address follows the name\n");
+    } else if (e.spaced) {
+        entry_finding(p, e, entry_end(e));
+        nncheck_printf("the address is split by blanks, and the lookup never finds it: written whole it is %s\n",
+                       e.digits);
+    } else {
+        check_written(p, e, e.address, e.address_length, e.digits, e.is_address);
+    }
+}
+
+// Whether an earlier line takes the entry's PC by this address: one with
+// the same address, or one that holds it inside another text.
+void check_address_taken(const Piece& p, const NncheckEntry& e, const char* end, uint16_t address) {
     const NncheckAddress& a = nncheck_address(address);
     if (a.own_line < p.line) {
-        entry_finding(p, f);
+        entry_finding(p, e, end);
         nncheck_printf("the address is listed already in line\t%u", a.own_line);
-        other_entry(a.own_name, nncheck_written(address, nncheck_own_notation(address)));
+        other_entry(nncheck_own_name(address), nncheck_written(address, nncheck_own_notation(address)));
         nncheck_printf(": only the first line holding it counts\n");
     } else if (a.found_line && a.found_line < p.line) {
-        entry_finding(p, f);
+        entry_finding(p, e, end);
         nncheck_printf("the lookup finds the address first in line\t%u", a.found_line);
-        other_entry(a.found_name, nncheck_own_address_of(a.found_line));
+        // That line's name, known by its own first address.
+        const NncheckWritten found = nncheck_own_address_of(a.found_line);
+        const uint16_t found_name = found == NNCHECK_NONE ? NNCHECK_NONE : nncheck_own_name(nncheck_written_slot(found));
+        other_entry(found_name, found);
         nncheck_printf(", inside another address, a name or a remark: ");
-        if (a.found_name != NNCHECK_NONE)
-            nncheck_printf("its PC is named %s\n", nncheck_name(a.found_name).text);
+        if (found_name != NNCHECK_NONE)
+            nncheck_printf("its PC is named %s\n", nncheck_name_text(found_name));
         else
             nncheck_printf("its PC takes the name of line\t%u\n", a.found_line);
     }
 }
 
-// Whether an earlier entry gives the same name to another address.
-void check_name_taken(const Piece& p, const Fields& f, uint16_t address) {
-    const uint16_t name = nncheck_find_name(f.name, f.name_length);
-    if (name == NNCHECK_NONE) return;
-    const NncheckName& n = nncheck_name(name);
-    if (n.line < p.line && (nncheck_written_slot(n.address) != address || address == NNCHECK_NONE)) {
-        entry_finding(p, f);
-        nncheck_printf("the name is given already in line\t%u", n.line);
-        other_entry(name, n.address);
-        nncheck_printf(", to another address: two PCs would share one name\n");
+// Each address of the entry: how it is written, and whether an earlier
+// line takes its PC. Whether one of them is listed first by the entry of
+// line goes to *lists_line.
+void check_addresses(const Piece& p, const NncheckEntry& e, unsigned line, bool* lists_line) {
+    *lists_line = false;
+    check_address_text(p, e);
+    NncheckAddressField field = {};
+    for (bool first = e.is_address; first || nncheck_next_address(e, field); first = false) {
+        if (!first) check_written(p, e, field.text, field.length, field.digits, field.valid);
+        if (!first && !field.valid) continue;
+        const uint16_t slot = nncheck_find_address(first ? e.digits : field.digits);
+        *lists_line = *lists_line || nncheck_address(slot).own_line == line;
+        check_address_taken(p, e, first ? entry_end(e) : field.text + field.length, slot);
     }
 }
 
-void check_entry(const Piece& p, const Fields& f) {
-    check_entry_name(p, f);
-    check_address_text(p, f);
-    const uint16_t address = f.is_address ? nncheck_find_address(f.digits) : NNCHECK_NONE;
-    check_address_taken(p, f, address);
-    check_name_taken(p, f, address);
+// An earlier entry, of another PC, that gives the name or what Windows
+// keeps of it.
+void report_name_taken(const Piece& p, const NncheckEntry& e, uint16_t name) {
+    const uint16_t line = nncheck_name_line(name);
+    entry_finding(p, e, entry_end(e));
+    if (e.name_length > NAME_MAX || nncheck_name_is_long(name)) {
+        nncheck_printf("Windows keeps %s of the name, as of the name in line\t%u", nncheck_name_text(name), line);
+        other_entry(NNCHECK_NONE, nncheck_own_address_of(line));
+        nncheck_printf(": two PCs would share one name\n");
+        return;
+    }
+    nncheck_printf("the name is given already in line\t%u", line);
+    other_entry(name, nncheck_own_address_of(line));
+    nncheck_printf(", to another address: two PCs would share one name\n");
+}
+
+// Of a name of the prefix with three digits or more: whether it makes the
+// numbering count a number that no entry is named.
+void check_numbered_name(const Piece& p, const NncheckEntry& e) {
+    bool canonical;
+    unsigned number;
+    if (pass != PASS_MISTAKES || !is_numbered_name(e, &canonical, &number) || e.name_length - text_length(numbering_prefix) < 3)
+        return;
+    mark_name(e);
+    bool skips = false;
+    for (unsigned i = 0; i < sizeof marked; ++i) skips = skips || (marked[i] & in_names[i] & ~named[i]);
+    if (!skips) return;
+    if (!odd_names++) {
+        odd_line = p.line;
+        text_copy_n(odd_name, e.name, e.name_length);
+    }
+}
+
+// The entry's findings: its name, each address, a name an earlier entry
+// gives another PC (an entry that lists an address of that one is the same
+// PC's), a numbered name that makes the numbering skip numbers.
+void check_entry(const Piece& p, const NncheckEntry& e) {
+    check_entry_name(p, e);
+    const uint16_t name = nncheck_find_name(e.name, e.name_length);
+    const unsigned name_line = name == NNCHECK_NONE ? 0 : nncheck_name_line(name);
+    bool same_pc;
+    check_addresses(p, e, name_line, &same_pc);
+    if (name != NNCHECK_NONE && name_line < p.line && !same_pc) report_name_taken(p, e, name);
+    check_numbered_name(p, e);
+}
+
+// The numbers of a table after a lead: " LAB05", " LAB01 to LAB12" for a
+// run of three or more.
+void print_numbers(const UsedNumbers& numbers) {
+    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) {
+        if (!namesfile_number_used(numbers, n)) continue;
+        unsigned last = n;
+        while (last + 1 < NUMBER_TABLE_SIZE && namesfile_number_used(numbers, last + 1)) ++last;
+        nncheck_printf(" %s%02u", numbering_prefix, n);
+        if (last >= n + 2) {
+            nncheck_printf(" to %s%02u", numbering_prefix, last);
+            n = last;
+        }
+    }
+}
+
+// After the lines: numbered names that make the numbering skip numbers.
+void report_numbered_names() {
+    if (!odd_names) return;
+    finding(odd_line, MISTAKE);
+    for (unsigned i = 0; i < sizeof marked; ++i) marked[i] = uint8_t(in_names[i] & ~named[i]);
+    if (odd_names == 1)
+        nncheck_printf("%s, a name with three digits or more: the numbering counts", odd_name);
+    else
+        nncheck_printf("%s and %u more names with three digits or more: the numbering counts", odd_name,
+                       odd_names - 1);
+    print_numbers(marked);
+    nncheck_printf(" in %s as taken, which no entry has (CHNPREFIX=%s)\n", odd_names == 1 ? "it" : "them",
+                   numbering_prefix);
 }
 
 // The numbering scan reads each line in pieces of 127 characters from the
@@ -395,10 +523,9 @@ void check_comment(const Piece& p) {
         bool any = false;
         for (unsigned char m : marked) any = any || m;
         if (!any) return;
-        finding(p.line);
+        finding(p.line, MISTAKE);
         nncheck_printf("%s: the numbering still counts", kind);
-        for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n)
-            if (namesfile_number_used(marked, n)) nncheck_printf(" %s%02d", numbering_prefix, n);
+        print_numbers(marked);
         nncheck_printf(" in it as taken (CHNPREFIX=%s)\n", numbering_prefix);
         return;
     }
@@ -408,7 +535,7 @@ void check_comment(const Piece& p) {
             words += numbered_words(line_buffer + start, length, nullptr);
     });
     if (!words) return;
-    finding(p.line);
+    finding(p.line, MISTAKE);
     nncheck_printf("%s: the numbering still counts numbered names in it as taken (", kind);
     bool first = true;
     each_scan_piece(p, [&](unsigned start, unsigned length) {
@@ -418,35 +545,14 @@ void check_comment(const Piece& p) {
 }
 
 void report_long_line(unsigned line, unsigned pieces) {
-    finding(line);
+    finding(line, MISTAKE);
     nncheck_printf("the line is longer than a lookup read (2047 characters): it is read in %u pieces, "
                    "each taken as a line of its own\n", pieces);
 }
 
-// The second text pass: every finding, line by line.
-Reader report() {
-    Reader r = open_reader();
-    Piece p;
-    while (next_piece(r, p)) {
-        check_line_limit(p);
-        if (namesfile_is_comment(line_buffer)) {
-            check_comment(p);
-        } else {
-            const Fields f = split(line_buffer, p.length);
-            if (f.name_length) {
-                ++entries;
-                note_addresses_found(p, f);
-                check_entry(p, f);
-            }
-        }
-        if (p.ends_line && p.pieces > 1) report_long_line(p.line, p.pieces);
-    }
-    if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
-    return r;
-}
-
-// Where the data of the file ends, read raw before the text passes; an
-// error is told on standard error and gives false.
+// Where the data of the file ends, read raw before the text passes, and
+// whether a byte order mark starts it; an error is told on standard error
+// and gives false.
 bool read_data_end(const char* path, NamesfileDataEnd& end) {
     const int handle = os_open_read(path);
     if (handle < 0) {
@@ -454,6 +560,7 @@ bool read_data_end(const char* path, NamesfileDataEnd& end) {
         return false;
     }
     nncheck_refuse_device(handle, path);
+    has_mark = nncheck_skip_byte_order_mark(handle);
     end = namesfile_data_end(handle);
     os_close(handle);
     if (end.read_failed) stream_printf(stream_err, "Error while reading %s\n", path);
@@ -464,29 +571,74 @@ bool read_data_end(const char* path, NamesfileDataEnd& end) {
 // the line of the Ctrl-Z, or the last line.
 void check_data_end(const Reader& r, const NamesfileDataEnd& end) {
     if (end.hidden_data) {
-        finding(r.line);
+        finding(r.line, MISTAKE);
         nncheck_printf("a Ctrl-Z ends the data here, before more text: nothing behind it is read, and "
                        "onbname adds no PC to this file\n");
         return;
     }
     if (end.needs_break) {
-        finding(r.line);
+        finding(r.line, NOTE_NO_BREAK);
         nncheck_printf("the last line has no line break: a line appended without one would join it\n");
     }
     if (end.at < end.size) {
-        finding(r.line);
+        finding(r.line, MISTAKE);
         nncheck_printf("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS without SHARE, a server "
                        "without locking) cannot add itself to it\n");
     }
 }
 
-// The summary line: lines, entries, findings and, with a prefix, the
-// numbering as a PC added now would get it.
+// One pass over the lines: every finding of its kind, line by line, then
+// those of the file as a whole. Returns the reader, at the end.
+Reader report(const NamesfileDataEnd& end) {
+    Reader r = open_reader();
+    if (has_mark) {
+        finding(1, NOTE_MARK);
+        nncheck_printf("the file begins with a byte order mark, which the lookup and the numbering pass over\n");
+    }
+    Piece p;
+    while (next_piece(r, p)) {
+        check_line_limit(p);
+        if (namesfile_is_comment(line_buffer)) {
+            check_comment(p);
+        } else {
+            nncheck_entry(line_buffer, p.length, entry);
+            if (entry.name_length) {
+                entries += pass == PASS_MISTAKES;
+                note_addresses_found(p);
+                check_entry(p, entry);
+            }
+        }
+        if (p.ends_line && p.pieces > 1) report_long_line(p.line, p.pieces);
+    }
+    if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
+    report_numbered_names();
+    check_data_end(r, end);
+    nncheck_mute(false);
+    return r;
+}
+
+// The notes of a kind summed up in one line, with its first lines: only
+// addresses in a joined notation come often.
+void sum_up_notes() {
+    const NoteTally& joined = notes[NOTE_JOINED];
+    if (each_note || joined.count < 2) return;
+    nncheck_printf("%s(", db_path);
+    for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf("%s%u", i ? "," : "", joined.first[i]);
+    nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
+                   "(/V lists each, /F:file writes a copy with them bare)\n",
+                   joined.count > FIRST_LINES ? ",..." : "", joined.count);
+}
+
+// The summary line: lines, entries, mistakes and notes and, with a prefix,
+// the numbering as a PC added now would get it.
 void print_summary(const char* path, const char* prefix, unsigned lines) {
     nncheck_printf("%s: %u line%s, %u entr%s, ", path, lines, lines == 1 ? "" : "s", entries,
                    entries == 1 ? "y" : "ies");
-    if (findings)
-        nncheck_printf("%u finding%s", findings, findings == 1 ? "" : "s");
+    unsigned note_count = 0;
+    for (const NoteTally& tally : notes) note_count += tally.count;
+    if (mistakes || note_count)
+        nncheck_printf("%u mistake%s, %u note%s", mistakes, mistakes == 1 ? "" : "s", note_count,
+                       note_count == 1 ? "" : "s");
     else
         nncheck_printf("no findings");
     if (prefix[0]) {
@@ -500,20 +652,67 @@ void print_summary(const char* path, const char* prefix, unsigned lines) {
     }
     nncheck_printf("\n");
 }
-}  // namespace
 
-int nncheck_database(const char* path, const char* prefix) {
+// Whether a notes pass has any note to print one by one.
+bool notes_to_list() {
+    for (const NoteTally& tally : notes)
+        if (tally.count && (each_note || only_line || tally.count == 1)) return true;
+    return false;
+}
+
+// The check's passes: the tables, the mistakes (with the notes counted),
+// and the notes to print one by one. Returns the lines read; false (the
+// error told) when the file could not be read.
+bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
     numbering_prefix = prefix;
-    findings = entries = 0;
+    mistakes = entries = odd_names = 0;
+    for (NoteTally& tally : notes) tally.count = 0;
     nncheck_wrap_reset();
-    NamesfileDataEnd end;
-    if (!read_data_end(path, end)) return 255;
+    if (!read_data_end(path, data_end)) return false;
     collect();
-    Reader r = report();
-    check_data_end(r, end);
-    const unsigned lines = lines_read(r);
+    pass = PASS_MISTAKES;
+    Reader r = report(data_end);
+    *lines = lines_read(r);
     end_reader(r);
+    if (notes_to_list()) {
+        pass = PASS_NOTES;
+        Reader again = report(data_end);
+        end_reader(again);
+    }
+    return true;
+}
+
+// The normalised copy, and one line on what it changed.
+int write_copy(const char* path, const char* out, int status) {
+    NncheckCopied copied = {};
+    if (!nncheck_copy(path, out, numbering_prefix, copied)) return 255;
+    nncheck_printf("%s written: %u address%s made bare", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
+    if (copied.kept_joined)
+        nncheck_printf(", %u left joined (bare, the numbering would count numbers of CHNPREFIX in them)",
+                       copied.kept_joined);
+    nncheck_printf(", %u line%s without %s trailing blanks", copied.blanks_cut, copied.blanks_cut == 1 ? "" : "s",
+                   copied.blanks_cut == 1 ? "its" : "their");
+    if (copied.mark_dropped) nncheck_printf(", the byte order mark dropped");
+    nncheck_printf("\n");
+    return status;
+}
+}  // namespace
+
+int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
+    each_note = options.verbose;
+    only_line = 0;
+    unsigned lines;
+    if (!run_passes(path, prefix, &lines)) return 255;
+    sum_up_notes();
     print_summary(path, prefix, lines);
-    return findings ? 1 : 0;
+    const int status = mistakes ? 1 : 0;
+    return options.copy_to ? write_copy(path, options.copy_to, status) : status;
+}
+
+void nncheck_entry_findings(const char* path, const char* prefix, unsigned line) {
+    each_note = false;
+    only_line = line;
+    unsigned lines;
+    if (!run_passes(path, prefix, &lines)) program_exit(255);
 }

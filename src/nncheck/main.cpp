@@ -10,25 +10,26 @@ namespace {
 enum : unsigned { PREFIX_SIZE = 16 };  // as the boot takes CHNPREFIX: 15 characters
 
 DatabasePath path;
+DatabasePath copy_path;
 char prefix[PREFIX_SIZE];
 HardwareAddress address;
 AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
-    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address]\n", program);
+    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n", program);
     stream_print(s,
                  "Checks the names database for what the lookup and the numbering would get\n"
-                 "wrong: one finding a problem, \"path(line): entry: what is wrong\", then a\n"
-                 "summary. If [Path to NetNames Database] isn't given, then\n"
-                 "%WINDIR%\\NetNames.db is checked. The file is only read.\n"
+                 "wrong: mistakes one a line, \"path(line): entry: what is wrong\", then notes\n"
+                 "(summed up by kind) and a summary. If [Path to NetNames Database] isn't\n"
+                 "given, then %WINDIR%\\NetNames.db is checked. The file is only read.\n"
                  "/A:address  what the PC with this address (12 hexadecimal digits, bare, in\n"
-                 "            pairs joined by - or :, or in groups of four joined by .) gets:\n"
-                 "            its name and line, or \"not listed\" and, with CHNPREFIX set, the\n"
-                 "            name the automatic numbering would give it now.\n"
-                 "Exit status: 0 nothing found or listed, 1 findings or not listed, 255 error.\n"
-                 "A comment with white space before its '#', or over 127 characters, is still\n"
-                 "read by the numbering: with CHNPREFIX set, the names it counts as taken are\n"
-                 "shown; without it, the words in it that look like numbered names.\n"
+                 "            pairs joined by - or :, or in groups of four joined by . or -)\n"
+                 "            gets, and what is wrong with its entry; or \"not listed\" and,\n"
+                 "            with CHNPREFIX set, the name the numbering would give it now.\n"
+                 "/V          each note on a line of its own.\n"
+                 "/F:file     also writes a new file: the database with its addresses bare,\n"
+                 "            without a byte order mark or the blanks of unguarded entries.\n"
+                 "Exit status: 0 no mistake or listed, 1 mistakes or not listed, 255 error.\n"
                  "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
 }
 
@@ -56,19 +57,45 @@ void take_address(const char* text) {
     }
     text_copy(address, text);  // an address in a notation always fits
 }
+
+// The switch's value: a file to write the copy to, which must not be there
+// yet (the database itself among them).
+void take_copy_path(const char* text, const char* program) {
+    if (!text[0]) {
+        stream_print(stream_err, "The file for the copy is empty.\n");
+        program_exit(255);
+    }
+    if (!text_copy(copy_path, text)) too_long("The file for the copy", DATABASE_PATH_SIZE - 1, program);
+    if (os_get_attributes(copy_path) >= 0) {
+        stream_printf(stream_err, "%s exists: /F: writes a new file only.\n", copy_path);
+        program_exit(255);
+    }
+}
+
+bool is_switch(const char* arg, char letter) { return arg[0] == '/' && text_upper(arg[1]) == letter; }
 }  // namespace
 
 int program_main(int argc, char** argv) {
     const char* program = argv[0];
     bool query = false;
     bool have_path = false;
+    NncheckOptions options = {false, nullptr};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (text_equal(arg, "/?")) {
             print_usage(stream_out, program);
             program_exit(0);
         }
-        if (arg[0] == '/' && text_upper(arg[1]) == 'A' && arg[2] == ':') {
+        if (is_switch(arg, 'V') && !arg[2]) {
+            options.verbose = true;
+        } else if (is_switch(arg, 'F') && arg[2] == ':') {
+            if (options.copy_to) {
+                stream_print(stream_err, "Only one /F:file can be given.\n");
+                program_exit(255);
+            }
+            take_copy_path(arg + 3, program);
+            options.copy_to = copy_path;
+        } else if (is_switch(arg, 'A') && arg[2] == ':') {
             if (query) {
                 stream_print(stream_err, "Only one /A:address can be given.\n");
                 program_exit(255);
@@ -101,5 +128,9 @@ int program_main(int argc, char** argv) {
         stream_printf(stream_err, "CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
         program_exit(255);
     }
-    program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix));
+    if (query && options.copy_to) {
+        stream_print(stream_err, "/F:file copies the whole database: it cannot go with /A:address.\n");
+        program_exit(255);
+    }
+    program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix, options));
 }

@@ -18,6 +18,14 @@ void nncheck_refuse_device(int handle, const char* path) {
     program_exit(255);
 }
 
+// The three bytes that UTF-8 editors write at a file's start.
+bool nncheck_skip_byte_order_mark(int handle) {
+    unsigned char mark[3];
+    if (os_read(handle, mark, 3) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return true;
+    os_seek(handle, 0, OS_SEEK_SET);
+    return false;
+}
+
 Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
@@ -25,6 +33,8 @@ Stream* nncheck_open(const char* path) {
         program_exit(255);
     }
     nncheck_refuse_device(stream_handle(db), path);
+    // The mark is no part of the first line, as the boot reads the file.
+    if (nncheck_skip_byte_order_mark(stream_handle(db))) stream_seek(db, 3);
     return db;
 }
 
@@ -48,10 +58,15 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
     return true;
 }
 
+namespace {
+// The query's texts, off the stack: the check of the entry runs below it.
+EntryKey key;
+ComputerName name;
+ComputerName next;
+}  // namespace
+
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix) {
-    EntryKey key;
     namesfile_address_key(address, key);
-    ComputerName name;
     Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
     const bool has_line = found.status != LOOKUP_NOT_LISTED && found.status != LOOKUP_READ_FAILED;
@@ -63,29 +78,24 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     case LOOKUP_NAME_TOO_LONG:
         nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
                        line);
-        return 0;
-    case LOOKUP_NAME_HOLDS_NUL:
+        break;
+    case LOOKUP_NAME_HOLDS_NUL:  // the findings tell what the boot makes of the name
+    case LOOKUP_FOUND:
         nncheck_printf("%s (line\t%u)\n", name, line);
-        nncheck_printf("onbname refuses it: a NUL byte follows %s in the name (%s)\n", name, namesfile_name_control);
-        return 0;
-    case LOOKUP_FOUND: {
-        nncheck_printf("%s (line\t%u)\n", name, line);
-        // What the boot says of a name it will not apply, or not whole.
-        if (const char* fault = namesfile_name_chars_fault(name))
-            nncheck_printf("onbname refuses it (%s)\n", fault);
-        else if (namesfile_name_fault(name) == namesfile_name_too_long)
-            nncheck_printf("onbname warns: %s, and Windows keeps %s\n", namesfile_name_too_long,
-                           nncheck_windows_keeps(name));
-        return 0;
-    }
+        break;
     case LOOKUP_NOT_LISTED:
         break;
+    }
+    if (has_line) {
+        // Under the answer, what is wrong with that entry: the name the boot
+        // refuses or warns about among it.
+        if (line) nncheck_entry_findings(path, prefix, line);
+        return 0;
     }
     if (!prefix[0]) {
         nncheck_printf("not listed\n");
         return 1;
     }
-    ComputerName next;
     unsigned used;
     const char* fault;
     if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);

@@ -23,7 +23,11 @@ struct Wrap {
     char word[WORD_ROOM];
 };
 
-void write(const char* bytes, unsigned count) { stream_write(stream_out, bytes, count); }
+bool muted;
+
+void write(const char* bytes, unsigned count) {
+    if (!muted) stream_write(stream_out, bytes, count);
+}
 
 // Starts a word of length characters: after a blank, or on a new line.
 void place(Wrap& w, unsigned length) {
@@ -93,6 +97,8 @@ void nncheck_printf_packed(const char* format, ...) {
 }
 
 void nncheck_put(const char* text, unsigned length) { wrap_put(&wrap.base, text, length); }
+
+void nncheck_mute(bool mute) { muted = mute; }
 
 void nncheck_wrap_reset() {
     wrap.column = wrap.word_length = 0;

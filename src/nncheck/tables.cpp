@@ -1,16 +1,27 @@
 // tables.cpp: the checker's fixed hash tables of addresses and names: bounded memory for a database of any length.
 #include "nncheck/nncheck.h"
+#include "runtime/text.h"
 
 namespace {
 NncheckAddress addresses[NNCHECK_TABLE_SLOTS];
-NncheckName names[NNCHECK_TABLE_SLOTS];
-// 0: the address slot is empty; else 1 and the notation of its own entry.
-uint8_t address_state[NNCHECK_TABLE_SLOTS];
+// The names' keys without a terminator (one shorter stops at a 0), and the
+// lines of their first entries: apart, as a terminator would cost a byte
+// and alignment another for each.
+enum : unsigned { KEY = NNCHECK_NAME_KEY_SIZE - 1 };
+char name_keys[NNCHECK_TABLE_SLOTS][KEY];
+uint16_t name_lines[NNCHECK_TABLE_SLOTS];
+// One bit a name slot: the first entry's name is longer than its key.
+uint8_t long_names[NNCHECK_TABLE_SLOTS / 8];
 unsigned address_count;
 unsigned name_count;
 
 static_assert((NNCHECK_TABLE_SLOTS & (NNCHECK_TABLE_SLOTS - 1)) == 0, "slots are masked");
 static_assert(NNCHECK_TABLE_SLOTS <= 0x400, "a slot fits the 10 bits of an NncheckWritten");
+
+// NncheckAddress::own: the name slot in the low 11 bits (OWN_NO_NAME for
+// none), whether the address is its entry's first, and from bit 12 the
+// notation that entry writes it in.
+enum : uint16_t { OWN_NO_NAME = 0x7FF, OWN_FIRST = 0x800 };
 
 unsigned hex_value(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'A' + 10); }
 
@@ -31,10 +42,10 @@ bool same_bytes(const uint8_t* a, const uint8_t* b) {
     return true;
 }
 
-bool same_name(const char* key, const char* name, unsigned length) {
+bool same_name(const char (&key)[KEY], const char* name, unsigned length) {
     for (unsigned i = 0; i < length; ++i)
         if (key[i] != name[i]) return false;
-    return key[length] == 0;
+    return length == KEY || key[length] == 0;
 }
 
 // The slot holding the address, or else the empty slot where it would go
@@ -42,15 +53,19 @@ bool same_name(const char* key, const char* name, unsigned length) {
 uint16_t probe_address(const uint8_t (&bytes)[6]) {
     unsigned slot = hash(bytes, 6);
     for (unsigned tries = 0; tries < NNCHECK_TABLE_SLOTS; ++tries, slot = (slot + 1) & (NNCHECK_TABLE_SLOTS - 1)) {
-        if (!address_state[slot] || same_bytes(addresses[slot].bytes, bytes)) return uint16_t(slot);
+        if (!addresses[slot].own_line || same_bytes(addresses[slot].bytes, bytes)) return uint16_t(slot);
     }
     return NNCHECK_NONE;
 }
 
+// A name's key: what Windows keeps of it. Longer than a name can be: none.
+unsigned key_length(unsigned length) { return length > NNCHECK_NAME_KEY_SIZE - 1 ? NNCHECK_NAME_KEY_SIZE - 1 : length; }
+bool keyable(unsigned length) { return length && length < COMPUTER_NAME_SIZE; }
+
 uint16_t probe_name(const char* name, unsigned length) {
     unsigned slot = hash(reinterpret_cast<const uint8_t*>(name), length);
     for (unsigned tries = 0; tries < NNCHECK_TABLE_SLOTS; ++tries, slot = (slot + 1) & (NNCHECK_TABLE_SLOTS - 1)) {
-        if (!names[slot].text[0] || same_name(names[slot].text, name, length)) return uint16_t(slot);
+        if (!name_keys[slot][0] || same_name(name_keys[slot], name, length)) return uint16_t(slot);
     }
     return NNCHECK_NONE;
 }
@@ -65,9 +80,10 @@ NncheckNotation nncheck_notation(const char* address, unsigned length) {
 
 void nncheck_tables_clear() {
     for (unsigned i = 0; i < NNCHECK_TABLE_SLOTS; ++i) {
-        address_state[i] = 0;
-        names[i].text[0] = 0;
+        addresses[i].own_line = 0;
+        name_keys[i][0] = 0;
     }
+    for (uint8_t& bits : long_names) bits = 0;
     address_count = name_count = 0;
 }
 
@@ -75,54 +91,70 @@ uint16_t nncheck_find_address(const char* digits) {
     uint8_t bytes[6];
     pack(digits, bytes);
     const uint16_t slot = probe_address(bytes);
-    return slot != NNCHECK_NONE && address_state[slot] ? slot : NNCHECK_NONE;
+    return slot != NNCHECK_NONE && addresses[slot].own_line ? slot : NNCHECK_NONE;
 }
 
-uint16_t nncheck_add_address(const char* digits, uint16_t line, NncheckNotation notation) {
+uint16_t nncheck_add_address(const char* digits, uint16_t line, NncheckNotation notation, bool first_of_entry) {
     uint8_t bytes[6];
     pack(digits, bytes);
     const uint16_t slot = probe_address(bytes);
-    if (slot == NNCHECK_NONE || address_state[slot]) return slot;
+    if (slot == NNCHECK_NONE || addresses[slot].own_line) return slot;
     if (address_count + 1 >= NNCHECK_TABLE_SLOTS) return NNCHECK_NONE;  // one slot stays empty: probes end
     ++address_count;
-    address_state[slot] = uint8_t(1 + notation);
     NncheckAddress& a = addresses[slot];
     for (unsigned i = 0; i < 6; ++i) a.bytes[i] = bytes[i];
     a.own_line = line;
-    a.own_name = NNCHECK_NONE;
+    a.own = uint16_t(OWN_NO_NAME | (first_of_entry ? OWN_FIRST : 0) | notation << 12);
     a.found_line = 0;
-    a.found_name = NNCHECK_NONE;
     return slot;
 }
 
 uint16_t nncheck_find_name(const char* name, unsigned length) {
-    if (length == 0 || length >= NNCHECK_NAME_KEY_SIZE) return NNCHECK_NONE;
-    const uint16_t slot = probe_name(name, length);
-    return slot != NNCHECK_NONE && names[slot].text[0] ? slot : NNCHECK_NONE;
+    if (!keyable(length)) return NNCHECK_NONE;
+    const uint16_t slot = probe_name(name, key_length(length));
+    return slot != NNCHECK_NONE && name_keys[slot][0] ? slot : NNCHECK_NONE;
 }
 
-uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line, NncheckWritten address) {
-    if (length == 0 || length >= NNCHECK_NAME_KEY_SIZE) return NNCHECK_NONE;
-    const uint16_t slot = probe_name(name, length);
-    if (slot == NNCHECK_NONE || names[slot].text[0]) return slot;
+uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line) {
+    if (!keyable(length)) return NNCHECK_NONE;
+    const unsigned key = key_length(length);
+    const uint16_t slot = probe_name(name, key);
+    if (slot == NNCHECK_NONE || name_keys[slot][0]) return slot;
     if (name_count + 1 >= NNCHECK_TABLE_SLOTS) return NNCHECK_NONE;
     ++name_count;
-    NncheckName& n = names[slot];
-    for (unsigned i = 0; i < length; ++i) n.text[i] = name[i];
-    n.text[length] = 0;
-    n.line = line;
-    n.address = address;
+    for (unsigned i = 0; i < KEY; ++i) name_keys[slot][i] = i < key ? name[i] : 0;
+    name_lines[slot] = line;
+    if (length > key) long_names[slot / 8] = uint8_t(long_names[slot / 8] | 1u << (slot % 8));
     return slot;
 }
 
 NncheckAddress& nncheck_address(uint16_t slot) { return addresses[slot]; }
-NncheckName& nncheck_name(uint16_t slot) { return names[slot]; }
+const char* nncheck_name_text(uint16_t slot) {
+    static char text[NNCHECK_NAME_KEY_SIZE];
+    text_copy_n(text, name_keys[slot], KEY);  // a shorter key ends at its first 0
+    return text;
+}
 
-NncheckNotation nncheck_own_notation(uint16_t slot) { return NncheckNotation(address_state[slot] - 1); }
+uint16_t nncheck_name_line(uint16_t slot) { return name_lines[slot]; }
+bool nncheck_name_is_long(uint16_t slot) { return long_names[slot / 8] >> (slot % 8) & 1; }
+
+uint16_t nncheck_own_name(uint16_t slot) {
+    const uint16_t name = addresses[slot].own & OWN_NO_NAME;
+    return name == OWN_NO_NAME ? NNCHECK_NONE : name;
+}
+
+void nncheck_set_own_name(uint16_t slot, uint16_t name) {
+    uint16_t& own = addresses[slot].own;
+    own = uint16_t((own & ~OWN_NO_NAME) | (name == NNCHECK_NONE ? unsigned(OWN_NO_NAME) : name));
+}
+
+NncheckNotation nncheck_own_notation(uint16_t slot) { return NncheckNotation(addresses[slot].own >> 12 & 7); }
 
 NncheckWritten nncheck_own_address_of(uint16_t line) {
-    for (uint16_t slot = 0; slot < NNCHECK_TABLE_SLOTS; ++slot)
-        if (address_state[slot] && addresses[slot].own_line == line) return nncheck_written(slot, nncheck_own_notation(slot));
+    for (uint16_t slot = 0; slot < NNCHECK_TABLE_SLOTS; ++slot) {
+        const NncheckAddress& a = addresses[slot];
+        if (a.own_line == line && a.own & OWN_FIRST) return nncheck_written(slot, nncheck_own_notation(slot));
+    }
     return NNCHECK_NONE;
 }
 

@@ -8,7 +8,7 @@
 #include "runtime/text.h"
 
 namespace {
-enum : char { BACKSPACE = 8, LINE_FEED = 10, CARRIAGE_RETURN = 13 };
+enum : char { LINE_FEED = 10, CARRIAGE_RETURN = 13 };
 
 // Global rather than on the stack, so that the password and the command
 // line that carried it are in known places that can be wiped.

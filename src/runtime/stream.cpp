@@ -228,15 +228,27 @@ bool stream_seek(Stream* s, int32_t offset) {
     return os_seek(s->handle, offset, OS_SEEK_SET) == offset;
 }
 
+// A console that hands the typed line over byte by byte (DOSBox does) gives
+// a Backspace as the byte 08h, which it has echoed as a step back: the
+// last character typed is taken back here, and blanked on the screen (a
+// line that has once run past the buffer stays too long). DOS's own line
+// input has edited the line before any byte comes, and in a file 08h is a
+// character as any other.
 LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
     unsigned n = 0;
     int c = next_char(s);
     LineResult result = c < 0 ? LINE_END : LINE_OK;
     for (; c >= 0 && c != '\n'; c = next_char(s)) {
-        if (n + 1 < cap)
+        if (c == BACKSPACE && os_is_console(s->handle)) {
+            if (n) {
+                --n;
+                stream_write(stream_err, " \b", 2);
+            }
+        } else if (n + 1 < cap) {
             buffer[n++] = char(c);
-        else
+        } else {
             result = LINE_TOO_LONG;
+        }
     }
     if (s == stream_in && os_break_seen()) result = LINE_BREAK;
     buffer[result == LINE_OK ? n : 0] = 0;

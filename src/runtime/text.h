@@ -3,9 +3,10 @@
 
 #include <stddef.h>
 
-// The two control characters the program names: the bell that several
-// messages begin with, and the Ctrl-Z that ends the data of a DOS text file.
-enum : char { BELL = 7, CTRL_Z = 26 };
+// The control characters the program names: the bell that several messages
+// begin with, the Backspace key that takes back a typed character, and the
+// Ctrl-Z that ends the data of a DOS text file.
+enum : char { BELL = 7, BACKSPACE = 8, CTRL_Z = 26 };
 
 // DOS white space: space, tab, line feed, vertical tab, form feed, carriage
 // return. Bytes 128..255 are neither white space nor letters.

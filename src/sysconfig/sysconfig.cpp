@@ -74,9 +74,7 @@ void escape(Escaped& dst, const char* text, char lead) {
 // that could not be written whole is deleted and never imported.
 void write_registry_script(const char* path, const Escaped& name) {
     Stream* script = stream_create(path);
-    if (!script) {
-        fail_and_exit("Can't open %s (write mode)\n", path);
-    }
+    if (!script) fail_to_create_in_temp(path);
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
                   "\"ComputerName\"=\"%s\"\n"

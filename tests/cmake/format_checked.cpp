@@ -28,5 +28,6 @@ void calls(bool fail) {
     text_format(buffer, "%s", argument<3>());
     nncheck_printf("%s\n", argument<4>());
     if (fail) fail_and_exit("%s\n", argument<5>());
+    tell_open_failed("%s\n", argument<7>(), "%s\n", argument<8>());
     fail_and_logoff("%s\n", argument<6>());
 }

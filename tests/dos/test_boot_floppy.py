@@ -121,7 +121,7 @@ class ManualStartUpLinesOnAFloppy(unittest.TestCase):
         # With CHNPREFIX=LAB, as the PCs boot: no findings in the sample's
         # comments or the entries, and the number the next new PC gets.
         lines = database().count(b"\r\n")
-        self.assertEqual(r.stdout, summary("H:\\NetNames.db", lines, 3, 0, ("LAB04", 3)).encode() + b"\r\n")
+        self.assertEqual(r.stdout, summary("H:\\NetNames.db", lines, 3, numbering=("LAB04", 3)).encode() + b"\r\n")
 
     def test_an_unlisted_pc_is_numbered_and_halts(self):
         # Its console is DOSBox's screen; test_console_keys sees the lines after the numbering.

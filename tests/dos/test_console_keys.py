@@ -5,10 +5,12 @@ Redirected input is a file and never shows console behaviour: at the DOSBox
 console a one-byte read returns a carriage return alone for Enter. Here
 KEYFEED.COM (programs/keyfeed.cpp) puts the keys into the BIOS keyboard
 buffer just before ONBNAME.COM runs with the console as its standard input.
-Enter is \\r in a feed, Ctrl-J \\n, Ctrl-C \\c; \\r\\n before a line read stands for
-a DOS console that hands a line feed after the carriage return to handle
-reads. DOSBox hands a Ctrl-C at the console over as the byte 3 (it never
-calls the break handler): at a line read that is a break, at Y/N a key.
+Enter is \\r in a feed, Ctrl-J \\n, Backspace \\b, Ctrl-C \\c; \\r\\n before a line
+read stands for a DOS console that hands a line feed after the carriage
+return to handle reads. DOSBox hands a Ctrl-C at the console over as the
+byte 3 (it never calls the break handler): at a line read that is a break,
+at Y/N a key. It hands a Backspace over as the byte 8, echoed as a step
+back: a line read takes back the character before it, and blanks it.
 Takes the programs from the build folder (dosbox.BUILD).
 """
 
@@ -60,10 +62,11 @@ RESULTS = {}
 
 
 def make_cases(work):
-    share = work / "share"
-    share.mkdir()
-    (share / "NETNAMES.DB").write_bytes(OLD)
-    RESULTS["share"] = share
+    share, corrected_share = work / "share", work / "corrected_share"
+    for folder in (share, corrected_share):
+        folder.mkdir()
+        (folder / "NETNAMES.DB").write_bytes(OLD)
+    RESULTS["share"], RESULTS["corrected_share"] = share, corrected_share
     return [
         # the name, Y, Enter for the reboot notice; then the halt
         named("named", r"PC7\rY\r"),
@@ -74,6 +77,9 @@ def make_cases(work):
         named("ctrl_c_at_the_name", r"PC\c", halts=False),
         named("ctrl_c_at_y_n", r"PC7\r\cY\r"),
         relogin("ctrl_c_at_the_user_name", r"adm\c", share, halts=False),
+        # a typo taken back with Backspace, at the name and at the user name
+        named("backspace_at_the_name", r"PC8\b7\rY\r"),
+        relogin("backspace_at_the_user_name", r"adx\bmin\rPw7kq\r\r", corrected_share),
         # the wait for Enter after an import that could not start
         import_not_run("enter_after_the_import", r"xy\r"),
         import_not_run("ctrl_c_after_the_import", r"xy\c"),
@@ -111,6 +117,30 @@ class EnterAtTheConsole(unittest.TestCase):
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), ("net: %s\r\nnet: %s\r\n" % (
             logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
         self.assertEqual((RESULTS["share"] / "NETNAMES.DB").read_bytes(), OLD + unguarded_entry("LAB02", HWA))
+
+
+class BackspaceAtTheConsole(unittest.TestCase):
+    ERASE = b" \b"  # DOSBox's echo has stepped back over the character: it is blanked
+
+    def test_the_name_is_typed_with_a_correction(self):
+        r = RESULTS["backspace_at_the_name"]
+        db = "C:\\WINDOWS\\NetNames.db"
+        self.assertEqual(r.status, HALTED, r)
+        self.assertEqual(r.stderr, opening(db) + prompt(HWA) + self.ERASE + confirm(HWA, "PC7") + unguarded(db)
+                         + advice("PC7", db, "LABSRV") + RESTART)
+        self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
+
+    def test_the_user_name_is_typed_with_a_correction(self):
+        r = RESULTS["backspace_at_the_user_name"]
+        db = "D:\\NETNAMES.DB"
+        self.assertEqual(r.status, HALTED, r)
+        self.assertEqual(r.stderr, opening(db) + rights(db) + ask(db) + USER_NAME + self.ERASE
+                         + b"Password: *****\r\n" + LOGGING + connecting("D:", "SRV", "NAMES") + unguarded(db)
+                         + advice("LAB02", db, "SRV") + RESTART)
+        self.assertEqual(r.read("C", "\\STANDIN.LOG"), ("net: %s\r\nnet: %s\r\n" % (
+            logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
+        self.assertEqual((RESULTS["corrected_share"] / "NETNAMES.DB").read_bytes(),
+                         OLD + unguarded_entry("LAB02", HWA))
 
 
 class CtrlCAtTheConsole(unittest.TestCase):

@@ -12,7 +12,7 @@ import unittest
 
 from dosbox import BUILD, Case, run_module_cases
 from expected import (NAME_CHARACTER, name_unusable, CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
-                      hardware_address, holds_redirection, no_address_in_report, not_run, reading, script_with)
+                      cant_create, hardware_address, holds_redirection, no_address_in_report, no_hardware_address, not_run, reading, script_with)
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
 DATABASE = (b"# names of lab 3\r\n"
@@ -55,6 +55,10 @@ CASES = [
     # A folder where the batch file goes: it cannot be created after the import.
     pc("batch_folder", {"HWA": "00A0C9123456"}, extra={"TEMP/ONBNAME.BAT": None, "TEMP/ONBNAME.BAT/KEEP.TXT": b""}),
     pc("no_net", {"CHN": "PC09"}, extra={"NET.COM": None}),
+    pc("no_net_no_chn", {}, extra={"NET.COM": None}),
+    # TEMP naming a folder that is not there: for the report file, and for the script when HWA is set
+    pc("no_temp_folder", {"TEMP": "C:\\NOSUCH"}),
+    pc("no_temp_folder_script", {"TEMP": "C:\\NOSUCH", "HWA": "00A0C9123456"}),
 ]
 RESULTS = {}
 
@@ -132,6 +136,18 @@ class ListedPCInDosBox(unittest.TestCase):
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.stderr, no_address_in_report("Illegal command: net.") + hardware_address(""))
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file("PC09", ""))
+        # Without CHN the run ends with PATH's advice in place of HWA's.
+        r = RESULTS["no_net_no_chn"]
+        self.assertEqual((r.status, r.stderr), (255, no_address_in_report("Illegal command: net.")
+                                                + hardware_address("") + no_hardware_address(True) + PAUSE), r)
+
+    def test_temp_naming_a_missing_folder_is_told(self):
+        for name, made in [("no_temp_folder", "C:\\NOSUCH\\$onetn$.$$$"), ("no_temp_folder_script",
+                                                                           "C:\\NOSUCH\\onbname.reg")]:
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual((r.status, r.stderr), (255, cant_create(made, "C:\\NOSUCH") + PAUSE), r)
+                self.assertIsNone(r.read("C", "\\STANDIN.LOG"))
 
 
 if __name__ == "__main__":

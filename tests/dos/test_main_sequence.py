@@ -4,7 +4,7 @@
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-from expected import ABORT, LOGOFF_WORDS, PAUSE, TITLE, couldnt_open, not_set, usage
+from expected import ABORT, LOGOFF_WORDS, PAUSE, TITLE, couldnt_open, no_folder, not_set, usage
 
 PROGRAM = "C:\\ONBNAME.COM"
 USAGE = usage(PROGRAM)
@@ -15,6 +15,11 @@ USAGE_ENDINGS = [
     ("help", "/?", BASE_ENV, USAGE),
     ("two", "C:\\WINDOWS\\NETNAMES.DB extra", BASE_ENV, USAGE),
     ("missing", "C:\\NOTHERE.DB", BASE_ENV, couldnt_open("C:\\NOTHERE.DB", "read") + USAGE),
+    # a drive that is not mounted, a folder that is not there: DOS's error 3 names the cause
+    ("nodrive", "H:\\NETNAMES.DB", BASE_ENV,
+     couldnt_open("H:\\NETNAMES.DB", "read") + no_folder("H:\\NETNAMES.DB") + USAGE),
+    ("nofolder", "C:\\NOSUCH\\NETNAMES.DB", BASE_ENV,
+     couldnt_open("C:\\NOSUCH\\NETNAMES.DB", "read") + no_folder("C:\\NOSUCH\\NETNAMES.DB") + USAGE),
     ("nowindir", "", [("TEMP", "C:\\TEMP")], not_set("WINDIR")),
     ("helpnowin", "/?", [("TEMP", "C:\\TEMP")], usage(PROGRAM, windir=None) + not_set("WINDIR")),
     ("notemp", "", [("WINDIR", "C:\\WINDOWS")], not_set("TEMP")),

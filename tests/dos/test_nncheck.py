@@ -2,20 +2,23 @@
 """test_nncheck.py: NNCHECK.COM, the names database checker, in headless DOSBox.
 
 One DOSBox session runs every case: a database full of faults on a drive that
-refuses writes, a clean one found through WINDIR, a missing one, /?, and the
-query for a listed and an unlisted PC, a malformed address and a bad switch.
-Takes the programs from the build folder (dosbox.BUILD).
+refuses writes (mistakes first, then the notes summed up, or each with /V),
+its normalised copy written to another drive (/F:), a clean one found
+through WINDIR, a missing one, /?, and the query for a listed PC (with the
+findings of its entry) and an unlisted one, a malformed address and a bad
+switch. Takes the programs from the build folder (dosbox.BUILD).
 """
 
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
-from expected import (NAME_CHARACTER, CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name, couldnt_open,
+from expected import (BYTE_ORDER_MARK, NAME_CHARACTER, CTRL_Z_BEFORE_TEXT, SPACED_COMMENT, address_refused, blank_in_name,
+                      copy_written, couldnt_open, joined_notes,
                       counted_in_comment, fields, finding, found_first, listed, listed_already, looks_like_digit,
                       name_given_already, name_refused, nncheck_usage_line, not_an_address, not_listed,
                       read_in_pieces, separated, summary)
 
-FAULTY = (b"# lab 3\r\n"
+FAULTY = (b"\xef\xbb\xbf# lab 3\r\n"
           b"  # LAB05 retired\r\n"
           b"PC01\t\t00A0C9123456\r\n"
           b"pc02 00a0c9123456\r\n"
@@ -27,6 +30,7 @@ FAULTY = (b"# lab 3\r\n"
           b"PC11 00A0CO1963C5\r\n"
           + b"PC07 00A0C9000007 #" + b" " * 2028 + b"PC08 00A0C9000008\r\n"
           b"PC09 00A0C9000009\r\n"
+          b"PC12 00a0.c9fd.7f12 00 A0 C9 00 00 13\r\n"
           b"\x1aPC10 00A0C9000010\r\n")
 CLEAN = b"# lab 3\r\nPC01\t\t00A0C9123456\r\nPC02\t\t00A0C9654321\r\n"
 QUERY = b"LAB01\t\t00A0C9000001\r\nLAB02\t\t00-A0-C9-00-00-02\r\n  #LAB03\t\t00A0C9000003\r\n"
@@ -40,6 +44,9 @@ def nncheck(name, command, env=None, d_files=None, c_files=None):
 
 CASES = [
     nncheck("faulty", "C:\\NNCHECK.COM D:\\NAMES.DB", env={"CHNPREFIX": "lab"}, d_files={"NAMES.DB": FAULTY}),
+    nncheck("each note", "C:\\NNCHECK.COM D:\\NAMES.DB /V", env={"CHNPREFIX": "lab"}, d_files={"NAMES.DB": FAULTY}),
+    nncheck("copy", "C:\\NNCHECK.COM D:\\NAMES.DB /F:C:\\NAMES.NEW", env={"CHNPREFIX": "lab"},
+            d_files={"NAMES.DB": FAULTY}),
     nncheck("clean", "C:\\NNCHECK.COM", env={"WINDIR": "C:\\WINDOWS"}, c_files={"WINDOWS/NETNAMES.DB": CLEAN}),
     nncheck("missing", "C:\\NNCHECK.COM C:\\NONE.DB"),
     nncheck("usage", "C:\\NNCHECK.COM /?"),
@@ -57,30 +64,50 @@ def setUpModule():
 
 
 class NncheckInDosBox(unittest.TestCase):
+    DB = "D:\\NAMES.DB"
+    MISTAKES = [
+        (2, counted_in_comment(SPACED_COMMENT, "LAB05", "LAB")),
+        (4, listed_already(fields("PC02", "00A0C9123456"), 3, fields("PC01", "00A0C9123456"))),
+        (6, found_first(fields("PC04", "00A0C9000004"), 5, fields("PC03", "00A0C9000003"), "PC03")),
+        (7, name_given_already(fields("PC01", "00A0C9000005"), 3, fields("PC01", "00A0C9123456"))),
+        (8, name_refused(fields("PC|06", "00-A0-C9-00-00-06"), NAME_CHARACTER)),
+        (9, blank_in_name(fields("LAB", "52", "00A0C9FD7FE4"), "LAB")),
+        (10, not_an_address(fields("PC11", "00A0CO1963C5"), looks_like_digit("O", 6, "0"))),
+        (11, read_in_pieces(2)),
+        (14, CTRL_Z_BEFORE_TEXT),
+    ]
+    NOTES = [(1, BYTE_ORDER_MARK),
+             (8, separated(fields("PC|06", "00-A0-C9-00-00-06"), "-", "00A0C9000006")),
+             (13, separated(fields("PC12", "00A0.C9FD.7F12"), ".", "00A0C9FD7F12"))]
+
     def test_faulty_database_on_a_read_only_drive(self):
+        # The address split by blanks is PC12's second: a remark without '#', which only the first would be.
         r = RESULTS["faulty"]
+        self.assertEqual((r.status, r.stderr), (1, b""), r)
+        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), "\r\n".join(
+            [finding(self.DB, *f) for f in self.MISTAKES]
+            + [finding(self.DB, *self.NOTES[0]), joined_notes(self.DB, 2, [8, 13]),
+               summary(self.DB, 13, 12, 9, 3, numbering=("LAB01", 1)), ""]).split("\r\n"))
+        self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
+        r = RESULTS["each note"]
         self.assertEqual(r.status, 1, r)
-        self.assertEqual(r.stderr, b"")
-        db = "D:\\NAMES.DB"
-        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), "\r\n".join([
-            finding(db, 2, counted_in_comment(SPACED_COMMENT, "LAB05", "LAB")),
-            finding(db, 4, listed_already(fields("PC02", "00A0C9123456"), 3, fields("PC01", "00A0C9123456"))),
-            finding(db, 6, found_first(fields("PC04", "00A0C9000004"), 5, fields("PC03", "00A0C9000003"), "PC03")),
-            finding(db, 7, name_given_already(fields("PC01", "00A0C9000005"), 3, fields("PC01", "00A0C9123456"))),
-            finding(db, 8, name_refused(fields("PC|06", "00-A0-C9-00-00-06"), NAME_CHARACTER)),
-            finding(db, 8, separated(fields("PC|06", "00-A0-C9-00-00-06"), "-", "00A0C9000006")),
-            finding(db, 9, blank_in_name(fields("LAB", "52", "00A0C9FD7FE4"), "LAB")),
-            finding(db, 10, not_an_address(fields("PC11", "00A0CO1963C5"), looks_like_digit("O", 6, "0"))),
-            finding(db, 11, read_in_pieces(2)),
-            finding(db, 13, CTRL_Z_BEFORE_TEXT),
-            summary(db, 12, 11, 10, ("LAB01", 1)),
-            ""]).split("\r\n"))
+        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), "\r\n".join(
+            [finding(self.DB, *f) for f in self.MISTAKES + self.NOTES]
+            + [summary(self.DB, 13, 12, 9, 3, numbering=("LAB01", 1)), ""]).split("\r\n"))
+
+    def test_the_copy_with_the_notes_mended(self):
+        r = RESULTS["copy"]
+        self.assertEqual((r.status, r.stderr), (1, b""), r)
+        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 2, 0, mark=True) + "\r\n").encode()), r)
+        self.assertEqual(r.read("C", "\\NAMES.NEW"),
+                         FAULTY[3:].replace(b"00-A0-C9-00-00-06", b"00A0C9000006").replace(b"00a0.c9fd.7f12",
+                                                                                          b"00a0c9fd7f12"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
 
     def test_clean_database_through_windir(self):
         r = RESULTS["clean"]
         self.assertEqual((r.status, r.stderr), (0, b""), r)
-        self.assertEqual(r.stdout, (summary("C:\\WINDOWS\\NetNames.db", 3, 2, 0) + "\r\n").encode())
+        self.assertEqual(r.stdout, (summary("C:\\WINDOWS\\NetNames.db", 3, 2) + "\r\n").encode())
 
     def test_missing_database(self):
         r = RESULTS["missing"]
@@ -96,7 +123,8 @@ class NncheckInDosBox(unittest.TestCase):
 
     def test_query(self):
         for name, status, out, err in [
-            ("listed", 0, listed("LAB02", 2) + "\r\n", b""),
+            ("listed", 0, listed("LAB02", 2) + "\r\n" + finding("D:\\NAMES.DB", 2, separated(
+                fields("LAB02", "00-A0-C9-00-00-02"), "-", "00A0C9000002")) + "\r\n", b""),
             ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
             ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
             ("switch", 255, "", b"The switch /X is not known (C:\\NNCHECK.COM /? shows the usage).\r\n"),

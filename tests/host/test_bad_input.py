@@ -21,7 +21,7 @@ NEW = "00A0C9999999"
 UPDATE = {"HWA": NEW, "SERVER": "LABSRV", "SHARE": "NETNAMES", "DRIVE": "H:"}
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 NORMAL = expected.computer_name_is("PC01") + expected.changing("PC01")
-NO_ADDRESS = b"No hardware address was found for this PC: set HWA to its hardware address.\r\n" + PAUSE
+NO_ADDRESS = expected.no_hardware_address() + PAUSE
 # Settings the program refuses when longer than its buffer, and that limit.
 LIMITS = {"WINDIR": 127, "TEMP": 93, "CHN": 31, "CHNPREFIX": 15, "SERVER": 31, "SHARE": 31, "DRIVE": 3}
 ROAD_OF = {"CHNPREFIX": UPDATE, "SERVER": UPDATE, "SHARE": UPDATE, "DRIVE": UPDATE}
@@ -109,7 +109,7 @@ ROWS += [
      b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n", None),
     ("names database of 50 MB", big_database, {"HWA": LISTED}, b"", 0, b"", None),
     ("TEMP naming a missing folder", None, {"TEMP": "C:\\NOWHERE"}, b"\n", 255,
-     b"Can't open C:\\NOWHERE\\$onetn$.$$$ (write mode)\r\n" + PAUSE, None),
+     expected.cant_create("C:\\NOWHERE\\$onetn$.$$$", "C:\\NOWHERE") + PAUSE, None),
     ("onbname.reg left behind that cannot be replaced", left_behind("onbname.reg"), {"HWA": LISTED}, b"\n", 255,
      b"Can't open C:\\TEMP\\onbname.reg (write mode)\r\n" + PAUSE, None),
     ("onbname.bat left behind that cannot be replaced", left_behind("onbname.bat"), {"HWA": LISTED}, b"\n", 255,

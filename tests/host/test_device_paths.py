@@ -10,7 +10,7 @@ import os
 import unittest
 
 from scenario import BUILD, PROGRAM, Scenario
-from expected import PAUSE, TITLE, computer_name_is, couldnt_open, is_device, summary, usage
+from expected import PAUSE, TITLE, computer_name_is, couldnt_open, is_device, no_folder, summary, usage
 
 NNCHECK = os.path.join(BUILD, "nncheck_asan")
 LISTED = "00A0C9123456"
@@ -48,7 +48,8 @@ class DevicePaths(unittest.TestCase):
     def test_a_device_name_in_a_folder_that_is_not_there_does_not_open(self):
         path = "C:\\NOSUCH\\NUL"
         r = self.onbname(path)
-        self.assertEqual((r.status, r.stderr), (255, couldnt_open(path, "read") + usage(PROGRAM) + PAUSE))
+        self.assertEqual((r.status, r.stderr),
+                         (255, couldnt_open(path, "read") + no_folder(path) + usage(PROGRAM) + PAUSE))
         r = self.nncheck(path)
         self.assertEqual((r.status, r.stderr), (255, couldnt_open(path, "read")))
 

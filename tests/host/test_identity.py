@@ -3,7 +3,7 @@ import unittest
 
 from scenario import Scenario
 from expected import (PAUSE, TITLE, batch_file, blank_at, changing, digit_count, hardware_address, hwa_refused,
-                      looks_like_digit, mixed, no_address_in_report, not_hex, not_run, report_refused, NO_NOTATION)
+                      looks_like_digit, mixed, no_address_in_report, no_hardware_address, not_hex, not_run, report_refused, NO_NOTATION)
 
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 
@@ -107,10 +107,18 @@ class HardwareAddress(unittest.TestCase):
         self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
 
     def test_the_network_client_missing_shows_in_the_message(self):
-        # The interpreter's own line lands in the report when net is not on the PATH.
+        # The interpreter's own line lands in the report when net is not on the PATH; with CHN the run goes on.
         r = self.s.run(env={"CHN": "PC01", "ONBNAME_BIN": self.s.root})
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.stderr, no_address_in_report("Bad command or file name") + hardware_address(""))
+        # Without CHN the advice is PATH's, not HWA's; any other first line keeps HWA's.
+        r = self.s.run(env={"ONBNAME_BIN": self.s.root}, stdin=b"\n")
+        self.assertEqual((r.status, r.stderr), (255, no_address_in_report("Bad command or file name")
+                                                + hardware_address("") + no_hardware_address(True) + PAUSE), r)
+        self.s.net_report(b"Bad news: no adapter\r\n")
+        r = self.s.run(stdin=b"\n")
+        self.assertEqual((r.status, r.stderr), (255, no_address_in_report("Bad news: no adapter")
+                                                + hardware_address("") + no_hardware_address() + PAUSE), r)
 
 
 if __name__ == "__main__":

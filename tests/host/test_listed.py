@@ -6,7 +6,7 @@ from scenario import Scenario
 import expected
 from expected import (CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
                       NAME_CHARACTER, digit_count, hardware_address, holds_redirection, hwa_refused, name_unusable,
-                      no_address_in_report, not_hex, not_run, report_refused, script_with, too_long)
+                      cant_create, no_address_in_report, no_hardware_address, not_hex, not_run, report_refused, script_with, too_long)
 
 DATABASE = (b"# names of lab 3\r\n"
             b"PC01\t\t00A0C9123456\r\n"
@@ -207,7 +207,7 @@ class ListedPC(unittest.TestCase):
              + b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
             ({}, None, b"nothing\r\n",
              no_address_in_report("nothing") + hardware_address("")
-             + b"No hardware address was found for this PC: set HWA to its hardware address.\r\n"),
+             + no_hardware_address()),
             ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
             ({"CHN": "PC<01", "HWA": "00A0C9123456"}, None, None, holds_redirection("computer name", "PC<01")),
             ({}, b"PC|01 00A0C9123456\r\n", REPORT,
@@ -217,7 +217,7 @@ class ListedPC(unittest.TestCase):
              too_long("TEMP", 93)),
             ({"TEMP": long_temp}, None, REPORT, too_long("TEMP", 93)),
             ({"TEMP": "C:\\NOPE", "HWA": "00A0C9123456"}, None, None,
-             b"Can't open C:\\NOPE\\onbname.reg (write mode)\r\n"),
+             cant_create("C:\\NOPE\\onbname.reg", "C:\\NOPE")),
             ({"HWA": "00A0C9123456ABCD"}, None, None, hwa_refused("00A0C9123456ABCD", digit_count(16))),
             ({}, None, b"Address \\\\00A0C9123456ABCD\r\n", report_refused("00A0C9123456ABCD", digit_count(16))),
             ({"CHN": "N" * 32}, None, REPORT, listed + too_long("CHN", 31)),

@@ -2,7 +2,7 @@
 import unittest
 
 from scenario import PROGRAM, Scenario
-from expected import PAUSE, TITLE, couldnt_open, not_set, usage
+from expected import PAUSE, TITLE, couldnt_open, no_folder, not_set, usage
 
 USAGE = usage(PROGRAM)
 
@@ -19,6 +19,10 @@ class MainSequence(unittest.TestCase):
             (["/?"], {}, USAGE),
             (["C:\\WINDOWS\\NetNames.db", "extra"], {}, USAGE),
             (["C:\\nothere.db"], {}, couldnt_open("C:\\nothere.db", "read") + USAGE),
+            # a drive that is not connected, a folder that is not there: the cause is named
+            (["H:\\NetNames.db"], {}, couldnt_open("H:\\NetNames.db", "read") + no_folder("H:\\NetNames.db") + USAGE),
+            (["C:\\NOSUCH\\NetNames.db"], {},
+             couldnt_open("C:\\NOSUCH\\NetNames.db", "read") + no_folder("C:\\NOSUCH\\NetNames.db") + USAGE),
             (["/h"], {}, couldnt_open("/h", "read") + USAGE),
             (["/?"], {"WINDIR": None}, usage(PROGRAM, windir=None) + not_set("WINDIR")),
             ([], {"WINDIR": None}, not_set("WINDIR")),

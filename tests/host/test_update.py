@@ -140,10 +140,12 @@ class UpdateProcess(unittest.TestCase):
 
     def test_typed_names_that_cannot_be_computer_names_are_asked_again(self):
         old = self.database(b"")
-        typed = [b"", b"ABCDEFGHIJKLMNOP", b"x" * 40, b"PC A", b"PC\tA", b"PC*1", b"LAB[2]"]
+        # A Backspace read from a file is a character of the line (only a console's takes one back).
+        typed = [b"", b"ABCDEFGHIJKLMNOP", b"x" * 40, b"PC A", b"PC\tA", b"PC8\b7", b"PC*1", b"LAB[2]"]
         reasons = [b"A computer name cannot be empty",
                    b"A computer name has at most 15 characters",
                    b"A computer name has at most 15 characters",
+                   b"A computer name cannot hold a blank or a control character",
                    b"A computer name cannot hold a blank or a control character",
                    b"A computer name cannot hold a blank or a control character",
                    b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]',

@@ -6,7 +6,7 @@ and NNCHECK command lines, each followed by what it prints. Each command
 runs here with the host nncheck of $ONBNAME_BUILD (or build/ in this
 checkout), the database on drive H:, and its output must be the lines the
 manual shows, with the exit statuses the manual gives: 1 for the check with
-findings and for a PC not listed, 0 for a listed one, 255 for an address
+mistakes and for a PC not listed, 0 for a listed one, 255 for an address
 refused.
 """
 
@@ -50,9 +50,9 @@ def example(lines):
 class ManualExample(unittest.TestCase):
     def test_the_nncheck_screen_is_what_nncheck_prints(self):
         database, prefix, runs = example(MANUAL.read_text(encoding="ascii").splitlines())
-        self.assertEqual(len(database), 8, database)
+        self.assertEqual(len(database), 9, database)
         self.assertEqual([args[1:] for args, _ in runs],
-                         [[], ["/A:00-a0-c9-00-00-02"], ["/A:00A0C9000077"], ["/A:00A0C900077"]])
+                         [[], ["/A:00-a0-c9-00-00-02"], ["/A:00A0C9000017"], ["/A:00A0C9000077"], ["/A:00A0C900077"]])
         with tempfile.TemporaryDirectory(prefix="manual") as drive:
             Path(drive, "NETNAMES.DB").write_bytes("".join(line + "\r\n" for line in database).encode("ascii"))
             env = dict(os.environ, ONBNAME_DRIVE_H=drive, CHNPREFIX=prefix)
@@ -62,7 +62,7 @@ class ManualExample(unittest.TestCase):
                     r = subprocess.run([str(BUILD / "nncheck"), *args], capture_output=True, env=env)
                     self.assertEqual((r.stdout + r.stderr).decode("ascii").split("\r\n"), shown + [""])
                     statuses.append(r.returncode)
-        self.assertEqual(statuses, [1, 0, 1, 255])
+        self.assertEqual(statuses, [1, 0, 0, 1, 255])
 
 
 if __name__ == "__main__":

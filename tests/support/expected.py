@@ -44,6 +44,19 @@ def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
 
 
+def no_folder(path):
+    """The line after "Couldn't open" when the names database's drive or folder does not exist."""
+    return b"The drive or folder of %s does not exist: is the share connected?\r\n" % _b(path)
+
+
+def cant_create(path, temp=None):
+    """A file of TEMP that cannot be made; temp: TEMP's value as set, when that folder does not exist."""
+    text = b"Can't open %s (write mode)\r\n" % _b(path)
+    if temp is not None:
+        text += b"TEMP=%s names a folder that does not exist.\r\n" % _b(temp)
+    return text
+
+
 def is_device(path):
     """onbname's and nncheck's refusal of a names database path that names a device."""
     return b"%s is a device, not a file.\r\n" % _b(path)
@@ -94,6 +107,13 @@ def no_address_in_report(first_line):
     return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
 
 
+def no_hardware_address(client_missing=False):
+    """The end of a run with no address: the advice to set HWA, or, when the report's first line is the
+    interpreter's for a command it cannot find, that the network client is missing."""
+    advice = b"the network client was not found (check PATH)" if client_missing else b"set HWA to its hardware address"
+    return b"No hardware address was found for this PC: %s.\r\n" % advice
+
+
 def not_run(line, reason, then=b""):
     """A command line that could not be run, the reason, and what follows from it."""
     return b"Could not run %s through COMSPEC: %s.%s\r\n" % (_b(line), _b(reason), _b(then))
@@ -141,7 +161,9 @@ def entry(name, address):
 
 def unguarded(db):
     """The line that says the names database cannot be locked, and the add goes on without the guard."""
-    return b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n" % _b(db)
+    return (b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n"
+            b"The server does not lock: PCs added at once may collide. Load SHARE, or use a server that locks.\r\n"
+            % _b(db))
 
 
 # What an add without the guard writes takes this many bytes: room for a line
@@ -326,7 +348,7 @@ def use_words(drive, server, share):
 # ---- nncheck ----------------------------------------------------------------
 
 def nncheck_usage_line(program):
-    return b"usage: %s [Path to NetNames Database] [/A:address]\r\n" % _b(program)
+    return b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n" % _b(program)
 
 
 def wrapped(text, width=79, indent=2):
@@ -353,9 +375,11 @@ def finding(db, line, text):
     return wrapped("%s(%d): %s" % (db, line, text))
 
 
-def summary(db, lines, entries, findings, numbering=None):
+def summary(db, lines, entries, mistakes=0, notes=0, numbering=None):
     """numbering: (the next numbered name, how many numbers are used[, why onbname refuses that name])."""
-    tail = "%d finding%s" % (findings, "" if findings == 1 else "s") if findings else "no findings"
+    def count(n, word):
+        return "%d %s%s" % (n, word, "" if n == 1 else "s")
+    tail = "%s, %s" % (count(mistakes, "mistake"), count(notes, "note")) if mistakes or notes else "no findings"
     text = "%s: %d line%s, %d entr%s, %s" % (db, lines, "" if lines == 1 else "s", entries,
                                              "y" if entries == 1 else "ies", tail)
     if numbering:
@@ -461,8 +485,50 @@ CTRL_Z_AT_END = ("the data ends in a Ctrl-Z: a PC that cannot lock the file (DOS
 
 
 def separated(entry, separator, bare):
+    """A note: an address in a joined notation."""
     return "%s: the address is in %s, which the lookup finds; onbname writes it bare: %s" % (
         entry, NOTATION_WORDS[separator], bare)
+
+
+def joined_notes(db, count, first_lines):
+    """The notes about joined notations summed up in one line: how many, and the first five lines."""
+    lines = ",".join("%d" % line for line in first_lines[:5]) + (",..." if count > 5 else "")
+    return wrapped("%s(%s): %d addresses are in a joined notation, which the lookup finds; onbname writes them bare "
+                   "(/V lists each, /F:file writes a copy with them bare)" % (db, lines, count))
+
+
+BYTE_ORDER_MARK = "the file begins with a byte order mark, which the lookup and the numbering pass over"
+NO_BREAK = "the last line has no line break: a line appended without one would join it"
+
+
+def split_by_blanks(entry, digits):
+    return "%s: the address is split by blanks, and the lookup never finds it: written whole it is %s" % (
+        entry, digits)
+
+
+def clash(entry, kept, line, other_address):
+    """Two names alike in the first 15 characters, all that Windows keeps."""
+    return "%s: Windows keeps %s of the name, as of the name in line\t%d (%s): two PCs would share one name" % (
+        entry, kept, line, other_address)
+
+
+def numbered_skips(name, more, numbers, prefix):
+    """Names of the prefix with three digits or more that make the numbering count numbers no entry has."""
+    if more:
+        return ("%s and %d more names with three digits or more: the numbering counts %s in them as taken, which no "
+                "entry has (CHNPREFIX=%s)" % (name, more, numbers, prefix))
+    return ("%s, a name with three digits or more: the numbering counts %s in it as taken, which no entry has "
+            "(CHNPREFIX=%s)" % (name, numbers, prefix))
+
+
+def copy_written(out, bare, blanks, mark=False, kept=0):
+    """nncheck's line after /F:OUT has written the copy; kept: addresses left joined for the numbering's sake."""
+    text = "%s written: %d address%s made bare" % (out, bare, "" if bare == 1 else "es")
+    if kept:
+        text += ", %d left joined (bare, the numbering would count numbers of CHNPREFIX in them)" % kept
+    text += ", %d line%s without %s trailing blanks" % (blanks, "" if blanks == 1 else "s",
+                                                       "its" if blanks == 1 else "their")
+    return wrapped(text + (", the byte order mark dropped" if mark else ""))
 
 
 def read_in_pieces(pieces):

@@ -136,3 +136,7 @@ SECTIONS
 ASSERT(__stack_bottom >= __bss_end && __bss_start >= __image_end, "stack, .bss and image must not overlap")
 ASSERT(__rodata_start >= __rodata_load, "start-up moves the constant data up, from its last byte down")
 ASSERT(__transient_end <= 0xFFF0, "the .COM image, .bss, stack, transient storage and constant data must stay below 0xFFF0")
+/* The environment table follows in the same segment, where its offsets
+   end: its largest size (OS_ENV_MAX in platform.h) must fit below 64 KiB
+   whatever block DOS gives, as start-up sizes it by the block. */
+ASSERT(__transient_end <= 0x10000 - 2048, "the program must leave 2048 bytes of its segment for the environment table")

@@ -80,6 +80,18 @@ bool names_device(const char* dos) {
     return false;
 }
 
+// Whether the folder that holds a host path is there: DOS tells a missing
+// folder (error 3) from a missing file in one that is there (error 2).
+bool folder_exists(char (&host)[HOST_PATH_MAX]) {
+    char* slash = strrchr(host, '/');
+    if (!slash || slash == host) return true;
+    *slash = 0;
+    struct stat st;
+    const bool there = stat(host, &st) == 0 && S_ISDIR(st.st_mode);
+    *slash = '/';
+    return there;
+}
+
 // Maps a DOS path; the drive letter (upper case) or 0 goes to *drive.
 // Negated error code when the drive is not mapped or the path is too long.
 int map_path(const char* dos, char (&host)[HOST_PATH_MAX], char* drive) {
@@ -106,15 +118,7 @@ int map_path(const char* dos, char (&host)[HOST_PATH_MAX], char* drive) {
     if (names_device(dos)) {
         // As on DOS, the name stands for the device only in a folder that
         // is there; elsewhere the path stays one that does not open.
-        char* slash = strrchr(host, '/');
-        bool folder_there = true;
-        if (slash && slash != host) {
-            *slash = 0;
-            struct stat st;
-            folder_there = stat(host, &st) == 0 && S_ISDIR(st.st_mode);
-            *slash = '/';
-        }
-        if (folder_there) strcpy(host, "/dev/null");
+        if (folder_exists(host)) strcpy(host, "/dev/null");
     }
     return 0;
 }
@@ -136,7 +140,7 @@ int open_mapped(const char* path, int flags, bool writes) {
     if (int e = map_path(path, host, &drive)) return e;
     if (writes && drive_read_only(drive)) return -OS_ERR_ACCESS_DENIED;
     int fd = open(host, flags | O_CLOEXEC, 0666);
-    if (fd < 0) return fail();
+    if (fd < 0) return errno == ENOENT && !folder_exists(host) ? -OS_ERR_PATH_NOT_FOUND : fail();
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // DOS will not open a folder
         close(fd);
