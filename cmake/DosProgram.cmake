@@ -71,10 +71,14 @@ set(ONBNAME_DOS_CXX_FLAGS
     # no shrink-wrapping, no inlining of small functions called more than
     # once, no switch lookup tables, no jump threading (which copies blocks),
     # no dominator passes, no dead-store pass (whose rewrites came out longer),
-    # no saving of registers around calls in place of callee-saved ones.
+    # no saving of registers around calls in place of callee-saved ones;
+    # no forward propagation of RTL, no replacement of a loop's final
+    # values, no merging of the tails of blocks (each of these three
+    # rewrites came out longer: 100 bytes in all).
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     -fno-thread-jumps -fno-tree-dse -fno-caller-saves
+    -fno-forward-propagate -fno-tree-scev-cprop -fno-tree-tail-merge
     # The whole program is optimised at link time: calls across files inline
     # and unused arguments go.
     -flto
@@ -160,13 +164,16 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
                 -Wl,--emit-relocs "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
                 -o "${kept}" ${objects}
         COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
+        # The code and .data packed in the file; start-up unpacks them.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
                 -P "${ONBNAME_DOS_SCRIPT}"
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
-                "${ONBNAME_DOS_ROOT}/cmake/resident_check.py"
+                "${ONBNAME_DOS_ROOT}/cmake/resident_check.py" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

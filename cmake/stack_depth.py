@@ -38,7 +38,7 @@ WALK_READERS = ("lookup_judge", "number_judge")
 # The walk's functions that call its reader, as the link-time optimiser
 # leaves them (one inlined into another keeps the other's name).
 WALK_CALLERS = ("namesfile_walk", "walk_blocks", "search", "hand_over", "choose_anchor")
-INDIRECT_TARGETS = {"format_to": SINKS, "put_number": SINKS}
+INDIRECT_TARGETS = {"format_to": SINKS, "put_text": SINKS, "put_number": SINKS}
 INDIRECT_TARGETS.update((caller, WALK_READERS) for caller in WALK_CALLERS)
 
 # Functions written in assembly, which have no node: the bytes each puts on

@@ -1,17 +1,22 @@
-// fuzz_format.cpp: the formatter into bounded buffers, held against the C library's snprintf.
+// fuzz_format.cpp: the formatter into bounded buffers, plain and packed formats, held against the C library's snprintf.
 //
 // The input is split at 0xFF bytes: capacity, format template, then the
-// string arguments. The template's text is kept, with '%' starting the next
-// conversion that fits the next argument's type (fixed order: s d s c s u d
-// s) and 0x01 standing for "%%". The buffer has exactly the capacity, so a
-// write past it is caught; the result must be false exactly when the text
-// does not fit, and then the buffer is empty.
+// string arguments. The template's text is kept (bit 7 cleared), with '%'
+// starting the next conversion that fits the next argument's type (fixed
+// order: s d s c s u d s), 0x01 standing for "%%" and 0x02 followed by a
+// byte k for the k-th word of the message table, so that words meet each
+// other and the conversions. The format is formatted as it is and packed
+// the way the compiler packs a literal; both must give snprintf's text of
+// the plain format. The buffer has exactly the capacity, so a write past it
+// is caught; the result must be false exactly when the text does not fit,
+// and then the buffer is empty.
 #include <string.h>
 
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/format.h"
+#include "runtime/message.h"
 
 namespace {
 int number(const std::string& s, size_t i) {
@@ -37,10 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& t = parts[1];
     size_t next = 0;
     for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
+        const char c = char(t[i] & 0x7F);
         if (c == 0) break;
         if (c == 1) {
             format += "%%";
+            continue;
+        }
+        if (c == 2) {
+            unsigned k = i + 1 < t.size() ? uint8_t(t[++i]) % message_table.count : 0;
+            const char* word = message_words;  // the k-th word, plain
+            while (k--) word += strlen(word) + 1;
+            format += word;
             continue;
         }
         if (c != '%') {
@@ -66,18 +78,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    std::unique_ptr<char[]> dst(new char[cap]);
-    memset(dst.get(), 'x', cap);
-    const bool ok = text_format_raw(dst.get(), cap, format.c_str(), strings[0].c_str(), d1, strings[1].c_str(), c3,
-                                    strings[2].c_str(), u5, d6, strings[3].c_str());
+    const unsigned n = unsigned(format.size());
+    std::vector<char> packed(n + 1);
+    const unsigned packed_length = message_pack(format.data(), n, packed.data());
+    FUZZ_CHECK(packed_length <= n);
+    packed[packed_length] = 0;
+
     static char expected[8192];
     const int length = snprintf(expected, sizeof expected, format.c_str(), strings[0].c_str(), d1,
                                 strings[1].c_str(), c3, strings[2].c_str(), u5, d6, strings[3].c_str());
     FUZZ_CHECK(length >= 0 && size_t(length) < sizeof expected);
-    FUZZ_CHECK(ok == (unsigned(length) < cap));
-    if (ok)
-        FUZZ_CHECK(memcmp(dst.get(), expected, size_t(length) + 1) == 0);
-    else
-        FUZZ_CHECK(dst[0] == 0);
+    for (const char* f : {format.c_str(), static_cast<const char*>(packed.data())}) {
+        std::unique_ptr<char[]> dst(new char[cap]);
+        memset(dst.get(), 'x', cap);
+        const bool ok = text_format_raw(dst.get(), cap, f, strings[0].c_str(), d1, strings[1].c_str(), c3,
+                                        strings[2].c_str(), u5, d6, strings[3].c_str());
+        FUZZ_CHECK(ok == (unsigned(length) < cap));
+        if (ok)
+            FUZZ_CHECK(memcmp(dst.get(), expected, size_t(length) + 1) == 0);
+        else
+            FUZZ_CHECK(dst[0] == 0);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "runtime/message.h"
 
 // ---- endings (endings.cpp) --------------------------------------------------
 
@@ -20,16 +21,27 @@ extern const char pause_prompt[];
 
 // Formats to standard error: every message, notice and prompt the operator
 // reads there goes through this one call.
-void stderr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define stderr_printf(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), stderr_printf_packed(MESSAGE(format), ##__VA_ARGS__))
 // The message to standard error, then pause_and_exit or abort_with_logoff.
-[[noreturn]] void fail_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void fail_and_logoff(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define fail_and_exit(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), fail_and_exit_packed(MESSAGE(format), ##__VA_ARGS__))
+#define fail_and_logoff(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), fail_and_logoff_packed(MESSAGE(format), ##__VA_ARGS__))
+
+// What the three take: a format packed by MESSAGE (runtime/message.h).
+void stderr_printf_packed(const char* format, ...);
+[[noreturn]] void fail_and_exit_packed(const char* format, ...);
+[[noreturn]] void fail_and_logoff_packed(const char* format, ...);
 
 // An open of path that failed, on standard error: the line opening (filled
 // with path), and when the error says that a folder or the drive of the
 // path does not exist, the line missing_folder filled with what names it
 // (folder), which names that cause.
-void tell_open_failed(const char* opening, const char* path, const char* missing_folder, const char* folder);
+#define tell_open_failed(opening, path, missing_folder, folder)                                  \
+    (MESSAGE_CHECK(opening, path), MESSAGE_CHECK(missing_folder, folder),                      \
+     tell_open_failed_packed(MESSAGE(opening), (path), MESSAGE(missing_folder), (folder)))
+void tell_open_failed_packed(const char* opening, const char* path, const char* missing_folder, const char* folder);
 // The same for a file made in the TEMP folder, then pause_and_exit.
 [[noreturn]] void fail_to_create_in_temp(const char* path);
 

@@ -26,14 +26,14 @@ void cancel_run(const char* path) {
     program_exit(255);
 }
 
-void stderr_printf(const char* format, ...) {
+void stderr_printf_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);
     va_end(args);
 }
 
-void fail_and_exit(const char* format, ...) {
+void fail_and_exit_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);
@@ -41,7 +41,7 @@ void fail_and_exit(const char* format, ...) {
     pause_and_exit();
 }
 
-void fail_and_logoff(const char* format, ...) {
+void fail_and_logoff_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(stream_err, format, args);
@@ -49,9 +49,9 @@ void fail_and_logoff(const char* format, ...) {
     abort_with_logoff();
 }
 
-void tell_open_failed(const char* opening, const char* path, const char* missing_folder, const char* folder) {
-    stderr_printf(opening, path);
-    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf(missing_folder, folder);
+void tell_open_failed_packed(const char* opening, const char* path, const char* missing_folder, const char* folder) {
+    stderr_printf_packed(opening, path);
+    if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf_packed(missing_folder, folder);
 }
 
 void fail_to_create_in_temp(const char* path) {

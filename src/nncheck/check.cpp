@@ -624,7 +624,7 @@ void sum_up_notes() {
     const NoteTally& joined = notes[NOTE_JOINED];
     if (each_note || joined.count < 2) return;
     nncheck_printf("%s(", db_path);
-    for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf(i ? ",%u" : "%u", joined.first[i]);
+    for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf("%s%u", i ? "," : "", joined.first[i]);
     nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
                    "(/V lists each, /F:file writes a copy with them bare)\n",
                    joined.count > FIRST_LINES ? ",..." : "", joined.count);

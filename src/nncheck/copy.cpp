@@ -171,8 +171,7 @@ bool nncheck_copy(const char* path, const char* out, const char* prefix, Nncheck
     const bool written = !read_failed && !c.failed && closed;
     if (!written) {
         os_delete(out);
-        stream_printf(stream_err, read_failed ? "Error while reading %s\n" : "Error while writing to %s\n",
-                      read_failed ? path : out);
+        stream_printf(stream_err, "Error while %s %s\n", read_failed ? "reading" : "writing to", read_failed ? path : out);
     }
     return written;
 }

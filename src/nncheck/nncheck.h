@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "namesfile/namesfile.h"
+#include "runtime/message.h"
 
 // Limits of the checker's fixed tables; a database past them is refused
 // with a message rather than checked in part.
@@ -118,7 +119,9 @@ bool nncheck_next_address(const NncheckEntry& e, NncheckAddressField& field);
 // breaks (between the fields of an entry), and a word longer than a line
 // stays whole. Every text ends with its line feed. While muted, nothing
 // is written.
-void nncheck_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define nncheck_printf(format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), nncheck_printf_packed(MESSAGE(format), ##__VA_ARGS__))
+void nncheck_printf_packed(const char* format, ...);
 void nncheck_put(const char* text, unsigned length);
 void nncheck_wrap_reset();
 void nncheck_mute(bool muted);

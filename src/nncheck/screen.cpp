@@ -89,7 +89,7 @@ void wrap_put(FormatSink* sink, const char* bytes, unsigned count) {
 Wrap wrap = {{wrap_put}, 0, false, false, false, 0, {}};
 }  // namespace
 
-void nncheck_printf(const char* format, ...) {
+void nncheck_printf_packed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     format_to(&wrap.base, format, args);

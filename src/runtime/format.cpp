@@ -1,6 +1,7 @@
 // format.cpp: a printf subset that knows only the conversions this program uses.
 #include "runtime/format.h"
 
+#include "runtime/message.h"
 #include "runtime/text.h"
 
 // The sign and digits go out in one piece; '0' pads between them, ' ' before.
@@ -19,18 +20,59 @@ static void put_number(FormatSink* sink, unsigned value, bool negative, unsigned
     sink->put(sink, p, unsigned(end - p));
 }
 
+namespace {
+// The packed words as the formatter reads them: each ending with a NUL,
+// and where each begins, so that a code finds its word in one step.
+struct Words {
+    unsigned short start[message_table.count];
+    char bytes[message_table.size + message_table.count];
+};
+constexpr Words words_with_ends() {
+    Words w{};
+    unsigned at = 0;
+    for (unsigned k = 0; k < message_table.count; ++k) {
+        w.start[k] = static_cast<unsigned short>(at);
+        for (unsigned i = 0; i < message_table.length[k]; ++i)
+            w.bytes[at++] = message_table.bytes[message_table.start[k] + i];
+        w.bytes[at++] = 0;
+    }
+    return w;
+}
+constexpr Words words = words_with_ends();
+
+// Writes the text at p up to its end or its first '%', each code as the
+// word it stands for, and within that word the words its own codes stand
+// for (a word holds no '%'): open holds where each text being written goes
+// on. Returns where the text stopped.
+const char* put_text(FormatSink* sink, const char* p) {
+    const char* open[message_table.depth + 1];
+    unsigned depth = 0;
+    const char* w = p;
+    for (;;) {
+        const char* run = w;
+        while (*w && *w != '%' && !message_is_code(*w)) ++w;
+        if (w > run) sink->put(sink, run, unsigned(w - run));
+        if (message_is_code(*w)) {
+            open[depth++] = w + 1;
+            w = words.bytes + words.start[static_cast<unsigned char>(*w) - MESSAGE_FIRST_CODE];
+        } else if (depth) {
+            w = open[--depth];
+        } else {
+            return w;
+        }
+    }
+}
+}  // namespace
+
 void format_to(FormatSink* sink, const char* format, va_list args) {
-    const char* run = format;  // literal text not yet written
     for (const char* p = format;; ++p) {
-        if (*p && *p != '%') continue;
-        if (p > run) sink->put(sink, run, unsigned(p - run));
+        p = put_text(sink, p);
         if (!*p) return;
         ++p;
         char pad = ' ';
         unsigned width = 0;
         if (*p == '0') pad = '0', ++p;
         while (*p >= '0' && *p <= '9') width = width * 10 + unsigned(*p++ - '0');
-        run = p + 1;
         const char* text = p;
         unsigned count = 1;
         char c;
@@ -55,10 +97,9 @@ void format_to(FormatSink* sink, const char* format, va_list args) {
             return;
         default:
             // "%%" is a '%', and a conversion this program does not use is
-            // written as it stands (its last two characters): either way they
-            // go out with the literal text after them.
-            run = *p == '%' ? p : p - 1;
-            continue;
+            // written as it stands (its last two characters).
+            if (*p != '%') --text, ++count;
+            break;
         }
         sink->put(sink, text, count);
     }

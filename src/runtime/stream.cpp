@@ -274,7 +274,7 @@ void stream_vprintf(Stream* s, const char* format, va_list args) {
     format_to(&sink.base, format, args);
 }
 
-void stream_printf(Stream* s, const char* format, ...) {
+void stream_printf_packed(Stream* s, const char* format, ...) {
     va_list args;
     va_start(args, format);
     stream_vprintf(s, format, args);

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "runtime/format.h"
+#include "runtime/message.h"
 
 enum : unsigned { STREAM_BLOCK = 512, STREAM_FILES = 2 };
 
@@ -93,7 +94,12 @@ bool stream_seek(Stream* s, int32_t offset);
 
 void stream_write(Stream* s, const char* bytes, unsigned count);
 void stream_print(Stream* s, const char* text);
-void stream_printf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The format is a literal, packed at compile time (runtime/message.h) and
+// checked against the arguments.
+#define stream_printf(stream, format, ...) \
+    (MESSAGE_CHECK(format, ##__VA_ARGS__), stream_printf_packed((stream), MESSAGE(format), ##__VA_ARGS__))
+void stream_printf_packed(Stream* s, const char* format, ...);
+// format: packed or plain.
 void stream_vprintf(Stream* s, const char* format, va_list args);
 
 // Writes out what is buffered and closes the file. Closing a closed stream

@@ -167,6 +167,19 @@ TEST(Format, ConversionsAndBoundedResult) {
     EXPECT_FALSE(text_format(small, "%s\\%s", "ab", "cde"));
 }
 
+// A common message packs shorter than its literal, the same literal at two
+// calls is one copy, and formatting the packed copy gives the literal's text.
+TEST(Format, PackedMessagesAreSharedAndExpandToTheirLiteral) {
+    const char* packed = MESSAGE("Couldn't open %s (read mode)\n");
+    EXPECT_LT(text_length(packed), sizeof "Couldn't open %s (read mode)\n" - 1);
+    EXPECT_EQ(packed, MESSAGE("Couldn't open %s (read mode)\n"));
+    char buf[64];
+    EXPECT_TRUE(text_format_raw(buf, sizeof buf, packed, "C:\\TEMP\\$onetn$.$$$"));
+    EXPECT_STREQ(buf, "Couldn't open C:\\TEMP\\$onetn$.$$$ (read mode)\n");
+    EXPECT_TRUE(text_format(buf, "%s%%%02d of the names", "at ", 7));  // conversions beside words
+    EXPECT_STREQ(buf, "at %07 of the names");
+}
+
 TEST(Text, CopyFindCompare) {
     char buf[4];
     EXPECT_TRUE(text_copy(buf, "abc"));

@@ -37,10 +37,16 @@ SECTIONS
         __resident_end = .;
     }
 
-    .text : {
+    /* The code and .data lie in memory right above the resident part, and
+       in the file behind the constant data, packed (cmake/dos_pack.py):
+       start-up unpacks them to their place (start.S). The file holds them
+       as linked until they are packed, with the gap between them. */
+    .text : AT(__resident_end + SIZEOF(.rodata)) {
         *(.text .text.*)
     }
     __text_end = .;
+    __unpacked_start = ADDR(.text);
+    __packed_load = LOADADDR(.text);
 
     /* The last act's room: the texts it copies down, its stack
        (DOS_LAST_STACK_SIZE, placed behind the texts it copied) and the
@@ -54,9 +60,10 @@ SECTIONS
            "the last act's room must lie in the code it overwrites")
     . = __text_end;
 
-    .data : {
+    .data : AT(LOADADDR(.text) + (ADDR(.data) - ADDR(.text))) {
         *(.data .data.*)
     }
+    __unpacked_end = .;
 
     /* Constructors would need start-up to walk .init_array; the program has none. */
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
@@ -67,8 +74,7 @@ SECTIONS
     .link_tables : { *(.got .got.plt .igot.plt .iplt .rel.*) }
     ASSERT(SIZEOF(.link_tables) == 0, "the DOS image cannot hold run-time relocations")
 
-    /* The file holds the constant data (.rodata) next; .bss and the stack
-       exist only in memory. */
+    /* .bss and the stack exist only in memory. */
     __image_end = .;
 
     .bss (NOLOAD) : {
@@ -89,8 +95,9 @@ SECTIONS
        the constant data: a child gets both while it runs, as the block
        AH=4Ah keeps then ends with the stack and the environment, moved down
        here meanwhile. The constant data is read again from the program's
-       own file afterwards (take_back.S); it lies behind .data in the file,
-       and start-up moves it up here. */
+       own file afterwards (take_back.S); it lies right behind the
+       resident part in the file, where packing the code leaves it, and
+       start-up moves it up here. */
     .transient __stack_top (NOLOAD) : {
         __transient_start = .;
         *(os_transient)
@@ -99,8 +106,9 @@ SECTIONS
     }
     __transient_buffers_size = __transient_buffers_end - __transient_start;
 
-    .rodata __transient_buffers_end : AT(__image_end) {
+    .rodata __transient_buffers_end : AT(__resident_end) {
         __rodata_start = .;
+        *(.unpack)                    /* start-up's unpacking: see start.S */
         *(.text_transient)            /* code that runs only between commands (OS_TRANSIENT_CODE) */
         *(.rodata .rodata.*)
         __rodata_end = .;

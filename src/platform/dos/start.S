@@ -1,4 +1,4 @@
-/* start.S: the .COM entry at 0x100: checks the memory block, moves the constant data to its place, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start. */
+/* start.S: the .COM entry at 0x100: checks the memory block, moves the constant data to its place, unpacks the code and .data, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start. */
 
     .code16
     .section .text.start, "ax", @progbits
@@ -17,15 +17,18 @@ _start:
     cmpw    $__image_paragraphs + 5, %ax
     jb      .Lno_room
 
-    /* The constant data lies behind .data in the file: up to its place
-       behind the transient storage, from its last byte down, as the two
-       overlap. Still on DOS's stack, which lies above both. */
+    /* The constant data lies right behind the resident part in the file:
+       up to its place behind the transient storage, from its last byte
+       down, as the two may overlap. Still on DOS's stack, which lies above
+       both. */
     movw    $__rodata_load_end - 1, %si
     movw    $__rodata_end - 1, %di
     movw    $__rodata_size, %cx
     std
     rep movsb
+
     cld
+    callw   dos_unpack
 
     /* The stack DOS set (SP=FFFEh) lies past the block that EXEC keeps:
        move to our own, with the top half of ESP zero for 32-bit addressing. */
@@ -66,4 +69,60 @@ dos_file_lost:
 .Llost_text:
     .ascii  "This program's own file can no longer be read\r\n"
     .set    .Llost_len, . - .Llost_text
+/* The code and .data lie packed behind the constant data, a word with
+   their count first (cmake/dos_pack.py): up to end where the constant data
+   now begins, then unpacked from the bottom, above the resident part; the
+   packer proves that no byte is written before it is read. This code lies
+   with the constant data (com.ld), moved up with it: nothing it moves or
+   writes reaches it, and a command gets its memory as the data's. */
+    .section .unpack, "ax", @progbits
+dos_unpack:
+    movw    $__packed_load, %si
+    movw    (%si), %cx
+    addw    %cx, %si
+    inc     %si
+    movw    $__rodata_start - 1, %di
+    std
+    rep movsb
+    cld
+    leaw    1(%di), %si
+    movw    $__unpacked_start, %di
+    /* A byte 00..7F: that many literal bytes and one more follow. 80..BF:
+       a copy of 2 + its low six bits bytes from the distance one byte
+       gives, less one; C0..FF: of 3 + its low six bits from the distance
+       a word gives. */
+.Lunpack:
+    cmpw    $__rodata_start, %si
+    jae     .Lunpacked
+    xorw    %cx, %cx
+    lodsb
+    movb    %al, %cl
+    testb   $0x80, %al
+    jnz     .Lcopy
+    incw    %cx
+    rep movsb
+    jmp     .Lunpack
+.Lcopy:
+    andb    $0x3F, %cl
+    incw    %cx
+    incw    %cx
+    testb   $0x40, %al
+    jnz     .Lfar
+    lodsb
+    xorb    %ah, %ah
+    incw    %ax
+    jmp     .Lfrom
+.Lfar:
+    incw    %cx
+    lodsw
+.Lfrom:
+    pushw   %si
+    movw    %di, %si
+    subw    %ax, %si
+    rep movsb
+    popw    %si
+    jmp     .Lunpack
+.Lunpacked:
+    retw
+
 .section .note.GNU-stack,"",@progbits

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""dos_pack.py: packs the code and .data of a linked DOS .COM program, which its start-up unpacks (start.S).
+
+    dos_pack.py --symbols PROGRAM.ELF [--name NAME] FILE.COM
+
+FILE.COM is the flat image as linked (com.ld): the start-up code, the
+resident part and the constant data first, then the code and .data
+(__packed_load up to the end of the file) as they lie in memory from
+__unpacked_start. Those are replaced, in place, by a word with the count of
+their packed bytes and the packed bytes: a byte 00..7F is followed by that
+many literal bytes and one more; 80..BF stands for a copy of 2 + its low
+six bits bytes from a distance of 1 + the byte that follows (1..256); C0..FF
+for a copy of 3 + its low six bits bytes from the distance in the word that
+follows. The packing is the shortest in that form, and of those the one
+with the fewest tokens.
+
+Start-up first moves the constant data up to __rodata_start, then the
+packed bytes up to end right below it, then unpacks them from
+__unpacked_start upwards. The packing is refused (and the build fails)
+when a move would overwrite what it has not yet read: the constant data's
+move the packed bytes, their own move what lies below them, or the
+unpacking a packed byte not yet read.
+"""
+import argparse
+import subprocess
+import sys
+from collections import defaultdict
+
+SHORT_MAX, FAR_MAX = 2 + 63, 3 + 63
+LITERALS_MAX = 128
+CANDIDATES = 256  # earlier places of the same two bytes tried for each match
+BYTE = 1 << 20    # a packed byte outweighs any number of tokens
+
+
+def symbols(elf):
+    found = {}
+    for line in subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            found[parts[2]] = int(parts[0], 16)
+    return found
+
+
+def matches(data):
+    """For each place, the longest copy of a distance within 256 and the longest of any distance."""
+    seen = defaultdict(list)
+    near, far = [(0, 0)] * len(data), [(0, 0)] * len(data)
+    for i in range(len(data) - 1):
+        key = data[i:i + 2]
+        best_near, best_far = (0, 0), (0, 0)
+        for j in reversed(seen[key][-CANDIDATES:]):
+            distance = i - j
+            if distance > 0xFFFF:
+                break
+            n = 0
+            while n < FAR_MAX and i + n < len(data) and data[j + n] == data[i + n]:
+                n += 1
+            if distance <= 256 and n > best_near[0]:
+                best_near = (min(n, SHORT_MAX), distance)
+            if n > best_far[0]:
+                best_far = (n, distance)
+            if best_far[0] == FAR_MAX and best_near[0] >= min(SHORT_MAX, best_far[0]):
+                break  # no longer copy exists, near or far
+        near[i], far[i] = best_near, best_far
+        seen[key].append(i)
+    return near, far
+
+
+def pack(data):
+    """The shortest packing of data, as a list of tokens: ("literals", bytes) or ("copy", length, distance).
+    Of packings as short, the one with the fewest tokens: each token costs the unpacking a round of its loop."""
+    n = len(data)
+    near, far = matches(data)
+    cost = [0] * (n + 1)  # the bytes, weighed above any count of tokens, and the tokens
+    step = [None] * (n + 1)
+    for i in range(n - 1, -1, -1):
+        best = None
+        for k in range(1, min(LITERALS_MAX, n - i) + 1):
+            c = cost[i + k] + BYTE * (1 + k) + 1
+            if best is None or c < best[0]:
+                best = (c, ("literals", k))
+        for (length, distance), least, size in ((near[i], 2, 2), (far[i], 3, 3)):
+            for m in range(least, length + 1):
+                c = cost[i + m] + BYTE * size + 1
+                if c < best[0]:
+                    best = (c, ("copy", m, distance))
+        cost[i], step[i] = best
+    tokens, i = [], 0
+    while i < n:
+        token = step[i]
+        tokens.append(("literals", data[i:i + token[1]]) if token[0] == "literals" else token)
+        i += token[1]
+    return tokens
+
+
+def encode(tokens):
+    out = bytearray()
+    for token in tokens:
+        if token[0] == "literals":
+            out.append(len(token[1]) - 1)
+            out += token[1]
+        elif token[2] <= 256 and token[1] <= SHORT_MAX:
+            out += bytes([0x80 | (token[1] - 2), token[2] - 1])
+        else:
+            out += bytes([0xC0 | (token[1] - 3), token[2] & 0xFF, token[2] >> 8])
+    return bytes(out)
+
+
+def unpack(packed, into, at, start):
+    """start.S's unpacking, on a model of memory: packed lies in `into` at `at`; output from `start`.
+    Fails (ValueError) when a byte would be written over one not yet read: after each token, what is
+    written must end at or below the next byte to read (a copy writes only once its token is read)."""
+    i, o, end = at, start, at + len(packed)
+    while i < end:
+        token = into[i]
+        i += 1
+        if token < 0x80:
+            count = token + 1  # each byte is read before it is written, at or below where it was
+            into[o:o + count] = into[i:i + count]
+            i += count
+            o += count
+        else:
+            if token & 0x40:
+                length, distance = (token & 0x3F) + 3, into[i] | into[i + 1] << 8
+                i += 2
+            else:
+                length, distance = (token & 0x3F) + 2, into[i] + 1
+                i += 1
+            for _ in range(length):
+                into[o] = into[o - distance]
+                o += 1
+        if o > i:
+            raise ValueError("the unpacking overtakes the packed bytes")
+    return o
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--symbols", required=True, help="the linked ELF program")
+    p.add_argument("--name", default="the program")
+    p.add_argument("com")
+    a = p.parse_args()
+    sym = symbols(a.symbols)
+    with open(a.com, "rb") as f:
+        image = f.read()
+    base = 0x100
+    load, start, end = sym["__packed_load"], sym["__unpacked_start"], sym["__unpacked_end"]
+    rodata_start, rodata_end = sym["__rodata_start"], sym["__rodata_end"]
+    if load - base + (end - start) != len(image):
+        sys.exit("dos_pack: %s: the file does not end with the code and .data as linked" % a.name)
+    data = image[load - base:]
+    packed = encode(pack(data))
+    if len(packed) > 0xFFFF:
+        sys.exit("dos_pack: %s: more than 64 KiB packed" % a.name)
+    placed = load + 2
+    # The constant data's move must leave the packed bytes whole, and their
+    # own move, from the end down, must go up (or stay).
+    if rodata_start < placed + len(packed) and rodata_end > placed:
+        sys.exit("dos_pack: %s: the constant data would move over the packed bytes" % a.name)
+    moved = rodata_start - len(packed)
+    if moved < placed:
+        sys.exit("dos_pack: %s: the packed bytes would move down, over themselves" % a.name)
+    memory = bytearray(rodata_start)
+    memory[moved:rodata_start] = packed
+    try:
+        reached = unpack(packed, memory, moved, start)
+    except ValueError as e:
+        sys.exit("dos_pack: %s: %s" % (a.name, e))
+    if reached != end or bytes(memory[start:end]) != data:
+        sys.exit("dos_pack: %s: unpacking does not give the code and .data back" % a.name)
+    with open(a.com, "wb") as f:
+        f.write(image[:load - base] + len(packed).to_bytes(2, "little") + packed)
+    print("%s: %d bytes of code and .data packed into %d" % (a.name, len(data), len(packed)))
+
+
+if __name__ == "__main__":
+    main()
