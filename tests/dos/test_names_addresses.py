@@ -62,17 +62,10 @@ def setUpModule():
 
 
 class NamesAndAddressesInDosBox(unittest.TestCase):
-    def test_joined_notations_are_found(self):
-        for case, hwa, name in [("dashed", "00A0C9B92152", "LAB45"), ("dotted", "00-A0-C9-B9-00-46", "LAB46"),
-                                ("mark", "00A0C9B92152", "LAB45")]:
-            with self.subTest(case):
-                r = RESULTS[case]
-                self.assertEqual(r.status, 0, (r.stdout, r.stderr))
-                self.assertEqual(r.stdout, TITLE + READING + computer_name_is(name) + changing(name))
-                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(name, hwa))
-
     def test_every_notation_from_hwa_and_in_the_file(self):
-        for case, hwa, name in [("groups_dashed", "00:a0:c9:b9:00:52", "LAB52"),
+        for case, hwa, name in [("dashed", "00A0C9B92152", "LAB45"), ("dotted", "00-A0-C9-B9-00-46", "LAB46"),
+                                ("mark", "00A0C9B92152", "LAB45"),
+                                ("groups_dashed", "00:a0:c9:b9:00:52", "LAB52"),
                                 ("groups_dashed_hwa", "00A0-C912-3456", "LAB53")]:
             with self.subTest(case):
                 r = RESULTS[case]
