@@ -22,11 +22,11 @@ enum : unsigned {
     NOWHERE = ~0u,
 };
 
-// What the choice of anchor weighs, in instructions of DOS's search: a byte
-// searched (once for each case of a letter), a stop where the anchor's
-// character stands, and a place where its neighbours stand too, whose line
-// is read and judged.
-enum : unsigned { STOP_COST = 8, PLACE_COST = 1500, CHOICES = 3 };
+// What the choice of anchor weighs, in bytes searched: each byte (once for
+// each case of a letter), the search's stops and the places whose lines are
+// read and judged, as the platform costs them (os_anchor_search). A few
+// choices at most.
+enum : unsigned { CHOICES = 3 };
 
 struct Walk {
     int handle;
@@ -83,9 +83,10 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
         else if (!second && t > r->text) x.c = t[-1], x.e = -1;
         w.tail = (unsigned char)((behind ? 2 : 1) - second);
     }
-    // A letter is searched in both its cases.
+    // A letter is searched in both its cases: in one search where the
+    // platform's finds either.
     const char upper = char(x.a & ~0x20);
-    w.ncases = upper >= 'A' && upper <= 'Z' ? 2 : 1;
+    w.ncases = upper >= 'A' && upper <= 'Z' && !os_anchor_search.either_case ? 2 : 1;
     w.cases[0] = w.ncases > 1 ? upper : x.a;
     w.cases[1] = char(x.a | 0x20);
 }
@@ -95,9 +96,15 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, 
     const char* const end = p + n;
     OsAnchor x = w.x;
     x.a = w.cases[v];
+    const OsAnchorSearch& costs = os_anchor_search;
     unsigned cost = n;
-    for (const char* q = p; (q = os_find_byte(q, unsigned(end - q), x.a)); ++q) cost += STOP_COST;
-    for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), x)); ++q) cost += PLACE_COST;
+    if (costs.stops_at_pair) {
+        const OsAnchor pair = {x.a, x.b, 0, x.d, 0};
+        for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
+    } else {
+        for (const char* q = p; (q = os_find_byte(q, unsigned(end - q), x.a)); ++q) cost += costs.stop;
+    }
+    for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
     return cost;
 }
 
@@ -200,7 +207,7 @@ OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
 // a search of it, the next block chooses again (a few times at most), the
 // anchor taken so far weighed at what it cost here.
 OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
-    const unsigned cost = w.places * PLACE_COST;
+    const unsigned cost = w.places * os_anchor_search.place;
     if (w.choices < CHOICES && cost > n / 2) {
         w.spent = (cost / n + w.ncases) * SAMPLE;
         w.chosen = false;

@@ -60,7 +60,8 @@ int os_get_attributes(const char* path);
 // scan that the names database readers pass over every byte they read.
 const char* os_find_byte(const char* p, unsigned n, char c);
 // What the names database readers search a block for: the byte a
-// (exactly), with b d places away (d is -1, 0 or 1) and, unless c is 0, c e
+// (exactly, or a letter a in either case where os_anchor_search.either_case
+// says so), with b d places away (d is -1, 0 or 1) and, unless c is 0, c e
 // places away (-1, 1 or 2), or a separator of a joined notation ('-', ':'
 // or '.') there and, when e is 1 or 2, c or any carriage return one place
 // further. Both are compared with bit 5 set on either side (a letter in
@@ -75,9 +76,21 @@ struct OsAnchor {
 // does. The bytes from p - 1 to p + n - 1 + the larger of d and e must be
 // readable, and the byte behind a carriage return or a separator among
 // them. A string
-// instruction on DOS, sixteen places at a time on the host: the names
+// instruction on DOS, sixty-four places a step on the host: the names
 // database readers search every byte they read this way.
 const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x);
+// What a search with os_find_anchor does and costs here, in bytes
+// searched: a stop, where it looks at a place closer (DOS's string
+// instruction at every byte a; the host, which compares many bytes at once,
+// only where b stands beside it too: stops_at_pair), and a place that holds
+// x, whose line the caller reads; and whether a letter a is found in either
+// case in one search (either_case; on DOS each case is a search of its
+// own). The walk chooses its anchor by these.
+struct OsAnchorSearch {
+    unsigned short stop, place;
+    bool stops_at_pair, either_case;
+};
+extern const OsAnchorSearch os_anchor_search;
 
 // A block of memory for reading a file in large pieces, taken while the
 // file is read and given back before anything else runs: on DOS memory

@@ -69,15 +69,17 @@ TEST(TextScans, FindMatchesTheModelAtEveryAlignment) {
     }
 }
 
-// Whether x stands at p, read as platform.h says: the byte itself, its
-// partner bit 5 set or a carriage return before anything but a line feed,
+// Whether x stands at p, read as platform.h says: the byte itself (a letter
+// in either case where the platform says so), its partner bit 5 set or a carriage return before anything but a line feed,
 // and, with c, c or a separator e places away (bit 5 set; c or any carriage
 // return one further behind a separator when e > 0), or a carriage return
 // there before anything but a line feed.
 bool model_anchor_at(const char* p, const OsAnchor& x) {
     const auto fold = [](char c) { return char(c | 0x20); };
     const char partner = p[x.d];
-    if (p[0] != x.a) return false;
+    const char upper = char(x.a & ~0x20);
+    const bool either = os_anchor_search.either_case && upper >= 'A' && upper <= 'Z';
+    if (either ? fold(p[0]) != fold(x.a) : p[0] != x.a) return false;
     if (partner == '\r') return p[x.d + 1] != '\n';
     if (fold(partner) != fold(x.b)) return false;
     if (!x.c) return true;
@@ -95,10 +97,12 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
     std::mt19937 rng(5);
     const char alphabet[] = "0aAbB9-.:\r\r\n\n\x0e\x1a x";
     const unsigned kinds = sizeof alphabet - 1;
-    char buffer[80];
+    char buffer[220];  // stretches the host searches 64, 16 and 1 at a time
     for (int round = 0; round < 20000; ++round) {
-        const unsigned n = rng() % 60;
-        for (char& c : buffer) c = alphabet[rng() % kinds];
+        const unsigned n = rng() % 200;
+        // Every other round sparse, so that whole steps hold no place.
+        const unsigned other = round % 2 ? 12 : 1;
+        for (char& c : buffer) c = rng() % other ? 'x' : alphabet[rng() % kinds];
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
         const OsAnchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',

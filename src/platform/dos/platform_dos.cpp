@@ -185,6 +185,10 @@ const char* os_find_byte(const char* p, unsigned n, char c) {
     return found ? p - 1 : nullptr;
 }
 
+// In instructions of the search below: a byte one, a stop at a that goes
+// on eight, a place (its line read by the text rules and judged) about 1,500.
+const OsAnchorSearch os_anchor_search = {8, 1500, false, false};
+
 // REPNE SCASB stops at each a; the neighbours are looked at in the same
 // loop, so a stop that goes on costs eight instructions. EDI stands one
 // past the a when the scan stops, so a neighbour k places away is at
