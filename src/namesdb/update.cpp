@@ -42,7 +42,7 @@ OS_TRANSIENT char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, b
 // The file and the log hold the address bare, whatever notation it was
 // given in (global: the entry writer's frame is on the deepest call path).
 OS_TRANSIENT AddressDigits bare;
-// The work texts of an unguarded add's check for a name another PC took.
+// The work texts of a check for a name an entry has already.
 OS_TRANSIENT EntryKey name_key;
 OS_TRANSIENT ComputerName other_name;
 
@@ -103,14 +103,21 @@ void blank_at(int handle, int32_t at, unsigned count) {
     write_at(handle, at, count);
 }
 
+// The first entry of the file that has the name, its piece left in the
+// line buffer; a file that cannot be opened is one that could not be read.
+LookupResult look_up_name(const char* path, const char* name) {
+    namesfile_name_key(name, name_key);  // a name fit for NetBIOS always fits
+    Stream* db = stream_open_read(path);
+    const LookupResult found = db ? namesfile_lookup(db, name_key, other_name) : LookupResult{LOOKUP_READ_FAILED, 0, -1};
+    stream_close(db);
+    return found;
+}
+
 // Whether an entry before the line that starts at start has the name: a
 // PC that added itself at the same moment. A file that cannot be read
 // leaves the entry as it is.
 bool taken_before(const char* path, const char* name, int32_t start) {
-    namesfile_name_key(name, name_key);
-    Stream* db = stream_open_read(path);
-    const LookupResult found = db ? namesfile_lookup(db, name_key, other_name) : LookupResult{LOOKUP_READ_FAILED, 0, -1};
-    stream_close(db);
+    const LookupResult found = look_up_name(path, name);
     return found.status == LOOKUP_FOUND && found.start < start;
 }
 
@@ -152,11 +159,10 @@ void drop_line_break(unsigned n) {
 // whole or not at all, and no half line or joined lines come of it. Nothing
 // is cut unguarded, as a line another PC added behind ours would go with
 // it: a write that a full disk cut short is blanked instead, when no other
-// PC's covered it. Writes the n bytes of entry_line so; line_at gets where
+// PC's covered it. Writes the n bytes of entry_line so; *at gets where
 // they stand, or -1 when the read-back could not be made.
-int32_t line_at;
-Added write_line_unguarded(int handle, unsigned n) {
-    line_at = -1;
+Added write_line_unguarded(int handle, unsigned n, int32_t* at) {
+    *at = -1;
     for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, drop_line_break(n)) {
         const int32_t end = os_seek(handle, 0, OS_SEEK_END);
         const int wrote = end < 0 ? -1 : os_write(handle, entry_line, n);
@@ -169,7 +175,7 @@ Added write_line_unguarded(int handle, unsigned n) {
             if (check == OURS) blank_at(handle, end, unsigned(wrote));
             return WRITE_FAILED;
         }
-        if (check == OURS) line_at = end;
+        if (check == OURS) *at = end;
         return ADDED;
     }
     return COVERED;
@@ -182,8 +188,8 @@ Added write_line_unguarded(int handle, unsigned n) {
 // cannot be renumbered.
 Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
     const unsigned n = form_entry(line_break, name, address, ENTRY_WIDTH);
-    const Added added = write_line_unguarded(handle, n);
-    const int32_t at = line_at;
+    int32_t at;
+    const Added added = write_line_unguarded(handle, n, &at);
     if (added != ADDED || at < 0) return added;
     // The entry's own line starts behind the line break written before it.
     const bool break_first = entry_line[0] == '\r';
@@ -245,7 +251,8 @@ __attribute__((noinline)) void append_log(const char* path, const char* name, co
                         now.year, now.month, now.day, now.hour, now.minute, now.second, name, address,
                         prefix[0] ? "numbered" : "typed", relogin_user);
             const unsigned n = end_line(guarded ? 0u : unsigned(LOG_WIDTH));
-            written = guarded ? write_line_guarded(handle, end, n) : write_line_unguarded(handle, n) == ADDED;
+            int32_t at;
+            written = guarded ? write_line_guarded(handle, end, n) : write_line_unguarded(handle, n, &at) == ADDED;
         }
         os_close(handle);
     }
@@ -274,12 +281,7 @@ char read_confirmation(const char* path) {
 // two PCs one NetBIOS name; the operator is told which line has it, and the
 // address it gives the name to, as written there.
 bool name_taken(const char* name, const char* path) {
-    EntryKey key;
-    namesfile_name_key(name, key);  // a name fit for NetBIOS always fits
-    ComputerName found_name;
-    Stream* db = stream_open_read(path);
-    const LookupResult found = db ? namesfile_lookup(db, key, found_name) : LookupResult{LOOKUP_READ_FAILED, 0, -1};
-    stream_close(db);
+    const LookupResult found = look_up_name(path, name);
     if (found.status == LOOKUP_READ_FAILED) {
         namesdb_guard_drop();
         fail_and_logoff("Couldn't open %s (read mode)\n", path);

@@ -59,8 +59,8 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     // in every notation; a name's characters all do. A name is looked up
     // for the operator to read of it, with its line.
     const bool digits = key.kind == EntryKey::DIGITS;
-    const unsigned pairs = digits ? ADDRESS_DIGITS / 2 : key.length > 7 ? 6 : key.length < 2 ? key.length : key.length - 1;
-    AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), (unsigned char)pairs,
+    const unsigned char pairs = digits ? ADDRESS_DIGITS / 2 : walk_text_pairs(key.length);
+    AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), pairs,
                              key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE, lookup_judge},
                             &key, &name, &result};
     if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;

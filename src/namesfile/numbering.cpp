@@ -49,18 +49,16 @@ bool namesfile_numbered_name(ComputerName& name, const char* prefix, unsigned nu
 }
 
 namespace {
-// The numbering scan as a reader of the walk: the prefix, its length and
+// The numbering scan as a reader of the walk (whose text is the prefix):
 // the numbers in use.
 struct NumberReader {
     WalkReader walk;
-    const char* prefix;
-    unsigned prefix_length;
     UsedNumbers* used;
 };
 
 OS_TRANSIENT_CODE bool number_judge(WalkReader* walk, char* piece, unsigned n, int32_t, unsigned) {
     NumberReader& r = *reinterpret_cast<NumberReader*>(walk);
-    namesfile_mark_used_numbers(r.prefix, piece, n, *r.used);
+    namesfile_mark_used_numbers(r.walk.text, piece, n, *r.used);
     return false;
 }
 }  // namespace
@@ -68,9 +66,9 @@ OS_TRANSIENT_CODE bool number_judge(WalkReader* walk, char* piece, unsigned n, i
 bool namesfile_scan_numbers_from(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end,
                                  int32_t from) {
     const unsigned length = text_length(prefix);
-    NumberReader reader = {{prefix, (unsigned char)length, 1, (unsigned char)(length > 7 ? 6 : length < 2 ? length : length - 1),
-                            false, NUMBERING_PIECE_SIZE, number_judge},
-                           prefix, length, &used};
+    NumberReader reader = {{prefix, (unsigned char)length, 1, walk_text_pairs(length), false, NUMBERING_PIECE_SIZE,
+                            number_judge},
+                           &used};
     return namesfile_walk(db, &reader.walk, end, from);
 }
 

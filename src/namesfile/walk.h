@@ -29,7 +29,7 @@ struct Stream;
 // One reader of the walk. A reader's own struct begins with this one.
 struct WalkReader {
     // What the pairs come from, upper case: the address's 12 digits, a
-    // prefix, a name or a text. A pair starts at every step-th character
+    // prefix or a name. A pair starts at every step-th character
     // (an address's notations keep only its pairs of digits side by side,
     // a separator may stand between them), and the first `pairs` of them
     // (at most 6) are searched for. One character is an anchor of its own;
@@ -47,6 +47,13 @@ struct WalkReader {
     // done.
     bool (*judge)(WalkReader* reader, char* piece, unsigned n, int32_t line_start, unsigned line);
 };
+
+// The pairs searched for of a text (a prefix, a name) whose characters
+// stand side by side, a pair at every character: each pair, six at most;
+// one character is one anchor.
+inline unsigned char walk_text_pairs(unsigned length) {
+    return (unsigned char)(length > 7 ? 6 : length < 2 ? length : length - 1);
+}
 
 // Walks db's data from the file offset from (0, or where a line starts) to
 // its end, or until the reader is done. When end is given, it gets where the

@@ -306,16 +306,17 @@ bool anchor_at(const char* h, const OsAnchor& x, char fa, char b, char c) {
 }
 
 #ifdef __SSE2__
-// The places among the 16 bytes at p that might hold x, one bit each: a
-// (a letter in either case), then b or a carriage return d away; then, of those, the ones with c, a
-// separator or a carriage return e away (a carriage return with bit 5 set
-// is '-'), or the carriage return at b's place that needs no c. Only what
-// passes both is looked at closer.
+// The places among the 16 bytes at p that might hold x, one bit each: a (a
+// letter in either case), then b or a carriage return d away; then, of
+// those, the ones with c, a separator or a carriage return e away (a
+// carriage return with bit 5 set is '-'), or the carriage return at b's
+// place that needs no c. Only what passes both is looked at closer.
 struct AnchorMask {
     __m128i fa, a, b, c, fold, cr, dash, dot, colon;
     AnchorMask(const OsAnchor& x, char a_bit, char b_folded, char c_folded)
-        : fa(_mm_set1_epi8(a_bit)), a(_mm_set1_epi8(char(x.a | a_bit))), b(_mm_set1_epi8(b_folded)), c(_mm_set1_epi8(c_folded)), fold(_mm_set1_epi8(0x20)),
-          cr(_mm_set1_epi8('\r')), dash(_mm_set1_epi8('-')), dot(_mm_set1_epi8('.')), colon(_mm_set1_epi8(':')) {}
+        : fa(_mm_set1_epi8(a_bit)), a(_mm_set1_epi8(char(x.a | a_bit))), b(_mm_set1_epi8(b_folded)),
+          c(_mm_set1_epi8(c_folded)), fold(_mm_set1_epi8(0x20)), cr(_mm_set1_epi8('\r')), dash(_mm_set1_epi8('-')),
+          dot(_mm_set1_epi8('.')), colon(_mm_set1_epi8(':')) {}
     uint64_t pair(const char* p, int d) const {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
