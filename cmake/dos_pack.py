@@ -22,23 +22,17 @@ move the packed bytes, their own move what lies below them, or the
 unpacking a packed byte not yet read.
 """
 import argparse
-import subprocess
+import os
 import sys
 from collections import defaultdict
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stack_depth import nm_symbols  # noqa: E402
 
 SHORT_MAX, FAR_MAX = 2 + 63, 3 + 63
 LITERALS_MAX = 128
 CANDIDATES = 256  # earlier places of the same two bytes tried for each match
 BYTE = 1 << 20    # a packed byte outweighs any number of tokens
-
-
-def symbols(elf):
-    found = {}
-    for line in subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            found[parts[2]] = int(parts[0], 16)
-    return found
 
 
 def matches(data):
@@ -140,7 +134,7 @@ def main():
     p.add_argument("--name", default="the program")
     p.add_argument("com")
     a = p.parse_args()
-    sym = symbols(a.symbols)
+    sym = {name: at for name, (at, _) in nm_symbols(a.symbols).items()}
     with open(a.com, "rb") as f:
         image = f.read()
     base = 0x100

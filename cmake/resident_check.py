@@ -175,19 +175,18 @@ def main():
     a = p.parse_args()
 
     sections = {}
+    numbers = {}  # a section's number: its name
     for line in run("readelf", "-W", "-S", a.program).splitlines():
         m = SECTION.match(line)
         if m:
             sections[m.group(1)] = (int(m.group(2), 16), int(m.group(3), 16), int(m.group(4), 16))
+        m = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
+        if m:
+            numbers[m.group(1)] = m.group(2)
     if ".resident" not in sections:
         sys.exit("resident_check: %s has no .resident section" % a.program)
     if not any(name.startswith(".rel.") for name in sections):
         sys.exit("resident_check: %s holds no relocations: link it with --emit-relocs" % a.program)
-    numbers = {}
-    for line in run("readelf", "-W", "-S", a.program).splitlines():
-        m = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
-        if m:
-            numbers[m.group(1)] = m.group(2)
     symbols = {}  # name: (value, the name of its section, or ABS)
     for line in run("readelf", "-W", "-s", a.program).splitlines():
         m = SYMBOL.match(line)

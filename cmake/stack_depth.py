@@ -12,15 +12,14 @@ it DOS's call of the critical-error handler with the program's registers
 (DOS's call of the break handler, which calls no program code, takes less:
 its own frame and one push).
 
-    stack_depth.py --entry dos_start --entry-frame 4 --linker-script com.ld [--reserve SYMBOL] [--symbols ELF] FILE.ci...
+    stack_depth.py --entry dos_start --entry-frame 4 --linker-script com.ld [--symbols ELF] FILE.ci...
 
 With --symbols, a callee without a node of its own that the linked program
 holds at the same address as a function with one (functions folded into
 one, such as two identical length loops) takes that function's frame.
 
-Prints the depth, the reserve (DOS_STACK_SIZE in the linker script, or the
-symbol --reserve names) and the deepest path; fails when the reserve is not
-at least twice the depth.
+Prints the depth, the reserve (DOS_STACK_SIZE in the linker script) and the
+deepest path; fails when the reserve is not at least twice the depth.
 """
 import argparse
 import re
@@ -86,14 +85,19 @@ def load(files):
     return frames, base_names(sorted(titles)), calls
 
 
+def nm_symbols(elf):
+    """Each symbol of the ELF program with a value: name -> (address, nm's type letter)."""
+    found = {}
+    for line in subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            found[parts[2]] = (int(parts[0], 16), parts[1])
+    return found
+
+
 def folded(symbols, frames, calls):
     """Callee title -> the title with a frame that the program at symbols holds at the same address."""
-    out = subprocess.run(["nm", symbols], capture_output=True, text=True, check=True).stdout.splitlines()
-    address = {}
-    for line in out:
-        parts = line.split()
-        if len(parts) == 3 and parts[1] in "tTwW":
-            address[parts[2]] = parts[0]
+    address = {name: at for name, (at, kind) in nm_symbols(symbols).items() if kind in "tTwW"}
     framed = {}
     for title in frames:
         framed.setdefault(address.get(title.rsplit(":", 1)[-1]), title)
@@ -155,7 +159,6 @@ def main():
     p.add_argument("--entry", required=True)
     p.add_argument("--entry-frame", type=int, default=0, help="bytes the start-up code puts below the entry")
     p.add_argument("--linker-script", required=True)
-    p.add_argument("--reserve", default="DOS_STACK_SIZE", help="the linker script's symbol that holds the reserve")
     p.add_argument("--name", default="the program")
     p.add_argument("--symbols", help="the linked ELF program, for functions folded into one")
     p.add_argument("files", nargs="+")
@@ -165,9 +168,9 @@ def main():
     total, path = deepest(a.entry, frames, names, calls, aliases)
     depth = a.entry_frame + total + INTERRUPT_FRAMES
     with open(a.linker_script) as f:
-        m = re.search(r"\b%s\s*=\s*(\d+)\s*;" % re.escape(a.reserve), f.read())
+        m = re.search(r"\bDOS_STACK_SIZE\s*=\s*(\d+)\s*;", f.read())
     if not m:
-        sys.exit("stack_depth: no %s in %s" % (a.reserve, a.linker_script))
+        sys.exit("stack_depth: no DOS_STACK_SIZE in %s" % a.linker_script)
     reserve = int(m.group(1))
     print("%s: deepest stack %d bytes (calls %d, start-up %d, interrupt frames %d), reserve %d bytes" % (
         a.name, depth, total, a.entry_frame, INTERRUPT_FRAMES, reserve))
