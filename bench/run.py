@@ -59,7 +59,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -489,10 +488,11 @@ FIRST_BOOT_DEADLINE = 60  # seconds from the first start
 FIRST_BOOT_LINES = (2000, 20000)
 
 
-def host_module(name):
-    folder = os.path.join(ROOT, "tests", "host")
-    if folder not in sys.path:
-        sys.path.insert(0, folder)
+def test_module(folder, name):
+    """A module of the tests' own, from tests/FOLDER."""
+    path = os.path.join(ROOT, "tests", folder)
+    if path not in sys.path:
+        sys.path.insert(0, path)
     return importlib.import_module(name)
 
 
@@ -508,7 +508,7 @@ def first_boots(report, dbs, builds):
     whole and each one a PC that halted. The runs of both builds on both
     files go at once: the PCs mostly wait on the share.
     """
-    firstboot = host_module("firstboot")
+    firstboot = test_module("host", "firstboot")
     shim = builds[0].host("libslowshare.so")
     data = {}
     for lines in FIRST_BOOT_LINES:
@@ -565,9 +565,7 @@ def instruction_counts(report, dbs, builds):
 
 
 def dosbox_module():
-    sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
-    import dosbox
-    return dosbox
+    return test_module("dos", "dosbox")
 
 
 def net_report(address, full=True):
@@ -649,25 +647,11 @@ def dos_boots(report, work, dbs, builds, runs):
     the two sessions run at once.
     """
     dosbox = dosbox_module()
-    seconds, errors = {}, []
-
-    def boots(b):
-        try:
-            databases = [(lines, dbs.get(lines)) for lines in sorted(DOS_BOOT_GOALS) + [1]]
-            seconds[b.label] = boot_session(dosbox, b, os.path.join(work, "dos-" + b.label), databases, runs)
-        except BaseException as e:  # re-raised below
-            errors.append(e)
-
-    for lines in sorted(DOS_BOOT_GOALS) + [1]:
-        dbs.get(lines)  # made before the threads start
-    threads = [threading.Thread(target=boots, args=(b,)) for b in builds]
-    with fixed_cycles(dosbox):
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    if errors:
-        raise errors[0]
+    databases = [(lines, dbs.get(lines)) for lines in sorted(DOS_BOOT_GOALS) + [1]]
+    with fixed_cycles(dosbox), concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
+        jobs = {b.label: pool.submit(boot_session, dosbox, b, os.path.join(work, "dos-" + b.label), databases, runs)
+                for b in builds}
+        seconds = {label: job.result() for label, job in jobs.items()}
     for lines, goal in sorted(DOS_BOOT_GOALS.items()):
         values = {label: "%.3f s" % s[lines] for label, s in seconds.items()}
         report.add("DOS boot, listed PC, %s, cycles=fixed %d" % (lines_text(lines), DOS_CYCLES), values,
@@ -727,19 +711,6 @@ def dos_address_boots(report, work, dbs, builds, runs):
                 report.add("  %s" % a, {label: "%.3f s" % t[a] for label, t in at.items()})
 
 
-def walk_blocks(walk):
-    """{label: [(header, owner, paragraphs, name)]}: the blocks of each listing of a MEMWALK.LOG."""
-    listings, blocks = {}, None
-    for line in walk.splitlines():
-        if line.startswith("== "):
-            blocks = listings.setdefault(line[3:], [])
-        elif line.startswith("block ") and blocks is not None:
-            fields = line.split()
-            blocks.append((int(fields[1], 16), int(fields[3], 16), int(fields[5], 16),
-                           fields[7] if len(fields) > 7 else ""))
-    return listings
-
-
 def held_during_exec(work, dbs, builds):
     """The memory ONBNAME.COM holds while its commands run, as a child sees it: a walk of the memory control blocks.
 
@@ -765,16 +736,13 @@ def held_during_exec(work, dbs, builds):
     runner = dosbox.DosBox(harness.dos_file("ERRCAP.COM"), workdir=os.path.join(work, "walk"), timeout=120)
     held = {}
     for case, result in zip(cases, runner.run(cases)):
-        listings = walk_blocks((result.read("C", "\\MEMWALK.LOG") or b"").decode("latin-1"))
+        listings = dosbox.memory_walk(result.read("C", "\\MEMWALK.LOG") or b"")
         held[case.name] = {}
         for label, blocks in listings.items():
-            # A program's own block is the one its PSP opens (owner = header + 1); the
-            # name field of other blocks may hold what an earlier owner left there.
-            owners = [owner for header, owner, _, name in blocks if name == "ONBNAME" and owner == header + 1]
-            if result.status != 0 or len(owners) != 1:
+            paragraphs = dosbox.held_paragraphs(blocks)
+            if result.status != 0 or paragraphs is None:
                 raise RuntimeError("%s memory walk at %s: status %r, blocks %r" % (case.name, label, result.status,
                                                                                    blocks))
-            paragraphs = [p for _, owner, p, _ in blocks if owner == owners[0]]
             held[case.name][label] = (sum((p + 1) * 16 for p in paragraphs), paragraphs)
         if "net config" not in held[case.name]:
             raise RuntimeError("%s memory walk: no listing at net config: %r" % (case.name, sorted(listings)))
@@ -794,12 +762,12 @@ def footprint(report, work, dbs, builds):
     """The memory ONBNAME.COM holds while its commands run, from a walk of the memory blocks, and its size."""
     held = held_during_exec(work, dbs, builds)
     at_config = {label: by_command["net config"] for label, by_command in held.items()}
+    dosbox = dosbox_module()
     sizes, kept = {}, {}
     for b in builds:
         sizes[b.label] = os.path.getsize(b.dos_file("ONBNAME.COM"))
-        with open(os.path.join(b.folder, "onbname_com.dos", "ONBNAME.COM.map")) as f:
-            m = re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", f.read())
-        kept[b.label] = "%d bytes" % (int(m.group(1), 16) * 16) if m else "no __image_paragraphs"
+        paragraphs = dosbox.image_paragraphs(b.folder)
+        kept[b.label] = "%d bytes" % (paragraphs * 16) if paragraphs else "no __image_paragraphs"
     report.add("memory held during net config /yes (memory walk)",
                {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, (n, _) in at_config.items()}, "<= 22 KiB",
                at_config["now"][0] <= 22 * KIB)

@@ -299,6 +299,44 @@ class DosBox:
         return lines
 
 
+# One block of MEMWALK.LOG's memory chain: its header, its owner's PSP, its
+# size in paragraphs and the program name its header holds.
+MemoryBlock = Tuple[int, int, int, str]
+
+
+def memory_walk(log: bytes) -> Dict[str, List[MemoryBlock]]:
+    """The blocks of each whole listing (one its "end" line closes) of a MEMWALK.LOG, by the listing's label."""
+    listings: Dict[str, List[MemoryBlock]] = {}
+    label, blocks = None, []
+    for line in log.decode("latin-1").splitlines():
+        if line.startswith("== "):
+            label, blocks = line[3:], []
+        elif line.startswith("block "):
+            _, header, _, owner, _, paragraphs, *rest = line.split()
+            blocks.append((int(header, 16), int(owner, 16), int(paragraphs, 16), rest[-1] if len(rest) > 1 else ""))
+        elif line == "end" and label is not None:
+            listings[label] = blocks
+    return listings
+
+
+def held_paragraphs(blocks: Sequence[MemoryBlock], program: str = "ONBNAME") -> Optional[List[int]]:
+    """The paragraphs of each block that the program's PSP owns; None unless exactly one block is the program's
+    own: the one its PSP opens (owner = header + 1), as the name field of another block may hold what an
+    earlier owner left there."""
+    owners = [owner for header, owner, _, name in blocks if name == program and owner == header + 1]
+    if len(owners) != 1:
+        return None
+    return [paragraphs for _, owner, paragraphs, _ in blocks if owner == owners[0]]
+
+
+def image_paragraphs(build: Path = BUILD) -> Optional[int]:
+    """ONBNAME.COM's image, .bss, stack and transient storage, in paragraphs, from its link map in build; None
+    when the map does not tell (an earlier build)."""
+    text = (Path(build) / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
+    m = re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text)
+    return int(m.group(1), 16) if m else None
+
+
 def run_module_cases(cases: Union[Sequence[Case], Callable[[Path], Sequence[Case]]], results: Dict[str, Result],
                      **options) -> DosBox:
     """Runs a test module's cases once, for its setUpModule, and files each

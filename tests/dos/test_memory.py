@@ -17,10 +17,9 @@ resident right above ONBNAME.COM, or takes its file away, ends the run
 with one line and status 255.
 """
 
-import re
 import unittest
 
-from dosbox import BUILD, Case, run_module_cases
+from dosbox import BUILD, Case, held_paragraphs, image_paragraphs, memory_walk, run_module_cases
 from expected import CONFIG_WORDS, PAUSE, batch_file, script_with
 
 KIB = 1024
@@ -31,25 +30,14 @@ OLD_BATCH = b"SET CHN=OLD\r\n"
 NO_START = b"Not enough memory to run this program\r\n"
 
 
-def image_paragraphs():
-    """ONBNAME.COM's image, .bss, stack and transient storage, in paragraphs, from its link map."""
-    text = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
-    return int(re.search(r"(0x[0-9a-fA-F]+)\s+__image_paragraphs = ", text).group(1), 16)
-
-
-def held(walk, program="ONBNAME"):
-    """{label: bytes the program's PSP holds} from a MEMWALK.LOG."""
-    figures, blocks = {}, None
-    for line in walk.decode("latin-1").splitlines():
-        if line.startswith("== "):
-            label, blocks = line[3:], []
-        elif line.startswith("block "):
-            _, mcb, _, owner, _, paragraphs, *rest = line.split()
-            blocks.append((int(mcb, 16), int(owner, 16), int(paragraphs, 16), rest[-1] if len(rest) > 1 else ""))
-        elif line == "end":
-            # The program's own block is the one its PSP opens (owner = header + 1).
-            [psp] = [owner for mcb, owner, _, name in blocks if name == program and owner == mcb + 1]
-            figures[label] = sum((p + 1) * 16 for _, owner, p, _ in blocks if owner == psp)
+def held(walk):
+    """{label: bytes ONBNAME.COM's PSP holds} from a MEMWALK.LOG, each block with its header."""
+    figures = {}
+    for label, blocks in memory_walk(walk).items():
+        paragraphs = held_paragraphs(blocks)
+        if paragraphs is None:
+            raise AssertionError("no one block of ONBNAME.COM's own at %s: %r" % (label, blocks))
+        figures[label] = sum((p + 1) * 16 for p in paragraphs)
     return figures
 
 
