@@ -51,14 +51,14 @@ class DryRunInDosBox(unittest.TestCase):
         r = RESULTS["listed"]
         self.assertEqual((r.status, r.stderr), (0, expected.hardware_address("00A0C9AABBCC")), r)
         self.assertEqual(r.stdout, TITLE + READING + expected.computer_name_is("LAB07")
-                         + b"LAB07 (line 3): this PC is named LAB07\r\n")
+                         + expected.dry_listed("LAB07", 3, "LAB07"))
         # The report was asked for, the Registry Editor never run.
         self.assert_drive_unchanged(r, b"net: %s\r\n" % CONFIG_WORDS.encode())
 
     def test_unlisted(self):
         r = RESULTS["unlisted"]
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertEqual(r.stdout, TITLE + READING + b"not listed: it would be numbered LAB03\r\n")
+        self.assertEqual(r.stdout, TITLE + READING + expected.dry_numbered("LAB03"))
         self.assert_drive_unchanged(r, None)
 
 

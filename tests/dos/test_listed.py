@@ -12,7 +12,7 @@ import unittest
 
 from dosbox import BUILD, Case, run_module_cases
 from expected import (NAME_CHARACTER, name_unusable, CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
-                      cant_create, hardware_address, holds_redirection, no_address_in_report, no_hardware_address, not_run, reading, script_with)
+                      cant_create, hardware_address, no_address_in_report, no_hardware_address, not_run, reading, script_with)
 
 READING = reading("C:\\WINDOWS\\NetNames.db")
 DATABASE = (b"# names of lab 3\r\n"
@@ -126,7 +126,7 @@ class ListedPCInDosBox(unittest.TestCase):
         r = RESULTS["batch_folder"]
         self.assertEqual(r.status, 255, r)
         self.assertEqual(r.stdout, TITLE + READING + computer_name_is("PC01") + changing("PC01"))
-        self.assertEqual(r.stderr, b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE)
+        self.assertEqual(r.stderr, cant_create("C:\\TEMP\\onbname.bat") + PAUSE)
         self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
         self.assertEqual(self.temp_files(r), ["ONBNAME.BAT"])
 

@@ -41,7 +41,7 @@ def held(walk):
     return figures
 
 
-def pc(name, env=None, squeeze=None, walk=False):
+def pc(name, env=None, squeeze=None, walk=False, extra=None):
     files = {
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
         "NET.COM": BUILD / "NET.COM",
@@ -56,6 +56,8 @@ def pc(name, env=None, squeeze=None, walk=False):
     if squeeze is not None:
         files["SQUEEZE.COM"] = BUILD / "SQUEEZE.COM"
         command = "C:\\SQUEEZE.COM %d C:\\ONBNAME.COM" % squeeze
+    files.update(extra or {})
+    files = {path: data for path, data in files.items() if data is not None}  # None: no such file
     full_env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}
     full_env.update(env or {})
     return Case(command, c_files=files, env=full_env, stdin=b"\r\n", name=name)
@@ -68,10 +70,8 @@ SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
 # What the program gave a command cannot always be taken back: a network
 # client that stays resident right above it (TSR.COM as net), or its own
 # file gone (a net that deletes it; DOSBox runs a batch file for net).
-RESIDENT, GONE = pc("resident"), pc("file gone")
-RESIDENT.c_files["NET.COM"] = BUILD / "TSR.COM"
-del GONE.c_files["NET.COM"]
-GONE.c_files["NET.BAT"] = b"@del C:\\ONBNAME.COM\r\n"
+RESIDENT = pc("resident", extra={"NET.COM": BUILD / "TSR.COM"})
+GONE = pc("file gone", extra={"NET.COM": None, "NET.BAT": b"@del C:\\ONBNAME.COM\r\n"})
 CASES = [pc("walk", walk=True), RESIDENT, GONE] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
 RESULTS = {}
 

@@ -9,11 +9,13 @@ start() runs it in the background, to act on it while it runs.
 Importing this module puts tests/support on the module path: the texts the
 host and the DOS scenarios both expect are in its expected.py.
 """
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import struct
 import tempfile
 import time
 
@@ -242,6 +244,14 @@ class Running:
         self.process.returncode = -signal.SIGKILL
         if self.process.stdin and not self.process.stdin.closed:
             self.process.stdin.close()
+
+
+def hold_guard(path):
+    """Takes the names database's guard (a host path) as another PC adding itself would: a write lock on the byte
+    at 1 GiB. Returns the descriptor that holds it."""
+    fd = os.open(path, os.O_RDWR)
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0x40000000, 1, 0))
+    return fd
 
 
 def wait(pid, timeout):

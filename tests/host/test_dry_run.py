@@ -1,10 +1,8 @@
 """onbname /N: what this boot would do for this PC, told on standard output, with nothing changed."""
-import fcntl
 import os
-import struct
 import unittest
 
-from scenario import PROGRAM, Scenario
+from scenario import PROGRAM, Scenario, hold_guard
 import expected
 from expected import PAUSE, TITLE, lab_entries
 
@@ -29,16 +27,8 @@ def drive_files(s):
     return files
 
 
-def hold_guard(path):
-    """The names database's guard, held as another PC adding itself would hold it."""
-    fd = os.open(path, os.O_RDWR)
-    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0x40000000, 1, 0))
-    return fd
-
-
 def listed(line_name, line, named):
-    return expected.computer_name_is(line_name) + b"%s (line %d): this PC is named %s\r\n" % (
-        line_name.encode(), line, named.encode())
+    return expected.computer_name_is(line_name) + expected.dry_listed(line_name, line, named)
 
 
 CASES = [
@@ -56,9 +46,9 @@ CASES = [
      expected.name_warning("LABORATORY-ROOM-7", expected.NAME_TOO_LONG, "LABORATORY-ROOM"), 0),
     ("a name the boot refuses", LISTED.replace(b"LAB07", b"LAB*7"), {"HWA": HWA},
      READING, expected.name_unusable("LAB*7", 3, DB, expected.NAME_CHARACTER) + PAUSE, 255),
-    ("numbered", UNLISTED, {"HWA": HWA, "CHNPREFIX": "lab"}, READING + b"not listed: it would be numbered LAB03\r\n",
+    ("numbered", UNLISTED, {"HWA": HWA, "CHNPREFIX": "lab"}, READING + expected.dry_numbered("LAB03"),
      b"", 1),
-    ("typed", UNLISTED, {"HWA": HWA}, READING + b"not listed: the operator would be asked for a name\r\n", b"", 1),
+    ("typed", UNLISTED, {"HWA": HWA}, READING + expected.DRY_TYPED, b"", 1),
     ("a numbered name the boot refuses", UNLISTED, {"HWA": HWA, "CHNPREFIX": "ABCDEFGHIJKLMN"}, READING,
      b"The numbered name ABCDEFGHIJKLMN01 cannot be used: %s. Nothing was added to %s.\r\n"
      % (expected.NAME_TOO_LONG, DB.encode()) + PAUSE, 255),
@@ -98,13 +88,13 @@ class DryRun(unittest.TestCase):
         s, r = self.run_case(UNLISTED, {"HWA": HWA, "CHNPREFIX": "LAB"}, stdin=b"admin\nPw7kq\n\n",
                              ONBNAME_READONLY_C="1", ONBNAME_TICK_US="1000")
         self.assertEqual((r.status, r.stdout, r.stderr),
-                         (1, TITLE + READING + b"not listed: it would be numbered LAB03\r\n", b""), r)
+                         (1, TITLE + READING + expected.dry_numbered("LAB03"), b""), r)
         self.assertEqual(r.unread, b"admin\nPw7kq\n\n")
         guard = hold_guard(s.host(DB))
         self.addCleanup(os.close, guard)
         r = s.run(["/n", DB], env={"HWA": HWA, "CHNPREFIX": "LAB", "ONBNAME_TICK_US": "1000"})
         self.assertEqual((r.status, r.stdout, r.stderr),
-                         (1, TITLE + READING + b"not listed: it would be numbered LAB03\r\n", b""), r)
+                         (1, TITLE + READING + expected.dry_numbered("LAB03"), b""), r)
 
     def test_the_command_line(self):
         # /N takes the path after it as the boot does; anything more is the usage.

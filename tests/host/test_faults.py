@@ -35,7 +35,7 @@ SHARE_NO_READ = couldnt_open(SHARE_DB, "read")
 SHARE_NO_APPEND = couldnt_open(SHARE_DB, "append")
 STILL = expected.still(SHARE_DB) + PAUSE
 ADDED = b"successfully added to "
-WRITE_ERROR = b"Error while writing to C:\\WINDOWS\\NetNames.db\r\n"
+WRITE_ERROR = expected.write_failed(DB)
 NO_READ = couldnt_open(DB, "read")
 CLOCK = "2026-03-14 08:15:00"
 
@@ -44,8 +44,6 @@ def log_line(name, how, user=""):
     return expected.log_line(CLOCK, name, NEW_HWA, how, user)
 
 
-def log_warning(log):
-    return expected.log_warning(log)
 NO_APPEND = couldnt_open(DB, "append")
 # The opens of an unlisted PC's road up to the guard: the read check, the
 # lookup, the write test (which hands over to the re-login) and the guard's.
@@ -128,8 +126,8 @@ ROADS = {
                         "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
                         "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
-                        "write:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
-                        "shortwrite:1": b"Error while writing to H:\\NETNAMES.DB\r\n" + PAUSE,
+                        "write:1": expected.write_failed(SHARE_DB) + PAUSE,
+                        "shortwrite:1": expected.write_failed(SHARE_DB) + PAUSE,
                         # The logon or the connection not run: the last open tells.
                         "exec:1": STILL, "exec:2": STILL,
                     }),
@@ -219,7 +217,7 @@ class FaultSweep(unittest.TestCase):
         self.assertEqual(bool(grown), RESTART in stderr, "a halt without an entry, or an entry without one")
         # The log: its one whole line exactly when the entry is in, unless
         # one warning line says it could not be written.
-        warning = log_warning(expected.log_path(plan.get("db", DB)))
+        warning = expected.log_warning(expected.log_path(plan.get("db", DB)))
         warned = warning in stderr
         self.assertIn(r["log"], (None, b"", plan["log"]), "log damaged")
         if grown:

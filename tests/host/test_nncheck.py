@@ -3,7 +3,7 @@ import os
 import unittest
 
 from scenario import BUILD, Scenario
-from expected import (CTRL_Z_AT_END, CTRL_Z_BEFORE_TEXT, mixed, nul_in_name, LONG_COMMENT, NAME_CHARACTER, NAME_TOO_LONG, NO_NOTATION, SPACED_COMMENT,
+from expected import (CTRL_Z_AT_END, CTRL_Z_BEFORE_TEXT, mixed, nul_in_name, LONG_COMMENT, NAME_CHARACTER, NAME_TOO_LONG, SPACED_COMMENT,
                       address_refused, blank_in_name, couldnt_open, counted_in_comment, digit_count, fields, finding,
                       found_first, listed, listed_already, looks_like_digit, name_given_already, name_over_31,
                       name_refused, name_warned, nameless, no_address, not_an_address, not_hex, not_listed, not_set,

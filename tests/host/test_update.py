@@ -1,13 +1,11 @@
 """Adding an unlisted PC: numbering, operator naming, the guard shared by many PCs, and the file left whole."""
-import fcntl
 import os
 import re
-import struct
 import sys
 import time
 import unittest
 
-from scenario import Scenario
+from scenario import Scenario, hold_guard
 import expected
 from expected import ABORT, FLOPPY, PAUSE, RESTART, TITLE, lab_entries, not_set, too_long
 
@@ -49,13 +47,6 @@ def prompt(address=HWA):
 
 def confirm(name, address=HWA):
     return expected.confirm(address, name)
-
-
-def hold_guard(path):
-    """Takes the names database's guard as another PC would: a write lock on the byte at 1 GiB."""
-    fd = os.open(path, os.O_RDWR)
-    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0x40000000, 1, 0))
-    return fd
 
 
 class UpdateProcess(unittest.TestCase):

@@ -81,6 +81,19 @@ def computer_name_is(name):
     return b"ComputerName is %s\r\n" % _b(name)
 
 
+# The dry run's answers (onbname /N).
+def dry_listed(line_name, line, named):
+    """A listed PC: the entry's name and line, and the name the PC would take."""
+    return b"%s (line %d): this PC is named %s\r\n" % (_b(line_name), line, _b(named))
+
+
+def dry_numbered(name):
+    return b"not listed: it would be numbered %s\r\n" % _b(name)
+
+
+DRY_TYPED = b"not listed: the operator would be asked for a name\r\n"
+
+
 def changing(name):
     return b"Changing computername to %s\r\n" % _b(name)
 
