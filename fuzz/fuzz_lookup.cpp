@@ -13,7 +13,6 @@
 // and the lookup takes none. A name is held by a piece whose first field it
 // is. A byte order mark at the start of the file is no part of the first
 // line. The lookup tells the line of the entry it took.
-#include <ctype.h>
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
@@ -22,7 +21,6 @@
 #include "runtime/text.h"
 
 namespace {
-bool hex(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool separator(char c) { return c == '-' || c == ':' || c == '.'; }
 
 // Whether the upper-cased piece holds the address (its 12 digits) as the
@@ -30,20 +28,11 @@ bool separator(char c) { return c == '-' || c == ':' || c == '.'; }
 // alone.
 bool holds(const std::string& piece, const std::string& digits) {
     if (piece.find(digits) != std::string::npos) return true;
-    std::string forms[4];
-    for (int k = 0; k < 6; ++k) {
-        forms[0] += (k ? "-" : "") + digits.substr(2 * k, 2);
-        forms[1] += (k ? ":" : "") + digits.substr(2 * k, 2);
-    }
-    for (int k = 0; k < 3; ++k) {
-        forms[2] += (k ? "." : "") + digits.substr(4 * k, 4);
-        forms[3] += (k ? "-" : "") + digits.substr(4 * k, 4);
-    }
-    for (const std::string& form : forms) {
+    for (const std::string& form : model_joined_forms(digits)) {
         for (size_t at = piece.find(form); at != std::string::npos; at = piece.find(form, at + 1)) {
             const size_t after = at + form.size();
-            const bool alone_before = at == 0 || !(hex(piece[at - 1]) || separator(piece[at - 1]));
-            const bool alone_after = after == piece.size() || !(hex(piece[after]) || separator(piece[after]));
+            const bool alone_before = at == 0 || !(model_hex(piece[at - 1]) || separator(piece[at - 1]));
+            const bool alone_after = after == piece.size() || !(model_hex(piece[after]) || separator(piece[after]));
             if (alone_before && alone_after) return true;
         }
     }

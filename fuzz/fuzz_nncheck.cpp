@@ -7,8 +7,10 @@
 // /F:, each note listed (/V), it writes a copy that differs from the file
 // only where the notes say: a byte order mark dropped, separators of
 // addresses and blanks at the ends of lines gone, nothing added; and the
-// boot's numbering scan counts the same numbers in both (a file that
-// begins with a mark aside, which the scan does not pass over yet).
+// boot's numbering scan counts the same numbers in both, for a prefix that
+// can begin a computer name (the boot numbers no PC with any other). The
+// scan passes over one mark at the start of a file: a copy that begins
+// with one (the file began with two) is read otherwise.
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
@@ -66,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
     const std::string copied = read_all(copy.c_str());
     std::string file(reinterpret_cast<const char*>(db), db_size);
-    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        file.erase(0, 3);
-    else if (prefix[0])
+    static const std::string mark = "\xEF\xBB\xBF";
+    if (file.compare(0, 3, mark) == 0) file.erase(0, 3);
+    if (prefix[0] && !namesfile_name_chars_fault(prefix) && copied.compare(0, 3, mark) != 0)
         FUZZ_CHECK(numbers(copy.c_str(), prefix) == numbers(path, prefix));
     unlink(copy.c_str());
     FUZZ_CHECK(copied.size() <= file.size());

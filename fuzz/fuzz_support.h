@@ -104,26 +104,35 @@ inline std::vector<std::string> text_pieces(const std::string& text, size_t cap)
 }
 
 inline bool model_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline char model_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-// The 12 digits of an address in one of the notations (bare; six pairs
-// joined by '-' or ':'; three groups of four joined by '.' or '-'),
+// The joined notations of an address's 12 digits: six pairs joined by '-'
+// or ':', three groups of four joined by '.' or '-'.
+inline std::vector<std::string> model_joined_forms(const std::string& digits) {
+    std::vector<std::string> forms(4);
+    for (int k = 0; k < 6; ++k) {
+        forms[0] += (k ? "-" : "") + digits.substr(2 * k, 2);
+        forms[1] += (k ? ":" : "") + digits.substr(2 * k, 2);
+    }
+    for (int k = 0; k < 3; ++k) {
+        forms[2] += (k ? "." : "") + digits.substr(4 * k, 4);
+        forms[3] += (k ? "-" : "") + digits.substr(4 * k, 4);
+    }
+    return forms;
+}
+
+// The 12 digits of an address in one of the notations (bare, or joined),
 // upper-cased, or "".
 inline std::string model_address_digits(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (model_hex(c)) digits += char(c >= 'a' ? c - 32 : c);
-    if (digits.size() != 12) return "";
-    std::string joined[5] = {digits, "", "", "", ""};
-    for (int k = 0; k < 6; ++k)
-        for (int s = 1; s <= 2; ++s) joined[s] += (k ? std::string(1, s == 1 ? '-' : ':') : "") + digits.substr(2 * k, 2);
-    for (int k = 0; k < 3; ++k) {
-        joined[3] += (k ? "." : "") + digits.substr(4 * k, 4);
-        joined[4] += (k ? "-" : "") + digits.substr(4 * k, 4);
+    std::string digits, upper;
+    for (char c : text) {
+        upper += model_upper(c);
+        if (model_hex(c)) digits += model_upper(c);
     }
-    std::string upper;
-    for (char c : text) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    for (const std::string& j : joined)
-        if (upper == j) return digits;
+    if (digits.size() != 12) return "";
+    if (upper == digits) return digits;
+    for (const std::string& form : model_joined_forms(digits))
+        if (upper == form) return digits;
     return "";
 }
 
@@ -142,8 +151,6 @@ inline std::vector<std::string> fuzz_split(const uint8_t* data, size_t size) {
 inline bool model_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-inline char model_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
 // Whether name is a numbered name: the prefix as given, then the number in
 // decimal with at least two digits (a leading zero below 10), nothing more.
 inline bool is_numbered_name(const char* name, const char* prefix, unsigned number) {
