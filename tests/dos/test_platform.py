@@ -126,7 +126,7 @@ CASES["errcap_missing"].command = "C:\\NOPE.COM x"
 case("crit", "crit")
 # A critical error noted: the drive (- a device), the cause DOS gives, the sentence that ends the run.
 CRITICAL_ENDINGS = [("A", 2, "Drive A: is not ready."), ("D", 0, "Drive D: is write-protected."),
-                    ("-", 10, "A device cannot be read or written.")]
+                    ("-", 10, "A device failed: no disk, or a read or write fault.")]
 for drive, cause, _ in CRITICAL_ENDINGS:
     case("critcall_%s%d" % (drive, cause), "critcall %s %d" % (drive, cause))
 case("break", "break", stdin=b"x")
