@@ -15,8 +15,8 @@
 //   append P TEXT         os_open_write, seek to the end, write TEXT, close
 //   cat P                 the file's bytes
 //   lock P                os_lock and os_unlock on the opened file
-//   anchors P             os_find_anchor over the cases in P, one a record of 80 bytes (the stretch's
-//                         length, a b c d e, then 74 bytes of which the stretch starts at the fifth):
+//   anchors P             search_anchor over the cases in P, one a record of 80 bytes (the stretch's
+//                         length, byte partner third partner_at third_at, then 74 bytes of which the stretch starts at the fifth):
 //                         the place it finds in each, or -1
 //   block N               os_block_take(N): what it gives (0: none) and where, then os_block_give
 //   run CMDFILE           os_run_interpreter(COMSPEC, first line of CMDFILE)
@@ -35,6 +35,7 @@
 //   halt                  prints "halting" and halts
 #include "tests/dos/programs/dos_child.h"
 #include "tests/dos/programs/arguments.h"
+#include "namesfile/search.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ void op_anchors(const char* path) {
     if (handle < 0) return result_line("anchors", handle);
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
-        const OsAnchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
         const char* stretch = record + 10;
-        const char* at = os_find_anchor(stretch, (unsigned char)record[0], x);
+        const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
     }
