@@ -23,6 +23,9 @@ struct Anchor {
 // separator among them. A string instruction on DOS, sixty-four places a
 // step on the host.
 const char* search_anchor(const char* p, unsigned n, const Anchor& anchor);
+// How many bytes behind a stretch search_anchor may read: a separator two
+// places on and the byte behind it.
+enum : unsigned { SEARCH_REACH = 3 };
 
 // What a search with search_anchor does and costs here, in bytes searched:
 // a stop, where it looks at a place closer (DOS's string instruction at

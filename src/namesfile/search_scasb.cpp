@@ -3,13 +3,21 @@
 
 #include "platform/platform.h"
 
+#include <stdint.h>
+
+namespace {
+// Where the byte that REPNE SCASB stopped at stands, DI being one past it:
+// DI counts in 16 bits, so a byte at the segment's last offset leaves it 0.
+inline const char* found_at(const char* di) { return reinterpret_cast<const char*>(uintptr_t(uint16_t(uintptr_t(di) - 1))); }
+}  // namespace
+
 // REPNE SCASB compares AL with ES:DI (ES = DS) and stops just past the
 // first equal byte, with ZF set.
 const char* search_byte(const char* p, unsigned n, char c) {
     if (!n) return nullptr;
     bool found;
     asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
-    return found ? p - 1 : nullptr;
+    return found ? found_at(p) : nullptr;
 }
 
 // In instructions of the search below: a byte one, a stop at the anchor's byte that goes
@@ -76,5 +84,5 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         : "b"(int(anchor.partner_at)), "S"(int(anchor.third_at)),
           "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8)
         : "memory");
-    return found ? p - 1 : nullptr;
+    return found ? found_at(p) : nullptr;
 }

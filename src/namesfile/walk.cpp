@@ -362,9 +362,12 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     unsigned got;
     bool own;
     // The byte before the data may be read, and a carried rest of a piece
-    // leaves room to read.
-    char* const block = take_block(reader->piece_size, &got, &own);
-    const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, got - 1), end, from);
+    // leaves room to read. The search reads a few bytes behind the data: a
+    // block of the platform's (on DOS it may end at the segment's last
+    // byte) keeps them out of the data.
+    char* const block = take_block(reader->piece_size + SEARCH_REACH, &got, &own);
+    const unsigned room = got - 1 - (own ? unsigned(SEARCH_REACH) : 0u);
+    const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, room), end, from);
     if (own) os_block_give(block);
     return read;
 }
