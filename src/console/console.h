@@ -50,6 +50,13 @@ void tell_open_failed_packed(const char* opening, const char* path, const char* 
 // value in the message ("computer name").
 void refuse_redirection(const char* what, const char* value);
 
+// ---- keys (keys.cpp) --------------------------------------------------------
+
+// Y or N (upper case) from single keys without echo; every other key rings
+// on standard output. A break cancels the run (cancel_run), and the end of
+// the input ends it: in both nothing was added to path.
+char read_confirmation(const char* path);
+
 // ---- the environment (environment.cpp) --------------------------------------
 
 // Copies the variable's value whole into dst. A value that does not fit is

@@ -14,9 +14,9 @@ extern "C" {
 DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
-// Set by the break handler, which reaches it through CS; read by the platform.
-DOS_ASM_NAMED volatile uint8_t dos_break_seen;
-void on_break();  // the handler, in asm below
+// The break handler and its mark (last_act.S, in the resident part).
+extern volatile uint8_t dos_break_seen;
+void on_break();
 }
 
 namespace {
@@ -586,67 +586,11 @@ void os_wipe_traces() {
     wipe_dead_stack();  // last: the others' frames are gone by then
 }
 
-// Critical-error handler. DOS enters with its own return frame (IP, CS,
-// FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
-// frame of the INT 21h that met the error. Returning straight to the program
-// fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
-// It lies in the resident part: a child inherits the vector, the last
-// act's command too.
-asm(".pushsection .text.resident.on_critical_error, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_critical_error\n"
-    "on_critical_error:\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    popw %ax\n"
-    "    popw %bx\n"
-    "    popw %cx\n"
-    "    popw %dx\n"
-    "    popw %si\n"
-    "    popw %di\n"
-    "    popw %bp\n"
-    "    popw %ds\n"
-    "    popw %es\n"
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    orw $1, 6(%bp)\n"  // CF in the program's saved FLAGS
-    "    popw %bp\n"
-    "    movw $2, %ax\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
-
-extern "C" void on_critical_error();
+extern "C" void on_critical_error();  // last_act.S, in the resident part
 
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
-
-// Break handler (INT 23h). DOS enters it with the registers of the
-// program's INT 21h call and, on the program's stack, its own return frame
-// (IP, CS, FLAGS) above the program's frame of that call. Returning to DOS
-// (IRET) makes DOS run the call again: so does every call but a read of
-// standard input, which is ended instead, straight back to the program as a
-// read of 0 bytes (CF clear, AX=0): the wait for the operator is over.
-// Either way DOS's own handler, which would end the program, never runs.
-asm(".pushsection .text.on_break, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_break\n"
-    "on_break:\n"
-    "    movb $1, %cs:dos_break_seen\n"
-    "    cmpb $0x3f, %ah\n"
-    "    jne 1f\n"
-    "    testw %bx, %bx\n"
-    "    jne 1f\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    andb $0xfe, 6(%bp)\n"  // CF clear in the program's saved FLAGS
-    "    popw %bp\n"
-    "    xorw %ax, %ax\n"
-    "1:\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
 
 void os_catch_breaks() {
     own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));
