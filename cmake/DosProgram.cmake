@@ -75,7 +75,7 @@ set(ONBNAME_DOS_CXX_FLAGS
     # no saving of registers around calls in place of callee-saved ones;
     # no forward propagation of RTL, no replacement of a loop's final
     # values, no merging of the tails of blocks (each of these three
-    # rewrites came out longer: 100 bytes in all).
+    # rewrites came out longer).
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     -fno-thread-jumps -fno-tree-dse -fno-caller-saves
