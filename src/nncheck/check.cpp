@@ -281,9 +281,14 @@ void check_name(const Piece& p, const NncheckEntry& e) {
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
     } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
         entry_finding(p, e, entry_end(e));
-        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
-                       "Windows keeps %s\n",
-                       namesfile_name_too_long, nncheck_windows_keeps(name));
+        if (namesfile_strict_names()) {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)\n",
+                           namesfile_name_too_long);
+        } else {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, "
+                           "and Windows keeps %s\n",
+                           namesfile_name_too_long, nncheck_windows_keeps(name));
+        }
     }
 }
 
