@@ -197,8 +197,14 @@ int os_read_key();
 void os_catch_breaks();
 bool os_break_seen();
 
-// Makes a critical error (drive not ready, no disk) fail the DOS call that
-// met it with error 2 instead of asking the operator. A no-op on the host.
+// From here on a critical error (a drive not ready or without its disk, a
+// write-protected disk, a read or write fault of a disk or the network)
+// never asks the operator what to do. The existence test (os_get_attributes)
+// reads it as error 2, a file that is not there, and the run goes on; any
+// other call that meets one ends the run: what a secret typed may have left
+// is wiped (os_wipe_traces and the transient storage), then one line on
+// standard error names the drive and the cause ("Drive A: is not ready."),
+// status 255. A no-op on the host.
 void os_install_critical_error_handler();
 
 // The system's text for an error code, as the operator should read it.
