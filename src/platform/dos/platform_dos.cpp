@@ -348,6 +348,44 @@ char* os_block_take(unsigned size, unsigned* got) {
 
 void os_block_give(char* block) { dos_free(dos_segment_of(block)); }
 
+// The block lies at the top of free memory (the last fit), so the one right
+// past the program's, which os_block_take gives, stays free. The
+// program's own block is cut to what it keeps first, as there.
+OsFar os_far_take(unsigned bytes) {
+    if (bytes > 0xFFFF || int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0) < 0) return 0;
+    uint16_t ax = 0x5800, bx = 0, cx = 0, dx = 0;
+    const bool strategy_known = int21(ax, bx, cx, dx);
+    const uint16_t strategy = ax;
+    // Last fit, in whichever memory the strategy takes first.
+    if (strategy_known) int21_ax(0x5801, uint16_t((strategy & 0xC0) | 2), 0, 0);
+    ax = 0x4800, bx = uint16_t((bytes + 15) >> 4);
+    const bool taken = int21(ax, bx, cx, dx);
+    if (strategy_known) int21_ax(0x5801, strategy, 0, 0);
+    return taken ? ax : 0;
+}
+
+// The block is the segment DOS gave it: DS (reading) or ES (writing) names
+// it for one string move, back to the program's before compiled code runs.
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n) {
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(offset), "+D"(to), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
+
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n) {
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es"
+                 : "+S"(from), "+D"(offset), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
+
 int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep) {
     // EXEC fails with error 8 while the program holds all memory: the
     // child gets what the block does not keep.
