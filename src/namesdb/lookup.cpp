@@ -11,7 +11,8 @@ OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
-// characters, and two PCs may end up with one name.
+// characters, and two PCs may end up with one name. (With CHNSTRICT=1 such
+// a name never gets here: it is refused.)
 void warn_about_name(const ComputerName& name) {
     if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
@@ -20,12 +21,14 @@ void warn_about_name(const ComputerName& name) {
 }
 
 // A name with a character Windows refuses in a computer name, a blank or a
-// control character (a NUL byte among them) is not applied: the line that
-// gives it is told. Returns that line when a dry run asks for it, else 0.
+// control character (a NUL byte among them), or with CHNSTRICT=1 one longer
+// than Windows keeps, is not applied: the line that gives it is told.
+// Returns that line when a dry run asks for it, else 0.
 unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
                          bool dry_run) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
     const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
+    if (!nul && !fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
     if (!nul && !fault && !dry_run) return 0;
     const unsigned line = namesfile_entry_line(db, found);
     if (!line) {

@@ -444,6 +444,12 @@ def name_warned(entry, kept):
             "Windows keeps %s" % (entry, NAME_TOO_LONG.decode("latin-1"), kept))
 
 
+def name_strict(entry):
+    """A name longer than Windows keeps, which the boot refuses with CHNSTRICT=1."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)"
+            % (entry, NAME_TOO_LONG.decode("latin-1")))
+
+
 def nul_in_name(entry, before):
     return "%s: a NUL byte follows %s in the name (%s): onbname refuses it" % (
         entry, before, NAME_BLANK.decode("latin-1"))

@@ -237,83 +237,6 @@ int os_get_attributes(const char* path) {
     return -OS_ERR_FILE_NOT_FOUND;
 }
 
-// REPNE SCASB compares AL with ES:DI (ES = DS) and stops just past the
-// first equal byte, with ZF set.
-const char* os_find_byte(const char* p, unsigned n, char c) {
-    if (!n) return nullptr;
-    bool found;
-    asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
-    return found ? p - 1 : nullptr;
-}
-
-// In instructions of the search below: a byte one, a stop at a that goes
-// on eight, a place (its line read by the text rules and judged) about 1,500.
-const OsAnchorSearch os_anchor_search = {8, 1500, false, false};
-
-// REPNE SCASB stops at each a; the neighbours are looked at in the same
-// loop, so a stop that goes on costs eight instructions. EDI stands one
-// past the a when the scan stops, so a neighbour k places away is at
-// EDI - 1 + k. A carriage return is looked at before bit 5 is set (it
-// would read as '-'): one before a line feed joins nothing. Every way to 2
-// that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
-// SCASB with ECX at 0 leaves the flags as they were).
-OS_TRANSIENT_CODE const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
-    if (!n) return nullptr;
-    bool found;
-    unsigned ax = (unsigned char)x.a;
-    asm("1:\n\t"
-        "repne scasb\n\t"
-        "jne 2f\n\t"
-        "movb -1(%%edi,%%ebx), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 3f\n\t"
-        "cmpb $10, (%%edi,%%ebx)\n\t"
-        "jne 4f\n\t"
-        "5:\n\t"
-        "orb $1, %%ah\n\t"
-        "jmp 1b\n"
-        "3:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dl, %%ah\n\t"
-        "jne 1b\n\t"
-        "testb %%dh, %%dh\n\t"
-        "jz 2f\n\t"
-        "movb -1(%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 6f\n\t"
-        "cmpb $10, (%%edi,%%esi)\n\t"
-        "je 5b\n\t"
-        "jmp 4f\n"
-        "6:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "je 2f\n\t"
-        "cmpb $0x2d, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x2e, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x3a, %%ah\n\t"
-        "jne 1b\n"
-        "7:\n\t"
-        "testl %%esi, %%esi\n\t"
-        "js 4f\n\t"
-        "movb (%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "je 4f\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "jne 1b\n"
-        "4:\n\t"
-        "cmpb %%ah, %%ah\n"
-        "2:"
-        : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
-        : "b"(int(x.d)), "S"(int(x.e)),
-          "d"(unsigned((unsigned char)x.b | 0x20) | unsigned(x.c ? (unsigned char)x.c | 0x20 : 0) << 8)
-        : "memory");
-    return found ? p - 1 : nullptr;
-}
-
-
 // Standard input stays the handle it was at start, so its answer is asked
 // once: it is asked at every key and every Enter, and DOSBox's answer for
 // the console drops a word 0000 (a Ctrl-Break) at the head of the keyboard
@@ -430,6 +353,44 @@ char* os_block_take(unsigned size, unsigned* got) {
 }
 
 void os_block_give(char* block) { dos_free(dos_segment_of(block)); }
+
+// The block lies at the top of free memory (the last fit), so the one right
+// past the program's, which os_block_take gives, stays free. The
+// program's own block is cut to what it keeps first, as there.
+OsFar os_far_take(unsigned bytes) {
+    if (bytes > 0xFFFF || int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0) < 0) return 0;
+    uint16_t ax = 0x5800, bx = 0, cx = 0, dx = 0;
+    const bool strategy_known = int21(ax, bx, cx, dx);
+    const uint16_t strategy = ax;
+    // Last fit, in whichever memory the strategy takes first.
+    if (strategy_known) int21_ax(0x5801, uint16_t((strategy & 0xC0) | 2), 0, 0);
+    ax = 0x4800, bx = uint16_t((bytes + 15) >> 4);
+    const bool taken = int21(ax, bx, cx, dx);
+    if (strategy_known) int21_ax(0x5801, strategy, 0, 0);
+    return taken ? ax : 0;
+}
+
+// The block is the segment DOS gave it: DS (reading) or ES (writing) names
+// it for one string move, back to the program's before compiled code runs.
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n) {
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(offset), "+D"(to), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
+
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n) {
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es"
+                 : "+S"(from), "+D"(offset), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
 
 int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep) {
     // EXEC fails with error 8 while the program holds all memory: the
