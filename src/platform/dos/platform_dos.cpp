@@ -5,10 +5,6 @@
 // CF go through int21_ax; those that leave CF alone read AX directly.
 #include "platform/dos/dos_internal.h"
 
-#ifndef DOS_CRITICAL_ENDING
-#define DOS_CRITICAL_ENDING 1
-#endif
-
 unsigned dos_env_capacity;
 
 // EXEC may destroy SS:SP and DS (DOS 2.x): they are saved where CS reaches.
@@ -39,11 +35,9 @@ inline __attribute__((always_inline)) bool int21(uint16_t& ax, uint16_t& bx, uin
 
 // A call that failed where the critical-error handler met a drive that
 // failed ends the run there, with the drive and the cause (start.S): the
-// program goes on with no call that the drive failed. A program that never
-// installs the handler may build with DOS_CRITICAL_ENDING=0 and link
-// neither the handler nor the ending (NNCHECK, for the room in its segment).
+// program goes on with no call that the drive failed.
 int checked(int result) {
-    if (DOS_CRITICAL_ENDING && result < 0 && dos_critical_cause) dos_drive_failed();
+    if (result < 0 && dos_critical_cause) dos_drive_failed();
     return result;
 }
 
@@ -611,11 +605,9 @@ void os_wipe_traces() { dos_wipe_traces(); }
 
 extern "C" void on_critical_error();  // last_act.S, in the resident part
 
-#if DOS_CRITICAL_ENDING
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
-#endif
 
 void os_catch_breaks() {
     own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));
