@@ -30,7 +30,7 @@ on_break:
     je      1f
     movw    %cs, %ax                        /* CS = DS = ES = SS, as in the read */
     movw    %ax, %ss
-    movw    %cs:read_sp, %sp
+    movzwl  %cs:read_sp, %esp               /* the top half zero, as compiled code has it */
     movw    %ax, %ds
     movw    %ax, %es
     sti
