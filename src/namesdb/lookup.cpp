@@ -44,9 +44,22 @@ unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerNa
     }
     return line;
 }
+
+// The workgroup and the description of the entry; a value that breaks
+// its rules is refused with the line.
+void take_settings(Stream* db, const LookupResult& found, const char* path, Workgroup& group,
+                   Description& remark) {
+    const char* what;
+    const char* fault = namesfile_read_settings(db, found, group, remark, &what);
+    if (!fault) return;
+    if (!what) fail_and_exit("Error while reading %s\n", path);
+    fail_and_exit("The %s in line %u of %s cannot be used: %s. Nothing is changed.\n", what,
+                  namesfile_entry_line(db, found), path, fault);
+}
 }  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run,
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address,
+                            Workgroup& group, Description& remark, bool dry_run,
                             const char* no_address_advice) {
     optional_env("CHN", name);
     if (name[0]) return 0;
@@ -80,6 +93,7 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
         stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
+    take_settings(db, found, path, group, remark);
     const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);

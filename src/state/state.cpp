@@ -8,6 +8,8 @@ ComputerName computer_name;
 DatabasePath database_path;
 OS_TRANSIENT char windir[WINDIR_SIZE];  // read once, to form database_path
 TempDir temp_dir;
+Workgroup workgroup;
+Description description;
 
 // Scratch that no stage reads across an outside command.
 OS_TRANSIENT char line_buffer[LINE_BUFFER_SIZE];
