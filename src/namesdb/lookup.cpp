@@ -22,15 +22,24 @@ void warn_about_name(const ComputerName& name) {
 
 // A name with a character Windows refuses in a computer name, a blank or a
 // control character (a NUL byte among them), or with CHNSTRICT=1 one longer
-// than Windows keeps, is not applied: the line that gives it is told.
-// Returns that line when a dry run asks for it, else 0.
-unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
-                         bool dry_run) {
+// than Windows keeps, is not applied: the line that gives it is told; and
+// so is a workgroup or a description of the entry that breaks its rules
+// (those it keeps go into group and remark). Returns that line when a dry
+// run asks for it, else 0.
+unsigned refuse_bad_entry(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
+                          bool dry_run, Workgroup& group, Description& remark) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
+    const char* what = "name ";
+    const char* value = name;
     const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
     if (!nul && !fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
+    if (!nul && !fault) {
+        fault = namesfile_read_settings(db, found, group, remark, &what);
+        value = "";
+    }
     if (!nul && !fault && !dry_run) return 0;
-    const unsigned line = namesfile_entry_line(db, found);
+    // A settings' read that failed has no "what".
+    const unsigned line = what ? namesfile_entry_line(db, found) : 0;
     if (!line) {
         fail_and_exit("Error while reading %s\n", path);
     }
@@ -39,22 +48,10 @@ unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerNa
                       name, namesfile_name_control);
     }
     if (fault) {
-        fail_and_exit("The name %s in line %u of %s cannot be used: %s. Nothing is changed.\n", name, line, path,
+        fail_and_exit("The %s%s in line %u of %s cannot be used: %s. Nothing is changed.\n", what, value, line, path,
                       fault);
     }
     return line;
-}
-
-// The workgroup and the description of the entry; a value that breaks
-// its rules is refused with the line.
-void take_settings(Stream* db, const LookupResult& found, const char* path, Workgroup& group,
-                   Description& remark) {
-    const char* what;
-    const char* fault = namesfile_read_settings(db, found, group, remark, &what);
-    if (!fault) return;
-    if (!what) fail_and_exit("Error while reading %s\n", path);
-    fail_and_exit("The %s in line %u of %s cannot be used: %s. Nothing is changed.\n", what,
-                  namesfile_entry_line(db, found), path, fault);
 }
 }  // namespace
 
@@ -93,8 +90,7 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
         stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
-    take_settings(db, found, path, group, remark);
-    const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
+    const unsigned line = refuse_bad_entry(db, found, name, path, dry_run, group, remark);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);
     return line;

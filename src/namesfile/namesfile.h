@@ -110,13 +110,16 @@ inline unsigned namesfile_entry_line(Stream* db, const LookupResult& result) {
 // reads as it always has.
 extern const char namesfile_workgroup_key[];    // "WORKGROUP="
 extern const char namesfile_description_key[];  // "DESCRIPTION="
-// The value of the setting of that key in an upper-cased piece, and its
+enum : unsigned { SETTING_WORKGROUP, SETTING_DESCRIPTION };
+// The value of the setting of that kind in an upper-cased piece, and its
 // length in *length; null when the piece gives none.
-const char* namesfile_setting(const char* piece, const char* key, unsigned* length);
+const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length);
 // The workgroup's value into out; why it cannot be one (a computer name's
 // rules), or null.
 const char* namesfile_take_workgroup(const char* value, unsigned length, Workgroup& out);
-// The description's value into out; why it cannot be one, or null.
+// Why a description's value cannot be one, or null; and the same with the
+// value copied into out when it can.
+const char* namesfile_check_description(const char* value, unsigned length);
 const char* namesfile_take_description(const char* value, unsigned length, Description& out);
 extern const char namesfile_description_fault[];
 // The settings of the piece that a lookup found, in line_buffer (which

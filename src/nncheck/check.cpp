@@ -60,7 +60,7 @@ ComputerName odd_name;
 
 // Work texts kept off the stack, which the DOS program has little of.
 NamesfileDataEnd data_end;
-NncheckEntry entry;  // the entry of the piece being judged
+NncheckEntry& entry = nncheck_piece_entry;
 AddressFault fault_words;
 
 // One lookup piece: the text in line_buffer, its line and where in that
@@ -421,19 +421,20 @@ void check_settings(const Piece& p, const NncheckEntry& e) {
     const char* piece = e.end - p.length;
     for (unsigned i = 0; i < 2; ++i) {
         unsigned length;
-        const char* value = namesfile_setting(piece, i ? namesfile_description_key : namesfile_workgroup_key, &length);
+        const char* value = namesfile_setting(piece, i, &length);
         if (!value) continue;
         Workgroup group;
-        Description text;
         const char* what = i ? "description" : "workgroup";
-        const char* fault = i ? namesfile_take_description(value, length, text)
-                              : namesfile_take_workgroup(value, length, group);
+        const char* fault =
+            i ? namesfile_check_description(value, length) : namesfile_take_workgroup(value, length, group);
         if (fault) {
             entry_finding(p, e, entry_end(e));
             nncheck_printf("the %s cannot be used (%s): onbname refuses it\n", what, fault);
         } else if (p.line == only_line && pass == PASS_MISTAKES) {
             nncheck_mute(false);
-            nncheck_printf("%s %s\n", what, i ? text : group);
+            nncheck_printf("%s ", what);
+            nncheck_put(value, length);
+            nncheck_put("\n", 1);
         }
     }
 }
@@ -729,6 +730,8 @@ int write_copy(const char* path, const char* out, int status) {
     return status;
 }
 }  // namespace
+
+NncheckEntry nncheck_piece_entry;
 
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;
