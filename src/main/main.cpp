@@ -68,10 +68,9 @@ int program_main(int argc, char** argv) {
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
-    const char* no_address_advice = get_hardware_address(hardware_address);
-    const unsigned line =
-        find_computer_name(database_path, computer_name, hardware_address, workgroup, description, dry_run,
-                           no_address_advice);
+    const char* no_address_advice = get_hardware_address(hardware_address, other_addresses);
+    const unsigned line = find_computer_name(database_path, computer_name, hardware_address, other_addresses,
+                                             workgroup, description, dry_run, no_address_advice);
     // The lab's workgroup, where the entry gives none.
     if (!workgroup[0]) optional_env("WORKGROUP", workgroup);
     text_copy(looked_up, computer_name);

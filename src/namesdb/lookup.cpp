@@ -53,9 +53,29 @@ unsigned refuse_bad_entry(Stream* db, const LookupResult& found, const ComputerN
     }
     return line;
 }
+
+// Whether the slot holds an address of another adapter than address's.
+bool is_other(const HardwareAddress& other, const HardwareAddress& address) {
+    return other[0] && !text_equal(other, address);
+}
+
+// What the dry run tells of a report that gave several addresses: the one
+// that matched (none for an unlisted PC), and the others.
+void tell_addresses(bool listed, const HardwareAddress& address, const OtherAddresses& others) {
+    bool several = false;
+    for (const HardwareAddress& other : others) several = several || is_other(other, address);
+    if (!several) return;
+    if (listed)
+        stream_printf(stream_out, "Address %s matched; the report also gave", address);
+    else
+        stream_printf(stream_out, "No address matched; the report gave %s", address);
+    for (const HardwareAddress& other : others)
+        if (is_other(other, address)) stream_printf(stream_out, " %s", other);
+    stream_print(stream_out, "\n");
+}
 }  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address,
+unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddress& address, OtherAddresses& others,
                             Workgroup& group, Description& remark, bool dry_run,
                             const char* no_address_advice) {
     optional_env("CHN", name);
@@ -73,7 +93,20 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
         fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    const LookupResult found = namesfile_lookup(db, wanted, name);
+    LookupResult found = namesfile_lookup(db, wanted, name);
+    // Another adapter's address: one walk each, in the report's order.
+    for (HardwareAddress& other : others) {
+        if (found.status != LOOKUP_NOT_LISTED || !is_other(other, address)) continue;
+        namesfile_address_key(other, wanted);
+        found = namesfile_lookup(db, wanted, name);
+        if (found.status == LOOKUP_NOT_LISTED) continue;
+        // The address that matched is the PC's from here on (the batch file's HWA).
+        HardwareAddress deciding;
+        text_copy(deciding, address);
+        text_copy(address, other);
+        text_copy(other, deciding);
+    }
+    if (dry_run) tell_addresses(found.status != LOOKUP_NOT_LISTED, address, others);
     if (found.status == LOOKUP_NAME_TOO_LONG) {
         fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address, path,
                       COMPUTER_NAME_SIZE - 1);

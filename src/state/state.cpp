@@ -8,6 +8,7 @@ ComputerName computer_name;
 DatabasePath database_path;
 OS_TRANSIENT char windir[WINDIR_SIZE];  // read once, to form database_path
 TempDir temp_dir;
+OS_TRANSIENT OtherAddresses other_addresses;  // filled after the report's command, read before any other
 Workgroup workgroup;
 Description description;
 

@@ -29,6 +29,10 @@ using HardwareAddress = char[HARDWARE_ADDRESS_SIZE];
 using ComputerName = char[COMPUTER_NAME_SIZE];
 using DatabasePath = char[DATABASE_PATH_SIZE];
 using TempDir = char[TEMP_DIR_SIZE];
+// The other adapters' addresses that the network report gave before its
+// deciding one, the first three, each once; empty slots last.
+enum : unsigned { OTHER_ADDRESSES = 3 };
+using OtherAddresses = HardwareAddress[OTHER_ADDRESSES];
 using Workgroup = char[WORKGROUP_SIZE];
 using Description = char[DESCRIPTION_SIZE];
 
@@ -39,6 +43,7 @@ extern char windir[WINDIR_SIZE];
 extern TempDir temp_dir;
 // What the PC's entry (or, for the workgroup, WORKGROUP) gives besides the
 // name; empty when nothing does.
+extern OtherAddresses other_addresses;  // transient: read by the lookup only
 extern Workgroup workgroup;
 extern Description description;
 
