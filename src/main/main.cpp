@@ -55,6 +55,7 @@ static ComputerName looked_up;
 
 int program_main(int argc, char** argv) {
     os_catch_breaks();  // from here on no break ends the run through DOS's own handler
+    os_install_critical_error_handler();  // and no drive that fails asks the operator what to do
     stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
     // /N, the dry run: the boot's own steps up to the name, then what this
     // boot would do, told and not done.

@@ -253,14 +253,13 @@ void note_addresses_found(const Piece& p) {
         if (!namesfile_address_at(line_buffer + i, p.length - i, digits)) continue;
         const uint16_t slot = nncheck_find_address(digits);
         if (slot == NNCHECK_NONE) continue;
-        NncheckAddress& a = nncheck_address(slot);
-        if (a.found_line) continue;
+        if (nncheck_address(slot).found_line) continue;
         HardwareAddress address;
         text_copy(address, digits);
         EntryKey key;
         namesfile_address_key(address, key);
         if (!namesfile_find_address(line_buffer, p.length, key)) continue;
-        a.found_line = uint16_t(p.line);
+        nncheck_set_found_line(slot, uint16_t(p.line));
     }
 }
 
@@ -344,7 +343,7 @@ void check_address_text(const Piece& p, const NncheckEntry& e) {
 // Whether an earlier line takes the entry's PC by this address: one with
 // the same address, or one that holds it inside another text.
 void check_address_taken(const Piece& p, const NncheckEntry& e, const char* end, uint16_t address) {
-    const NncheckAddress& a = nncheck_address(address);
+    const NncheckAddress a = nncheck_address(address);
     if (a.own_line < p.line) {
         entry_finding(p, e, end);
         nncheck_printf("the address is listed already in line\t%u", a.own_line);

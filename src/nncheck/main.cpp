@@ -132,5 +132,9 @@ int program_main(int argc, char** argv) {
         stream_print(stream_err, "/F:file copies the whole database: it cannot go with /A:address.\n");
         program_exit(255);
     }
+    if (!nncheck_tables_take()) {
+        stream_printf(stream_err, "Not enough memory for nncheck's tables (%u KB).\n", unsigned(NNCHECK_TABLES_KB));
+        program_exit(255);
+    }
     program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix, options));
 }
