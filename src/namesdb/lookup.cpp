@@ -85,26 +85,30 @@ unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddres
         fail_and_exit("No hardware address was found for this PC: %s.\n",
                       no_address_advice ? no_address_advice : "set HWA to its hardware address");
     }
-    namesfile_address_key(address, wanted);  // the address is one: the boot takes no other
-
     stream_close_files();
     Stream* db = stream_open_read(path);
     if (!db) {
         fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    LookupResult found = namesfile_lookup(db, wanted, name);
-    // Another adapter's address: one walk each, in the report's order.
-    for (HardwareAddress& other : others) {
-        if (found.status != LOOKUP_NOT_LISTED || !is_other(other, address)) continue;
-        namesfile_address_key(other, wanted);
+    // The address first, then another adapter's each, in the report's
+    // order (one walk each): the first one listed names the PC. Every
+    // address is one: the boot takes no other.
+    HardwareAddress* trying = &address;
+    LookupResult found;
+    for (unsigned next = 0;;) {
+        namesfile_address_key(*trying, wanted);
         found = namesfile_lookup(db, wanted, name);
-        if (found.status == LOOKUP_NOT_LISTED) continue;
-        // The address that matched is the PC's from here on (the batch file's HWA).
-        HardwareAddress deciding;
-        text_copy(deciding, address);
-        text_copy(address, other);
-        text_copy(other, deciding);
+        while (next < OTHER_ADDRESSES && !is_other(others[next], address)) ++next;
+        if (found.status != LOOKUP_NOT_LISTED || next == OTHER_ADDRESSES) break;
+        trying = &others[next++];
+    }
+    // The address that matched is the PC's from here on (the batch file's
+    // HWA); an unlisted PC keeps the deciding one.
+    for (unsigned i = 0; found.status != LOOKUP_NOT_LISTED && i < HARDWARE_ADDRESS_SIZE; ++i) {
+        const char c = address[i];
+        address[i] = (*trying)[i];
+        (*trying)[i] = c;
     }
     if (dry_run) tell_addresses(found.status != LOOKUP_NOT_LISTED, address, others);
     if (found.status == LOOKUP_NAME_TOO_LONG) {

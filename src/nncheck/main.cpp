@@ -12,6 +12,7 @@ enum : unsigned { PREFIX_SIZE = 16 };  // as the boot takes CHNPREFIX: 15 charac
 DatabasePath path;
 char prefix[PREFIX_SIZE];
 HardwareAddress address;
+AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
     stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n", program);
@@ -49,7 +50,6 @@ void take_address(const char* text) {
         stream_print(stream_err, "The address is empty.\n");
         program_exit(255);
     }
-    AddressFault reason;
     if (namesfile_address_fault(text, text_length(text), reason)) {
         stream_printf(stream_err, "The address %s %s.\n", text, reason);
         program_exit(255);
