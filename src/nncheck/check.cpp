@@ -60,7 +60,7 @@ ComputerName odd_name;
 
 // Work texts kept off the stack, which the DOS program has little of.
 NamesfileDataEnd data_end;
-NncheckEntry entry;  // the entry of the piece being judged
+NncheckEntry& entry = nncheck_piece_entry;
 AddressFault fault_words;
 
 // One lookup piece: the text in line_buffer, its line and where in that
@@ -413,11 +413,37 @@ void check_numbered_name(const Piece& p, const NncheckEntry& e) {
     }
 }
 
+// The workgroup and the description the entry gives, held to the boot's
+// rules; a query tells the PC's own (as the lookup reads them, in upper
+// case).
+void check_settings(const Piece& p, const NncheckEntry& e) {
+    const char* piece = e.end - p.length;
+    for (unsigned i = 0; i < 2; ++i) {
+        unsigned length;
+        const char* value = namesfile_setting(piece, i, &length);
+        if (!value) continue;
+        Workgroup group;
+        const char* what = i ? "description" : "workgroup";
+        const char* fault =
+            i ? namesfile_check_description(value, length) : namesfile_take_workgroup(value, length, group);
+        if (fault) {
+            entry_finding(p, e, entry_end(e));
+            nncheck_printf("the %s cannot be used (%s): onbname refuses it\n", what, fault);
+        } else if (p.line == only_line && pass == PASS_MISTAKES) {
+            nncheck_mute(false);
+            nncheck_printf("%s ", what);
+            nncheck_put(value, length);
+            nncheck_put("\n", 1);
+        }
+    }
+}
+
 // The entry's findings: its name, each address, a name an earlier entry
 // gives another PC (an entry that lists an address of that one is the same
 // PC's), a numbered name that makes the numbering skip numbers.
 void check_entry(const Piece& p, const NncheckEntry& e) {
     check_entry_name(p, e);
+    check_settings(p, e);
     const uint16_t name = nncheck_find_name(e.name, e.name_length);
     const unsigned name_line = name == NNCHECK_NONE ? 0 : nncheck_name_line(name);
     bool same_pc;
@@ -703,6 +729,8 @@ int write_copy(const char* path, const char* out, int status) {
     return status;
 }
 }  // namespace
+
+NncheckEntry nncheck_piece_entry;
 
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;

@@ -100,6 +100,8 @@ struct NncheckEntry {
     bool spaced;       // no address, but the fields from address on hold its 12 digits apart by blanks
     const char* end;   // the end of the piece
 };
+// The entry of the piece being judged, by the check and then by the copy.
+extern NncheckEntry nncheck_piece_entry;
 // The entry of the n bytes of a piece (a NUL byte right behind them).
 void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e);
 // Past the name's field and what a NUL byte joins to it: the boot refuses
