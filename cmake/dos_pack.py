@@ -11,8 +11,12 @@ their packed bytes and the packed bytes: a byte 00..7F is followed by that
 many literal bytes and one more; 80..BF stands for a copy of 2 + its low
 six bits bytes from a distance of 1 + the byte that follows (1..256); C0..FF
 for a copy of 3 + its low six bits bytes from the distance in the word that
-follows. The packing is the shortest in that form, and of those the one
-with the fewest tokens.
+follows. The unpacking subtracts a distance in 16 bits, so such a word may
+also reach up, past the segment's wrap, into the constant data, which lies
+in place above the unpacked bytes all the while: code that goes with the
+constant data (OS_TRANSIENT_CODE) serves as a dictionary of the packed
+code's sequences. The packing is the shortest in that form, and of those
+the one with the fewest tokens.
 
 Start-up first moves the constant data up to __rodata_start, then the
 packed bytes up to end right below it, then unpacks them from
@@ -35,36 +39,52 @@ CANDIDATES = 256  # earlier places of the same two bytes tried for each match
 BYTE = 1 << 20    # a packed byte outweighs any number of tokens
 
 
-def matches(data):
-    """For each place, the longest copy of a distance within 256 and the longest of any distance."""
+def matches(data, start=0, dictionary=b"", dictionary_at=0):
+    """For each place, the longest copy of a distance within 256 and the longest of any distance.
+
+    data lies from start; dictionary (the constant data, in place before the
+    unpacking begins) from dictionary_at, above it: a far copy may come from
+    there, its distance taken modulo 64 KiB as the unpacking's 16-bit
+    subtraction takes it."""
     seen = defaultdict(list)
     near, far = [(0, 0)] * len(data), [(0, 0)] * len(data)
+    whole = dictionary + data
+    base = len(dictionary)
+    for j in range(base - 1):
+        seen[whole[j:j + 2]].append(j)
     for i in range(len(data) - 1):
-        key = data[i:i + 2]
+        at = base + i
+        key = whole[at:at + 2]
         best_near, best_far = (0, 0), (0, 0)
         for j in reversed(seen[key][-CANDIDATES:]):
-            distance = i - j
-            if distance > 0xFFFF:
-                break
+            if j >= base:
+                distance, limit = at - j, FAR_MAX
+                if distance > 0xFFFF:
+                    continue
+            else:
+                distance = (start + i - dictionary_at - j) & 0xFFFF
+                limit = min(FAR_MAX, base - j)  # a copy from the dictionary stays in it
+                if distance == 0:
+                    continue
             n = 0
-            while n < FAR_MAX and i + n < len(data) and data[j + n] == data[i + n]:
+            while n < limit and at + n < len(whole) and whole[j + n] == whole[at + n]:
                 n += 1
-            if distance <= 256 and n > best_near[0]:
+            if j >= base and distance <= 256 and n > best_near[0]:
                 best_near = (min(n, SHORT_MAX), distance)
             if n > best_far[0]:
                 best_far = (n, distance)
             if best_far[0] == FAR_MAX and best_near[0] >= min(SHORT_MAX, best_far[0]):
                 break  # no longer copy exists, near or far
         near[i], far[i] = best_near, best_far
-        seen[key].append(i)
+        seen[key].append(at)
     return near, far
 
 
-def pack(data):
+def pack(data, start=0, dictionary=b"", dictionary_at=0):
     """The shortest packing of data, as a list of tokens: ("literals", bytes) or ("copy", length, distance).
     Of packings as short, the one with the fewest tokens: each token costs the unpacking a round of its loop."""
     n = len(data)
-    near, far = matches(data)
+    near, far = matches(data, start, dictionary, dictionary_at)
     cost = [0] * (n + 1)  # the bytes, weighed above any count of tokens, and the tokens
     step = [None] * (n + 1)
     for i in range(n - 1, -1, -1):
@@ -121,7 +141,7 @@ def unpack(packed, into, at, start):
                 length, distance = (token & 0x3F) + 2, into[i] + 1
                 i += 1
             for _ in range(length):
-                into[o] = into[o - distance]
+                into[o] = into[(o - distance) & 0xFFFF]
                 o += 1
         if o > i:
             raise ValueError("the unpacking overtakes the packed bytes")
@@ -143,7 +163,10 @@ def main():
     if load - base + (end - start) != len(image):
         sys.exit("dos_pack: %s: the file does not end with the code and .data as linked" % a.name)
     data = image[load - base:]
-    packed = encode(pack(data))
+    # The constant data lies in place, above, all the while: far copies may take from it.
+    rodata_load = sym["__rodata_load"]
+    rodata = image[rodata_load - base:rodata_load - base + rodata_end - rodata_start]
+    packed = encode(pack(data, start, rodata, rodata_start))
     if len(packed) > 0xFFFF:
         sys.exit("dos_pack: %s: more than 64 KiB packed" % a.name)
     placed = load + 2
@@ -154,8 +177,9 @@ def main():
     moved = rodata_start - len(packed)
     if moved < placed:
         sys.exit("dos_pack: %s: the packed bytes would move down, over themselves" % a.name)
-    memory = bytearray(rodata_start)
+    memory = bytearray(rodata_end)
     memory[moved:rodata_start] = packed
+    memory[rodata_start:rodata_end] = rodata
     try:
         reached = unpack(packed, memory, moved, start)
     except ValueError as e:
