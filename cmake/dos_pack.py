@@ -188,7 +188,8 @@ def main():
         sys.exit("dos_pack: %s: unpacking does not give the code and .data back" % a.name)
     with open(a.com, "wb") as f:
         f.write(image[:load - base] + len(packed).to_bytes(2, "little") + packed)
-    print("%s: %d bytes of code and .data packed into %d" % (a.name, len(data), len(packed)))
+    print("%s: %d bytes of code and .data packed into %d; %d bytes between them and the constant data's place" % (
+        a.name, len(data), len(packed), rodata_start - placed - len(packed)))
 
 
 if __name__ == "__main__":

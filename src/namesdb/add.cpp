@@ -329,7 +329,7 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
         ask_computer_name(address, name, path, server);
 }
 
-void tell_update_process(const char* path) {
+OS_TRANSIENT_STAGE void tell_update_process(const char* path) {
     stream_close_files();
     read_update_settings();
     if (!prefix[0]) {
