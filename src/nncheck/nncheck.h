@@ -166,7 +166,7 @@ struct NncheckOptions {
 // summary tells the next number. Returns the exit status: 0 no mistake
 // (notes alone included), 1 mistakes, 255 an error (told on standard
 // error).
-int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
+int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr, nullptr});
 
 // The findings of the one entry of this line, each printed in full:
 // mistakes, then notes.
