@@ -95,10 +95,10 @@ uint16_t probe_address(const uint8_t (&bytes)[6]) {
     unsigned slot = hash(bytes, 6);
     for (unsigned tries = 0; tries < NNCHECK_TABLE_SLOTS; ++tries, slot = (slot + 1) & (NNCHECK_TABLE_SLOTS - 1)) {
         // The key bytes and own_line, which follows them: one read a probe.
-        uint8_t kept[offsetof(NncheckAddress, own_line) + 2];
+        uint8_t seen[offsetof(NncheckAddress, own_line) + 2];
         static_assert(offsetof(NncheckAddress, own_line) == sizeof NncheckAddress::bytes, "own_line follows the bytes");
-        os_far_read(tables, address_at(uint16_t(slot)), kept, sizeof kept);
-        if (!(kept[6] | kept[7]) || same_bytes(kept, bytes)) return uint16_t(slot);
+        os_far_read(tables, address_at(uint16_t(slot)), seen, sizeof seen);
+        if (!(seen[6] | seen[7]) || same_bytes(seen, bytes)) return uint16_t(slot);
     }
     return NNCHECK_NONE;
 }

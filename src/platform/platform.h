@@ -204,8 +204,9 @@ int os_read_key();
 // input) and os_read_key OS_KEY_BREAK. A break that comes while any other
 // call runs lets that call finish (DOS makes it again), so it never cuts a
 // write in two. On DOS a Ctrl-C that the console hands over as the byte 3 in
-// a read of standard input is a break too (DOSBox never checks for one);
-// on the host, SIGINT is the break. A child run meanwhile keeps the
+// a read of standard input is a break too (DOSBox never checks for one),
+// and so is a Ctrl-Break's word 0000 handed over as a byte 0 alone; on the
+// host, SIGINT is the break. A child run meanwhile keeps the
 // system's own handling.
 void os_catch_breaks();
 bool os_break_seen();

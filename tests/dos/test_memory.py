@@ -23,16 +23,13 @@ import sys
 import unittest
 
 from dosbox import BUILD, Case, held_paragraphs, image_paragraphs, memory_walk, run_module_cases
-from expected import CONFIG_WORDS, PAUSE, batch_file, script_with
+from expected import CONFIG_WORDS, FILE_LOST, LEFT_RESIDENT, NO_START, PAUSE, batch_file, script_with
 
 KIB = 1024
 HELD_GOALS = {"net config": 22 * KIB, "regedit": 3 * KIB}
 DATABASE = b"pc01\t\t00a0c9123456\r\n"
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 OLD_BATCH = b"SET CHN=OLD\r\n"
-NO_START = b"Not enough memory to run this program\r\n"
-LEFT_RESIDENT = b"A command left a program resident in the memory this program needs\r\n"
-FILE_LOST = b"This program's own file can no longer be read\r\n"
 
 
 def held(walk):

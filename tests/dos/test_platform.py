@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from dosbox import BUILD, HALTED, Case, DosBox
+from expected import NO_START
 
 PROBE = BUILD / "DOSPROBE.COM"
 ERRCAP = BUILD / "ERRCAP.COM"
@@ -125,9 +126,9 @@ CASES["errcap_missing"].command = "C:\\NOPE.COM x"
 
 case("crit", "crit")
 # A critical error noted: the drive (- a device), the cause DOS gives, the sentence that ends the run.
-CRITICAL_ENDINGS = [("A", 2, "Drive A: is not ready."), ("D", 0, "Drive D: is write-protected."),
-                    ("-", 10, "A device cannot be read or written.")]
-for drive, cause, _ in CRITICAL_ENDINGS:
+CRITICAL_ERRORS = [("A", 2, "Drive A: is not ready."), ("D", 0, "Drive D: is write-protected."),
+                   ("-", 10, "A device failed: no disk, or a read or write fault.")]
+for drive, cause, _ in CRITICAL_ERRORS:
     case("critcall_%s%d" % (drive, cause), "critcall %s %d" % (drive, cause))
 case("break", "break", stdin=b"x")
 
@@ -370,7 +371,7 @@ class PlatformTest(unittest.TestCase):
             "switch /"))
 
     def test_a_call_a_critical_error_failed_ends_the_run_but_the_existence_test_goes_on(self):
-        for drive, cause, sentence in CRITICAL_ENDINGS:
+        for drive, cause, sentence in CRITICAL_ERRORS:
             with self.subTest(drive=drive, cause=cause):
                 r = self.results["critcall_%s%d" % (drive, cause)]
                 # the note goes with the existence test; the next note ends the run at the open
@@ -405,7 +406,7 @@ class PlatformTest(unittest.TestCase):
         self.assertEqual(self.run_ok("squeeze_enough").stdout, lines("child=7"))
         r = self.results["squeeze_short"]
         self.assertEqual((r.status, r.stdout), (0, lines("child=255")))
-        self.assertEqual(r.stderr, lines("Not enough memory to run this program"))
+        self.assertEqual(r.stderr, NO_START)
 
     def test_the_walks_search_finds_what_the_plain_reading_finds(self):
         got = [int(w) for w in self.run_ok("anchors").stdout.split()]

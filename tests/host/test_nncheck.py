@@ -12,6 +12,7 @@ import expected
 
 NNCHECK = os.path.join(BUILD, "nncheck_asan")
 DB = "C:\\WINDOWS\\NetNames.db"
+NO_TABLES = b"Not enough memory for nncheck's tables (29 KB).\r\n"
 
 
 def padded(head, tail):
@@ -594,6 +595,11 @@ class Errors(unittest.TestCase):
             ("two addresses", ["/A:00A0C9000001", "/A:00A0C9000002"], {}, 255, b"",
              b"Only one /A:address can be given.\r\n", one_line),
             ("/? prints the usage on standard output", ["/?"], {}, 0, self.usage(), b"", one_line),
+            # The host's far memory one byte short of the tables: the run says so before any answer.
+            ("too little memory for the tables", ["C:\\LAB\\NAMES.TXT"], {"ONBNAME_FAR_MEMORY": "29695"}, 255, b"",
+             NO_TABLES, one_line),
+            ("too little memory, asked for one PC", ["C:\\LAB\\NAMES.TXT", "/A:00A0C9000001"],
+             {"ONBNAME_FAR_MEMORY": "29695"}, 255, b"", NO_TABLES, one_line),
         ]
         for what, args, env, status, out, err, compare in cases:
             with self.subTest(what):

@@ -67,6 +67,13 @@ def cancelled(db):
     return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
 
 
+# ---- the DOS platform's own endings (the host has no such ending) --------
+
+NO_START = b"Not enough memory to run this program\r\n"
+LEFT_RESIDENT = b"A command left a program resident in the memory this program needs\r\n"
+FILE_LOST = b"This program's own file can no longer be read\r\n"
+
+
 # ---- a listed PC ----------------------------------------------------------
 
 def hardware_address(address):

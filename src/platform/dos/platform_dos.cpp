@@ -412,9 +412,12 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16
                  :
                  : "ecx", "esi", "edi", "memory");
     set_break_vector(own_break_handler);
-    // The child inherits the critical-error handler: what it noted was the child's.
+    // The child inherits the critical-error handler: what it noted was the
+    // child's. A critical error that failed EXEC ends the run only once the
+    // caller has taken its memory back (the block ends below the storage
+    // the ending wipes).
     if (!failed) dos_critical_cause = 0;
-    return failed ? checked(-int(ax)) : 0;
+    return failed ? -int(ax) : 0;
 }
 
 extern "C" {
@@ -454,7 +457,7 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     memmove(env, dos_env_table, env_bytes);
     const int result = dos_exec(program, tail, dos_segment_of(env), uint16_t((offset_of(env) + env_bytes + 15) >> 4));
     dos_take_back(env_bytes, path, dos_kept_paragraphs());
-    return result;
+    return checked(result);
 }
 
 namespace {
@@ -472,36 +475,37 @@ void bios_take_key() {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
 }
-
-bool scan_code_next;  // the last key was 0: DOS holds its scan code
 }  // namespace
 
 // A redirected standard input is read as a file: AH=07h would return 0Ah
-// forever past its end. The console is read with AH=07h (no echo, no ^C
-// check). A Ctrl-Break puts the word 0000 into the BIOS keyboard buffer,
-// which DOS's key call passes over (waiting on) or hands out as a 0 whose
-// scan code never comes; so the buffer is watched until a key is there, and
-// that word is taken as the break.
+// forever past its end. The console's keys are taken from the BIOS
+// (INT 16h), where no DOS looks for a Ctrl-C among them (a kernel's AH=07h
+// may: FreeDOS's calls the break handler for it). The buffer is watched,
+// idle, until a key is there: a Ctrl-Break puts the word 0000 into it, the
+// break; any other key with no character (0 beside its scan code) comes as
+// 0, then its scan code, as DOS hands extended keys over.
 int os_read_key() {
+    static int16_t scan_code = -1;  // the scan code still to hand over, or -1
     if (dos_break_seen) return OS_KEY_BREAK;
     if (!os_is_console(OS_STDIN)) {
         unsigned char c;
         if (os_read(OS_STDIN, &c, 1) == 1) return c;
         return dos_break_seen ? OS_KEY_BREAK : -1;
     }
-    if (!scan_code_next) {
-        uint16_t key;
-        while (!bios_next_key(key)) asm volatile("sti\n\thlt");
-        if (key == 0 && breaks_caught()) {
-            bios_take_key();
-            dos_break_seen = 1;
-            return OS_KEY_BREAK;
-        }
+    if (scan_code >= 0) {
+        const int code = scan_code;
+        scan_code = -1;
+        return code;
     }
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
-    scan_code_next = !scan_code_next && uint8_t(ax) == 0;
-    return uint8_t(ax);
+    uint16_t key;
+    while (!bios_next_key(key)) asm volatile("sti\n\thlt");
+    bios_take_key();
+    if (key == 0 && breaks_caught()) {
+        dos_break_seen = 1;
+        return OS_KEY_BREAK;
+    }
+    if (uint8_t(key) == 0) scan_code = int16_t(key >> 8);
+    return uint8_t(key);
 }
 
 namespace {

@@ -149,7 +149,7 @@ dos_drive_failed:
     .ascii  "is not ready.\r\n"
     .set    .Lnot_ready_len, . - .Lnot_ready_text
 .Lfault_text:
-    .ascii  "cannot be read or written.\r\n"
+    .ascii  "failed: no disk, or a read or write fault.\r\n"
     .set    .Lfault_len, . - .Lfault_text
 
 /* The code and .data lie packed behind the constant data, a word with
