@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""dos_pack.py: packs the code and .data of a linked DOS .COM program, which its start-up unpacks (start.S).
+"""dos_pack.py: packs the constant data, the code and .data of a linked DOS .COM program, which its start-up unpacks (start.S).
 
     dos_pack.py --symbols PROGRAM.ELF [--name NAME] FILE.COM
 
 FILE.COM is the flat image as linked (com.ld): the start-up code, the
 resident part and the constant data first, then the code and .data
 (__packed_load up to the end of the file) as they lie in memory from
-__unpacked_start. Those are replaced, in place, by a word with the count of
-their packed bytes and the packed bytes: a byte 00..7F is followed by that
+__unpacked_start. Each of the two is replaced, in place, by a word with the
+count of its packed bytes and the packed bytes, the constant data's count
+also written into dos_rodata_packed (start.S), where the take-back finds
+it after each command (take_back.S): a byte 00..7F is followed by that
 many literal bytes and one more; 80..BF stands for a copy of 2 + its low
 six bits bytes from a distance of 1 + the byte that follows (1..256); C0..FF
 for a copy of 3 + its low six bits bytes from the distance in the word that
@@ -18,11 +20,13 @@ constant data (OS_TRANSIENT_CODE) serves as a dictionary of the packed
 code's sequences. The packing is the shortest in that form, and of those
 the one with the fewest tokens.
 
-Start-up first moves the constant data up to __rodata_start, then the
-packed bytes up to end right below it, then unpacks them from
+Start-up first moves the packed code and .data up to end at
+__rodata_start, then the packed constant data up to end DOS_UNPACK_LEAD
+bytes past __rodata_end; then it unpacks the constant data in place from
+__rodata_start, as the take-back does too, and the code and .data from
 __unpacked_start upwards. The packing is refused (and the build fails)
-when a move would overwrite what it has not yet read: the constant data's
-move the packed bytes, their own move what lies below them, or the
+when a move would overwrite what it has not yet read (a move from the last
+byte down must go up, or stay, over nothing still to move), or an
 unpacking a packed byte not yet read.
 """
 import argparse
@@ -159,37 +163,54 @@ def main():
         image = f.read()
     base = 0x100
     load, start, end = sym["__packed_load"], sym["__unpacked_start"], sym["__unpacked_end"]
-    rodata_start, rodata_end = sym["__rodata_start"], sym["__rodata_end"]
-    if load - base + (end - start) != len(image):
-        sys.exit("dos_pack: %s: the file does not end with the code and .data as linked" % a.name)
+    rodata_load, rodata_start, rodata_end = sym["__rodata_load"], sym["__rodata_start"], sym["__rodata_end"]
+    lead, count_at = sym["DOS_UNPACK_LEAD"], sym["dos_rodata_packed"] - base
+    if load - base + (end - start) != len(image) or load != rodata_load + rodata_end - rodata_start:
+        sys.exit("dos_pack: %s: the file does not end with the constant data, the code and .data as linked" % a.name)
+    if not 0 <= count_at <= count_at + 2 <= rodata_load - base:
+        sys.exit("dos_pack: %s: dos_rodata_packed must lie before the constant data" % a.name)
+    rodata = image[rodata_load - base:load - base]
     data = image[load - base:]
-    # The constant data lies in place, above, all the while: far copies may take from it.
-    rodata_load = sym["__rodata_load"]
-    rodata = image[rodata_load - base:rodata_load - base + rodata_end - rodata_start]
+    packed_rodata = encode(pack(rodata))
+    # The constant data lies unpacked in place, above, all the while the
+    # code unpacks: far copies may take from it.
     packed = encode(pack(data, start, rodata, rodata_start))
-    if len(packed) > 0xFFFF:
-        sys.exit("dos_pack: %s: more than 64 KiB packed" % a.name)
-    placed = load + 2
-    # The constant data's move must leave the packed bytes whole, and their
-    # own move, from the end down, must go up (or stay).
-    if rodata_start < placed + len(packed) and rodata_end > placed:
-        sys.exit("dos_pack: %s: the constant data would move over the packed bytes" % a.name)
+    if max(len(packed), len(packed_rodata)) > 0xFFFF or rodata_end + lead > 0x10000:
+        sys.exit("dos_pack: %s: more than 64 KiB" % a.name)
+    # Start-up's order (start.S), on a model of memory. The file: the
+    # packed constant data, then the packed code and .data, each behind its
+    # count. The packed code and .data move up, from their last byte down,
+    # to end at the constant data's place, over neither themselves nor
+    # the packed constant data; those move up to end `lead` bytes past the
+    # constant data's end, above the packed code; then each is unpacked.
+    placed_rodata = rodata_load + 2
+    placed = placed_rodata + len(packed_rodata) + 2
     moved = rodata_start - len(packed)
+    moved_rodata = rodata_end + lead - len(packed_rodata)
     if moved < placed:
-        sys.exit("dos_pack: %s: the packed bytes would move down, over themselves" % a.name)
-    memory = bytearray(rodata_end)
+        sys.exit("dos_pack: %s: the packed code and .data would move down, over themselves or the constant data"
+                 % a.name)
+    if moved_rodata < rodata_start:
+        sys.exit("dos_pack: %s: the packed constant data would move over the packed code" % a.name)
+    memory = bytearray(rodata_end + lead)
     memory[moved:rodata_start] = packed
-    memory[rodata_start:rodata_end] = rodata
+    memory[moved_rodata:rodata_end + lead] = packed_rodata
     try:
+        if unpack(packed_rodata, memory, moved_rodata, rodata_start) != rodata_end or \
+                bytes(memory[rodata_start:rodata_end]) != rodata:
+            sys.exit("dos_pack: %s: unpacking does not give the constant data back" % a.name)
         reached = unpack(packed, memory, moved, start)
     except ValueError as e:
         sys.exit("dos_pack: %s: %s" % (a.name, e))
     if reached != end or bytes(memory[start:end]) != data:
         sys.exit("dos_pack: %s: unpacking does not give the code and .data back" % a.name)
+    head = bytearray(image[:rodata_load - base])
+    head[count_at:count_at + 2] = len(packed_rodata).to_bytes(2, "little")
     with open(a.com, "wb") as f:
-        f.write(image[:load - base] + len(packed).to_bytes(2, "little") + packed)
-    print("%s: %d bytes of code and .data packed into %d; %d bytes between them and the constant data's place" % (
-        a.name, len(data), len(packed), rodata_start - placed - len(packed)))
+        f.write(bytes(head) + len(packed_rodata).to_bytes(2, "little") + packed_rodata +
+                len(packed).to_bytes(2, "little") + packed)
+    print("%s: %d bytes of constant data packed into %d, %d of code and .data into %d; %d bytes to spare below"
+          " their place" % (a.name, len(rodata), len(packed_rodata), len(data), len(packed), moved - placed))
 
 
 if __name__ == "__main__":
