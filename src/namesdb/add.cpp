@@ -318,7 +318,7 @@ void read_update_settings() {
 }
 }  // namespace
 
-void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
+OS_TRANSIENT_STAGE void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
     stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     read_update_settings();
