@@ -6,23 +6,25 @@
 FILE.COM is the flat image as linked (com.ld): the start-up code, the
 resident part and the constant data first, then the code and .data
 (__packed_load up to the end of the file) as they lie in memory from
-__unpacked_start. Each of the two is replaced, in place, by a word with the
-count of its packed bytes and the packed bytes, the constant data's count
-also written into dos_rodata_packed (start.S), where the take-back finds
-it after each command (take_back.S): a byte 00..7F is followed by that
-many literal bytes and one more; 80..BF stands for a copy of 2 + its low
-six bits bytes from a distance of 1 + the byte that follows (1..256); C0..FF
-for a copy of 3 + its low six bits bytes from the distance in the word that
-follows. The unpacking subtracts a distance in 16 bits, so such a word may
-also reach up, past the segment's wrap, into the constant data, which lies
-in place above the unpacked bytes all the while: code that goes with the
+__unpacked_start. Both are replaced, in place, by the packed code and
+.data, then the packed constant data, each behind a word with the count of
+its packed bytes; the constant data's count and place in the file also go
+into dos_rodata_packed and dos_rodata_packed_at (start.S), where start-up
+and the take-back after each command (take_back.S) find them. In the
+packed bytes a byte 00..7F is followed by that many literal bytes and one
+more; 80..BF stands for a copy of 2 + its low six bits bytes from a
+distance of 1 + the byte that follows (1..256); C0..FF for a copy of 3 +
+its low six bits bytes from the distance in the word that follows. The
+unpacking subtracts a distance in 16 bits, so such a word may also reach
+up, past the segment's wrap, into the constant data, which lies in place
+above the code and .data while they unpack: code that goes with the
 constant data (OS_TRANSIENT_CODE) serves as a dictionary of the packed
 code's sequences. The packing is the shortest in that form, and of those
 the one with the fewest tokens.
 
-Start-up first moves the packed code and .data up to end at
-__rodata_start, then the packed constant data up to end DOS_UNPACK_LEAD
-bytes past __rodata_end; then it unpacks the constant data in place from
+Start-up first moves the packed constant data up to end DOS_UNPACK_LEAD
+bytes past __rodata_end, then the packed code and .data up to end at
+__rodata_start; then it unpacks the constant data in place from
 __rodata_start, as the take-back does too, and the code and .data from
 __unpacked_start upwards. The packing is refused (and the build fails)
 when a move would overwrite what it has not yet read (a move from the last
@@ -164,11 +166,11 @@ def main():
     base = 0x100
     load, start, end = sym["__packed_load"], sym["__unpacked_start"], sym["__unpacked_end"]
     rodata_load, rodata_start, rodata_end = sym["__rodata_load"], sym["__rodata_start"], sym["__rodata_end"]
-    lead, count_at = sym["DOS_UNPACK_LEAD"], sym["dos_rodata_packed"] - base
+    lead, count_at, place_at = sym["DOS_UNPACK_LEAD"], sym["dos_rodata_packed"] - base, sym["dos_rodata_packed_at"] - base
     if load - base + (end - start) != len(image) or load != rodata_load + rodata_end - rodata_start:
         sys.exit("dos_pack: %s: the file does not end with the constant data, the code and .data as linked" % a.name)
-    if not 0 <= count_at <= count_at + 2 <= rodata_load - base:
-        sys.exit("dos_pack: %s: dos_rodata_packed must lie before the constant data" % a.name)
+    if not all(0 <= at <= at + 2 <= rodata_load - base for at in (count_at, place_at)):
+        sys.exit("dos_pack: %s: dos_rodata_packed and dos_rodata_packed_at must lie before the constant data" % a.name)
     rodata = image[rodata_load - base:load - base]
     data = image[load - base:]
     packed_rodata = encode(pack(rodata))
@@ -177,21 +179,21 @@ def main():
     packed = encode(pack(data, start, rodata, rodata_start))
     if max(len(packed), len(packed_rodata)) > 0xFFFF or rodata_end + lead > 0x10000:
         sys.exit("dos_pack: %s: more than 64 KiB" % a.name)
-    # Start-up's order (start.S), on a model of memory. The file: the
-    # packed constant data, then the packed code and .data, each behind its
-    # count. The packed code and .data move up, from their last byte down,
-    # to end at the constant data's place, over neither themselves nor
-    # the packed constant data; those move up to end `lead` bytes past the
-    # constant data's end, above the packed code; then each is unpacked.
-    placed_rodata = rodata_load + 2
-    placed = placed_rodata + len(packed_rodata) + 2
+    # Start-up's order (start.S), on a model of memory. The file, from the
+    # constant data's place in it: the packed code and .data, then the
+    # packed constant data, each behind its count. The packed constant data
+    # moves up, from its last byte down, to end `lead` bytes past the
+    # constant data's end; the packed code and .data likewise to end at the
+    # constant data's place, below it; then each is unpacked.
+    placed = rodata_load + 2
+    placed_rodata = placed + len(packed) + 2
     moved = rodata_start - len(packed)
     moved_rodata = rodata_end + lead - len(packed_rodata)
-    if moved < placed:
-        sys.exit("dos_pack: %s: the packed code and .data would move down, over themselves or the constant data"
-                 % a.name)
-    if moved_rodata < rodata_start:
-        sys.exit("dos_pack: %s: the packed constant data would move over the packed code" % a.name)
+    if moved_rodata < placed_rodata:
+        sys.exit("dos_pack: %s: the packed constant data would move down, over itself" % a.name)
+    if moved < placed or rodata_start > moved_rodata:
+        sys.exit("dos_pack: %s: the packed code and .data would move down, over themselves or the packed constant"
+                 " data" % a.name)
     memory = bytearray(rodata_end + lead)
     memory[moved:rodata_start] = packed
     memory[moved_rodata:rodata_end + lead] = packed_rodata
@@ -206,11 +208,12 @@ def main():
         sys.exit("dos_pack: %s: unpacking does not give the code and .data back" % a.name)
     head = bytearray(image[:rodata_load - base])
     head[count_at:count_at + 2] = len(packed_rodata).to_bytes(2, "little")
+    head[place_at:place_at + 2] = (placed_rodata - base).to_bytes(2, "little")
     with open(a.com, "wb") as f:
-        f.write(bytes(head) + len(packed_rodata).to_bytes(2, "little") + packed_rodata +
-                len(packed).to_bytes(2, "little") + packed)
-    print("%s: %d bytes of constant data packed into %d, %d of code and .data into %d; %d bytes to spare below"
-          " their place" % (a.name, len(rodata), len(packed_rodata), len(data), len(packed), moved - placed))
+        f.write(bytes(head) + len(packed).to_bytes(2, "little") + packed +
+                len(packed_rodata).to_bytes(2, "little") + packed_rodata)
+    print("%s: %d bytes of constant data packed into %d, %d of code and .data into %d" % (
+        a.name, len(rodata), len(packed_rodata), len(data), len(packed)))
 
 
 if __name__ == "__main__":

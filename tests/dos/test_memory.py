@@ -75,14 +75,17 @@ SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
 def changed_copy(overrun=False):
     """ONBNAME.COM as a new release of the same size might be: one name in its constant data changed.
 
-    The file holds the constant data packed, behind a word with the count
-    of its packed bytes, where it is read again after a command; the name
-    is one of the packing's literal bytes there. With overrun, the packed
-    bytes are all FFh instead: each a copy of 66 bytes per 3 read, which
-    would write far past the constant data's end if nothing stopped it."""
+    The file holds, behind the resident part, the packed code and .data,
+    then the packed constant data, where it is read again after a command,
+    each behind a word with the count of its packed bytes; the name is one
+    of the packing's literal bytes there. With overrun, the packed
+    constant data is all FFh instead: each a copy of 66 bytes per 3 read,
+    which would write far past the constant data's end if nothing stopped
+    it."""
     image = bytearray((BUILD / "ONBNAME.COM").read_bytes())
     linked = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
     load = int(re.search(r"(0x[0-9a-f]+)\s+__rodata_load = ", linked).group(1), 16) - 0x100
+    load += 2 + int.from_bytes(image[load:load + 2], "little")  # past the packed code and .data
     size = int.from_bytes(image[load:load + 2], "little")
     if overrun:
         image[load + 2:load + 2 + size] = b"\xff" * size

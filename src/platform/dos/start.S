@@ -17,40 +17,41 @@ _start:
     cmpw    $__image_paragraphs + 5, %ax
     jb      .Lno_room
 
-    /* The file holds, right behind the resident part, the constant data
-       packed, then the code and .data packed, each with a word of its
-       count first (cmake/dos_pack.py, which also writes the first count
-       into dos_rodata_packed). Still on DOS's stack, which lies above
-       them all: the packed code and .data up to end right below the
-       constant data's place, then the packed constant data up to end
-       DOS_UNPACK_LEAD bytes past the constant data's end, each from its
-       last byte down, as they may overlap where they were; then the
-       constant data unpacked in place, then the code and .data, which may
-       copy from it. The packer proves that no move and no unpacking
-       writes a byte before it is read. */
-    movw    dos_rodata_packed, %ax
-    movw    $__rodata_load + 2, %si
-    addw    %ax, %si                    /* the code's count */
-    lodsw
-    movw    %ax, %cx
-    addw    %ax, %si
-    decw    %si
-    movw    $__rodata_start - 1, %di
-    std
-    rep movsb
-    leaw    1(%di), %bp                 /* the packed code and .data */
+    /* The file holds, right behind the resident part, the code and .data
+       packed, then the constant data packed, each with a word of its
+       count first (cmake/dos_pack.py, which also writes the constant
+       data's count and place in the file into dos_rodata_packed and
+       dos_rodata_packed_at). Still on DOS's stack, which lies above them
+       all: the packed constant data up to end DOS_UNPACK_LEAD bytes past
+       the constant data's end, then the packed code and .data up to end
+       right below the constant data's place, each from its last byte
+       down, as each may overlap where it was; then the constant data
+       unpacked in place, then the code and .data, which may copy from it.
+       The packer proves that no move and no unpacking writes a byte
+       before it is read. */
     movw    dos_rodata_packed, %cx
-    movw    $__rodata_load + 1, %si
+    movw    dos_rodata_packed_at, %si
+    addw    $0x100 - 1, %si             /* the file starts at 0x100 */
     addw    %cx, %si
     movw    $__rodata_packed_end - 1, %di
+    std
+    rep movsb
+    leaw    1(%di), %bp                 /* the packed constant data */
+    movw    $__resident_end, %si        /* the code's count */
+    movw    (%si), %cx
+    addw    %cx, %si
+    incw    %si                         /* its last byte */
+    movw    $__rodata_start - 1, %di
     rep movsb
     cld
-    leaw    1(%di), %si
+    incw    %di
+    pushw   %di                         /* the packed code and .data */
+    movw    %bp, %si
     movw    $__rodata_packed_end, %bx
     movw    $__rodata_start, %di
     movw    $__rodata_end, %dx
     callw   dos_unpack
-    movw    %bp, %si
+    popw    %si
     movw    $__rodata_start, %bx
     movw    $__unpacked_start, %di
     movw    $__unpacked_end, %dx
@@ -87,10 +88,13 @@ _start:
     .globl  dos_rodata_sum
 dos_rodata_sum:
     .word   0
-/* The count of the packed constant data's bytes in the file, written there
-   by cmake/dos_pack.py likewise. */
+/* The count of the packed constant data's bytes and where they begin in
+   the file, written there by cmake/dos_pack.py likewise. */
     .globl  dos_rodata_packed
 dos_rodata_packed:
+    .word   0
+    .globl  dos_rodata_packed_at
+dos_rodata_packed_at:
     .word   0
 
 /* Where the program ends when it cannot take back what it gave a command:

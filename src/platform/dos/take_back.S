@@ -39,7 +39,7 @@ dos_take_back:
     movw    %ax, %bx
     movw    $0x4200, %ax
     xorw    %cx, %cx
-    movw    $__rodata_load + 2 - 0x100, %dx /* the packed bytes past their count; the file starts at 0x100 */
+    movw    dos_rodata_packed_at, %dx       /* the packed bytes, past their count */
     int     $0x21
     jc      dos_file_lost
     /* The packed bytes to end DOS_UNPACK_LEAD bytes past the constant
