@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -62,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = fuzz_file(db, db_size);
     const int status = nncheck_database(path, prefix);
     FUZZ_CHECK(status == 0 || status == 1);
+    // A UTF-16 file is told as that alone, and no copy is made of it.
+    const int handle = os_open_read(path);
+    const int utf16 = namesfile_is_utf16(handle);
+    os_close(handle);
+    if (utf16) {
+        FUZZ_CHECK(status == 1);
+        return 0;
+    }
 
     static const std::string copy = std::string(path) + ".copy";
     unlink(copy.c_str());

@@ -68,20 +68,21 @@ int program_main(int argc, char** argv) {
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
-    const char* no_address_advice = get_hardware_address(hardware_address);
+    const char* no_address_advice = get_hardware_address(hardware_address, dry_run);
     const unsigned line =
         find_computer_name(database_path, computer_name, hardware_address, dry_run, no_address_advice);
     text_copy(looked_up, computer_name);
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
-    if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
+    const bool by_address = hwchn && text_equal(hwchn, "1");
+    if (by_address) text_copy(computer_name, hardware_address);
     check_values_to_apply(computer_name);
     if (dry_run) {
         if (line)
             stream_printf(stream_out, "%s (line %u)", looked_up, line);
         else
             stream_printf(stream_out, "CHN=%s", looked_up);
-        stream_printf(stream_out, ": this PC is named %s\n", computer_name);
+        stream_printf(stream_out, "%s: this PC is named %s\n", by_address ? ", HWCHN=1" : "", computer_name);
         program_exit(0);
     }
     apply_computer_name(computer_name, hardware_address, temp_dir);  // the last act: it ends the run

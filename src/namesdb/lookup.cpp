@@ -11,25 +11,32 @@ OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
-// characters, and two PCs may end up with one name.
-void warn_about_name(const ComputerName& name) {
+// characters, and two PCs may end up with one name. A dry run tells it
+// with its answer, on standard output.
+void warn_about_name(const ComputerName& name, bool dry_run) {
     if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
     text_copy_n(kept, name, 15);
-    stderr_printf("Warning: %s: %s, Windows keeps %s.\n", name, namesfile_name_too_long, kept);
+    stream_printf(dry_run ? stream_out : stream_err, "Warning: %s: %s, Windows keeps %s.\n", name,
+                  namesfile_name_too_long, kept);
 }
 
 // A name with a character Windows refuses in a computer name, a blank or a
-// control character (a NUL byte among them) is not applied: the line that
-// gives it is told. Returns that line when a dry run asks for it, else 0.
+// control character (a NUL byte among them) is not applied, nor a line
+// that a NUL byte or a byte order mark begins: the line is told. Returns
+// that line when a dry run asks for it, else 0.
 unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
                          bool dry_run) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
-    const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
-    if (!nul && !fault && !dry_run) return 0;
+    const char* fault = found.status == LOOKUP_FOUND ? namesfile_name_chars_fault(name) : nullptr;
+    if (found.status == LOOKUP_FOUND && !fault && !dry_run) return 0;
     const unsigned line = namesfile_entry_line(db, found);
     if (!line) {
         fail_and_exit("Error while reading %s\n", path);
+    }
+    if (found.status >= LOOKUP_LINE_STARTS_NUL) {
+        fail_and_exit("Line %u of %s begins with %s, which hides the name of this PC: nothing is changed.\n", line,
+                      path, found.status == LOOKUP_LINE_STARTS_NUL ? "a NUL byte" : "a byte order mark");
     }
     if (nul) {
         fail_and_exit("The name in line %u of %s holds a NUL byte after %s: %s. Nothing is changed.\n", line, path,
@@ -41,24 +48,46 @@ unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerNa
     }
     return line;
 }
-}  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run,
-                            const char* no_address_advice) {
-    optional_env("CHN", name);
-    if (name[0]) return 0;
-    // An empty address occurs in every line: it would take another PC's name.
-    if (!address[0]) {
-        fail_and_exit("No hardware address was found for this PC: %s.\n",
-                      no_address_advice ? no_address_advice : "set HWA to its hardware address");
-    }
-    namesfile_address_key(address, wanted);  // the address is one: the boot takes no other
-
+// A file the lookup cannot read as text is refused at its open.
+Stream* open_database(const char* path) {
     stream_close_files();
     Stream* db = stream_open_read(path);
     if (!db) {
         fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
+    const int utf16 = namesfile_is_utf16(stream_handle(db));
+    if (utf16 < 0) {
+        fail_and_exit("Error while reading %s\n", path);
+    }
+    if (utf16) {
+        fail_and_exit("%s is saved as UTF-16 (Unicode): save it as plain text.\n", path);
+    }
+    return db;
+}
+
+}  // namespace
+
+unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run,
+                            const char* no_address_advice) {
+    optional_env("CHN", name);
+    const bool have_address = address[0] && namesfile_address_key(address, wanted);
+    // A dry run that CHN decides tells what the database says all the same.
+    const bool by_chn = name[0];
+    if (by_chn) {
+        // A name from CHN is held to the rule a name from the database is.
+        if (const char* fault = namesfile_name_chars_fault(name)) {
+            fail_and_exit("CHN=%s cannot be used: %s. Nothing is changed.\n", name, fault);
+        }
+        if (!dry_run || !have_address) return 0;
+    }
+    // An empty address occurs in every line: it would take another PC's name.
+    if (!have_address) {
+        fail_and_exit("No hardware address was found for this PC: %s.\n",
+                      no_address_advice ? no_address_advice : "set HWA to its hardware address");
+    }
+
+    Stream* db = open_database(path);
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
     const LookupResult found = namesfile_lookup(db, wanted, name);
     if (found.status == LOOKUP_NAME_TOO_LONG) {
@@ -68,6 +97,14 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
     // A database not read to its end must not send a listed PC to be added again.
     if (found.status == LOOKUP_READ_FAILED) {
         fail_and_exit("Error while reading %s\n", path);
+    }
+    if (by_chn) {
+        if (found.status == LOOKUP_FOUND)
+            stream_printf(stream_out, "ComputerName is %s\n", name);
+        else
+            stream_print(stream_out, "The database gives this PC no name.\n");
+        optional_env("CHN", name);
+        return 0;
     }
     if (found.status == LOOKUP_NOT_LISTED) {
         if (dry_run) tell_update_process(path);
@@ -79,6 +116,6 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
     }
     const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
     stream_printf(stream_out, "ComputerName is %s\n", name);
-    warn_about_name(name);
+    warn_about_name(name, dry_run);
     return line;
 }

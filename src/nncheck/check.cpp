@@ -42,10 +42,15 @@ const char* numbering_prefix;  // upper case; empty: judge comments by the words
 Pass pass;
 bool each_note;      // every note one by one
 unsigned only_line;  // 0, or the one line whose findings are printed
+const EntryKey* bearing_key;  // with only_line: the address whose other lines are shown too
+unsigned bearing_line;        // the line being read, when it holds that address
 unsigned mistakes;
+unsigned shown_mistakes;
+bool seen_entry;     // a line before this one was an entry
 unsigned entries;
 NoteTally notes[NOTE_KINDS];
 bool has_mark;       // the file begins with a byte order mark
+bool is_utf16;       // the file is UTF-16 text: nothing else is checked
 UsedNumbers& marked = nncheck_numbers;  // one comment's or name's numbers; the summary's scan comes after
 
 // Names of the prefix with three digits or more: the numbers they make the
@@ -109,10 +114,11 @@ NncheckNotation notation(const NncheckEntry& e) {
 // does not show (the other kind, another line than the one asked for, a
 // note summed up) is counted and muted, text and all, up to the next.
 void finding(unsigned line, Kind kind) {
-    bool shown = !only_line || line == only_line;
+    bool shown = !only_line || line == only_line || line == bearing_line;
     if (kind == MISTAKE) {
         shown = shown && pass == PASS_MISTAKES;
         if (pass == PASS_MISTAKES) ++mistakes;
+        shown_mistakes += shown;
     } else {
         NoteTally& tally = notes[kind];
         if (pass == PASS_MISTAKES && tally.count++ < FIRST_LINES) tally.first[tally.count - 1] = uint16_t(line);
@@ -326,6 +332,16 @@ void check_written(const Piece& p, const NncheckEntry& e, const char* text, unsi
 void check_address_text(const Piece& p, const NncheckEntry& e) {
     if (!e.address_length) {
         entry_finding(p, e, entry_end(e));
+        // A spreadsheet's line saved as text: the name and the address
+        // joined by the list separator.
+        for (const char* c = e.name; c < e.name + e.name_length; ++c) {
+            AddressDigits digits;
+            if ((*c == ',' || *c == ';') && namesfile_address_at(c + 1, unsigned(e.name + e.name_length - c - 1), digits)) {
+                nncheck_printf("a %s joins the name and the address: put a tab there\n",
+                               *c == ',' ? "comma" : "semicolon");
+                return;
+            }
+        }
         nncheck_printf("no hardware address follows the name\n");
     } else if (e.spaced) {
         entry_finding(p, e, entry_end(e));
@@ -550,6 +566,36 @@ void report_long_line(unsigned line, unsigned pieces) {
                    "each taken as a line of its own\n", pieces);
 }
 
+// What the lookup cannot read as an entry at a line's start: a NUL byte
+// before the name (a file partly overwritten with NULs), a byte order mark
+// (two files joined), and a spreadsheet's header line (the first line of
+// data, no address in it, fields joined by commas, semicolons or tabs).
+// True when the line is told as that, and is no entry to check.
+bool check_line_start(const Piece& p) {
+    const char* start = text_skip_space(line_buffer);
+    const char* end = line_buffer + p.length;
+    const bool first_entry = !seen_entry;
+    if (start == end || p.offset) return false;
+    seen_entry = true;
+    const bool nul = !*start;
+    if (nul || (end - start >= 3 && text_find(start, 3, "\xEF\xBB\xBF", 3))) {
+        finding(p.line, MISTAKE);
+        nncheck_printf("the line begins with %s: onbname refuses it\n",
+                       nul ? "a NUL byte" : "a byte order mark");
+        return nul;
+    }
+    bool joined = false;
+    for (const char* c = start; first_entry && c < end; ++c) {
+        AddressDigits digits;
+        if (namesfile_address_at(c, unsigned(end - c), digits)) return false;
+        joined = joined || *c == ',' || *c == ';' || *c == '\t';
+    }
+    if (!joined) return false;
+    finding(p.line, MISTAKE);
+    nncheck_printf("a spreadsheet's header line: delete it\n");
+    return true;
+}
+
 // Where the data of the file ends, read raw before the text passes, and
 // whether a byte order mark starts it; an error is told on standard error
 // and gives false. Out of line, so its frame is not added to the reports'
@@ -561,6 +607,11 @@ __attribute__((noinline)) bool read_data_end(const char* path, NamesfileDataEnd&
         return false;
     }
     nncheck_refuse_device(handle, path);
+    is_utf16 = nncheck_tell_utf16(handle, path);
+    if (is_utf16) {
+        os_close(handle);
+        return false;
+    }
     has_mark = nncheck_skip_byte_order_mark(handle);
     end = namesfile_data_end(handle);
     os_close(handle);
@@ -599,9 +650,11 @@ Reader report(const NamesfileDataEnd& end) {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesfile_is_comment(line_buffer)) {
+        const bool comment = namesfile_is_comment(line_buffer);
+        bearing_line = bearing_key && !comment && namesfile_find_address(line_buffer, p.length, *bearing_key) ? p.line : 0;
+        if (comment) {
             check_comment(p);
-        } else {
+        } else if (!check_line_start(p)) {
             nncheck_entry(line_buffer, p.length, entry);
             if (entry.name_length) {
                 entries += pass == PASS_MISTAKES;
@@ -611,6 +664,8 @@ Reader report(const NamesfileDataEnd& end) {
         }
         if (p.ends_line && p.pieces > 1) report_long_line(p.line, p.pieces);
     }
+    bearing_line = 0;
+    seen_entry = false;
     if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
     report_numbered_names();
     check_data_end(r, end);
@@ -667,7 +722,8 @@ bool notes_to_list() {
 bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
     numbering_prefix = prefix;
-    mistakes = entries = odd_names = 0;
+    mistakes = shown_mistakes = entries = odd_names = 0;
+    seen_entry = false;
     for (NoteTally& tally : notes) tally.count = 0;
     nncheck_wrap_reset();
     if (!read_data_end(path, data_end)) return false;
@@ -703,17 +759,20 @@ int write_copy(const char* path, const char* out, int status) {
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;
     only_line = 0;
+    bearing_key = nullptr;
     unsigned lines;
-    if (!run_passes(path, prefix, &lines)) return 255;
+    if (!run_passes(path, prefix, &lines)) return is_utf16 ? 1 : 255;
     sum_up_notes();
     print_summary(path, prefix, lines);
     const int status = mistakes ? 1 : 0;
     return options.copy_to ? write_copy(path, options.copy_to, status) : status;
 }
 
-void nncheck_entry_findings(const char* path, const char* prefix, unsigned line) {
+unsigned nncheck_entry_findings(const char* path, const char* prefix, unsigned line, const EntryKey* key) {
     each_note = false;
     only_line = line;
+    bearing_key = key;
     unsigned lines;
     if (!run_passes(path, prefix, &lines)) program_exit(255);
+    return shown_mistakes;
 }

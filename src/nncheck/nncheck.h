@@ -132,6 +132,9 @@ struct Stream;
 // ends the run with status 255.
 Stream* nncheck_open(const char* path);
 [[noreturn]] void nncheck_unreadable(const char* path);
+// Whether the file at the handle (at its start) is UTF-16 text, which the
+// lookup cannot read; when it is, says so on standard output.
+bool nncheck_tell_utf16(int handle, const char* path);
 // Ends the run with status 255 when the handle opened on path is a device
 // (NUL, CON and the like, whatever folder or extension): reading one would
 // never end, or find nothing.
@@ -155,19 +158,22 @@ struct NncheckOptions {
 // each), then a summary. prefix (upper case, may be empty) is the
 // numbering prefix: comments and numbered names are judged for it, and the
 // summary tells the next number. Returns the exit status: 0 no mistake
-// (notes alone included), 1 mistakes, 255 an error (told on standard
-// error).
+// (notes alone included), 1 mistakes (a UTF-16 file among them: that
+// alone is told), 255 an error (told on standard error).
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
 
-// The findings of the one entry of this line, each printed in full:
-// mistakes, then notes.
-void nncheck_entry_findings(const char* path, const char* prefix, unsigned line);
+// The findings of the one entry of this line, and of every other line the
+// lookup would find the key in, each printed in full: mistakes, then
+// notes. Returns the mistakes printed.
+unsigned nncheck_entry_findings(const char* path, const char* prefix, unsigned line, const EntryKey* key);
 
 // What the PC with this address (a valid notation) gets from the database
-// at path, read as the boot reads it: "LAB07 (line 12)" and the findings
-// of that entry, or "not listed" and, with a prefix, the name the automatic
-// numbering would give it now. Returns 0 when listed, 1 when not, 255 on an
-// error.
+// at path, read as the boot reads it: "LAB07 (line 12)", or the sentence
+// the boot refuses the line with, and the findings of that entry and of
+// every other line that holds the address; or "not listed" and, with a
+// prefix, the name the automatic numbering would give it now. Returns 0
+// when the PC gets its name and no mistake bears on it, 1 otherwise, 255
+// on an error.
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix);
 
 // The boot's numbering scan over the database at path: how many of 1..511

@@ -26,6 +26,13 @@ bool nncheck_skip_byte_order_mark(int handle) {
     return false;
 }
 
+bool nncheck_tell_utf16(int handle, const char* path) {
+    // A read that fails here fails again for the reading that follows.
+    if (namesfile_is_utf16(handle) <= 0) return false;
+    nncheck_printf("%s is saved as UTF-16 (Unicode): save it as plain text.\n", path);
+    return true;
+}
+
 Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
@@ -33,6 +40,7 @@ Stream* nncheck_open(const char* path) {
         program_exit(255);
     }
     nncheck_refuse_device(stream_handle(db), path);
+    if (nncheck_tell_utf16(stream_handle(db), path)) program_exit(1);
     // The mark is no part of the first line, as the boot reads the file.
     if (nncheck_skip_byte_order_mark(stream_handle(db))) stream_seek(db, 3);
     return db;
@@ -72,25 +80,20 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     const bool has_line = found.status != LOOKUP_NOT_LISTED && found.status != LOOKUP_READ_FAILED;
     const unsigned line = has_line ? namesfile_entry_line(db, found) : 0;
     stream_close(db);
-    switch (found.status) {
-    case LOOKUP_READ_FAILED:
-        nncheck_unreadable(path);
-    case LOOKUP_NAME_TOO_LONG:
-        nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
-                       line);
-        break;
-    case LOOKUP_NAME_HOLDS_NUL:  // the findings tell what the boot makes of the name
-    case LOOKUP_FOUND:
+    // The boot's own answer: the name it gives, or that it refuses the
+    // line (the findings under it tell why).
+    const bool named = found.status == LOOKUP_FOUND && !namesfile_name_chars_fault(name);
+    if (found.status == LOOKUP_READ_FAILED) nncheck_unreadable(path);
+    if (named)
         nncheck_printf("%s (line\t%u)\n", name, line);
-        break;
-    case LOOKUP_NOT_LISTED:
-        break;
-    }
+    else if (has_line)
+        nncheck_printf("onbname refuses line\t%u for this PC\n", line);
     if (has_line) {
-        // Under the answer, what is wrong with that entry: the name the boot
-        // refuses or warns about among it.
-        if (line) nncheck_entry_findings(path, prefix, line);
-        return 0;
+        // Under the answer, what is wrong with that entry and with every
+        // other line that holds the address: any mistake among them, or a
+        // name the boot refuses, and the PC does not get what was meant.
+        const unsigned mistakes = line ? nncheck_entry_findings(path, prefix, line, &key) : 0;
+        return named && !mistakes ? 0 : 1;
     }
     if (!prefix[0]) {
         nncheck_printf("not listed\n");

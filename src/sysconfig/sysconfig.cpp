@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "console/console.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -87,6 +88,38 @@ void write_registry_script(const char* path, const Escaped& name) {
     }
 }
 
+// Whether the interpreter would find the Registry Editor, as it looks for a
+// command: in the current folder, then in each folder of PATH, REGEDIT.COM
+// before REGEDIT.EXE. One it cannot find says only "Bad command or file
+// name" (or nothing), and gives back no status to tell that by. The line
+// buffer holds each try: the last act's texts are formed after this.
+bool regedit_found() {
+    const char* next = os_getenv("PATH");
+    const char* folder = "";  // the current folder
+    for (;;) {
+        unsigned n = 0;
+        while (folder[n] && folder[n] != ';') ++n;
+        if (n + sizeof "\\REGEDIT.COM" <= OS_PATH_MAX) {
+            text_copy_raw(line_buffer, OS_PATH_MAX, folder, n);
+            char* name = line_buffer + n;
+            if (n && name[-1] != '\\' && name[-1] != ':') *name++ = '\\';
+            text_copy_raw(name, sizeof "REGEDIT.COM", "REGEDIT.COM", 11);
+            for (const char* ext = "COMEXE"; *ext; ext += 3) {
+                text_copy_raw(name + 8, 4, ext, 3);
+                const int attributes = os_get_attributes(line_buffer);
+                if (attributes >= 0 && !(attributes & 0x10)) return true;
+            }
+        }
+        if (folder[n]) {
+            folder += n + 1;
+        } else if (next) {
+            folder = next;
+            next = nullptr;
+        } else {
+            return false;
+        }
+    }
+}
 }  // namespace
 
 bool form_output_path(char (&path)[OS_PATH_MAX], const TempDir& temp, const char* file) {
@@ -109,6 +142,10 @@ void check_values_to_apply(const ComputerName& name) {
 }
 
 void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
+    if (!regedit_found()) {
+        fail_and_exit("Neither REGEDIT.COM nor REGEDIT.EXE is in the current folder or on the PATH: the computer "
+                      "name was not changed.\n");
+    }
     LastActTexts& t = *reinterpret_cast<LastActTexts*>(line_buffer);
     form_output_path(t.script, temp, "onbname.reg");
     escape(t.name, name, '\\');

@@ -137,7 +137,8 @@ class NncheckInDosBox(unittest.TestCase):
             ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
             ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
             # The byte order mark, a line read in pieces, a Ctrl-Z and many blocks, as the boot reads them.
-            ("in pieces", 0, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
+            # A mistake bears on the answer: status 1.
+            ("in pieces", 1, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
              b""),
             ("behind pieces", 0, listed("PC09", 12) + "\r\n", b""),
             ("behind Ctrl-Z", 1, not_listed("LAB01") + "\r\n", b""),

@@ -87,7 +87,7 @@ CASES = [
                         (4, name_refused(fields("PC>4", "00A0C9000004"), NAME_CHARACTER)),
                         (6, name_over_31(fields("P" * 32, "00A0C9000006"))),
                         (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
-                        (7, no_address("LAB07,00A0C9000007")),
+                        (7, expected.comma_joins("LAB07,00A0C9000007")),
                         (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
     ("addresses that are none, each slip told apart, and entries without one",
      b"PC01 00A0C900003\r\nPC02 00A0C90000G4\r\nPC03 00A0CO1963C5\r\nPC04 00-A0-C9-I9-63-C5\r\n"
@@ -262,9 +262,10 @@ QUERIES = [
     ("a PC commented out: its old number is free again", "00A0C9000004", "lab", not_listed("LAB04"), 1, "LAB04"),
     ("a PC commented out after a blank: its number stays taken", "00A0C9000003", "lab", not_listed("LAB04"), 1,
      "LAB04"),
+    # A mistake bears on the answer: status 1, though the boot applies the name.
     ("a name the boot applies with a warning", "00A0C9000016", None,
      listed("ABCDEFGHIJKLMNOP", 7) + "\r\n" + finding(DB, 7, name_warned(fields("ABCDEFGHIJKLMNOP", "00A0C9000016"),
-                                                                         "ABCDEFGHIJKLMNO")), 0, None),
+                                                                         "ABCDEFGHIJKLMNO")), 1, None),
     ("a numbered name the boot refuses", "00A0C9000099", "abcdefghijklmn",
      not_listed("ABCDEFGHIJKLMN01", NAME_TOO_LONG.decode()), 1, None),
 ]
@@ -513,24 +514,27 @@ class ALab(unittest.TestCase):
     def test_a_pc_s_answer_comes_with_the_findings_of_its_entry(self):
         data, found, notes, lines = lab()
         self.s.write(LAB, data)
-        by_line = {}
-        for line, text in found + notes:
-            by_line.setdefault(line, []).append(text)
 
         def line_of(name):
             return next(i + 1 for i, text in enumerate(data.decode("latin-1").split("\r\n")) if text.startswith(name))
-        for what, asked, name in [
-            ("a dock's address: its entry, with its note", "00a0c9dc0025", "LAB25"),
-            ("a clash", address(42), "LABORATORY-ROOM-42"),
-            ("a name given twice", address(37), "LAB36    "),
-            ("an address inside an earlier line's remark: that line's PC", address(50), "LAB49"),
-            ("an entry without a finding", address(6), "LAB06"),
+        # (what, address asked, the name of the line that answers, the names of the other lines that hold it)
+        for what, asked, name, others in [
+            ("a dock's address: its entry, with its note", "00a0c9dc0025", "LAB25", []),
+            ("a clash", address(42), "LABORATORY-ROOM-42", []),
+            ("a name given twice", address(37), "LAB36    ", []),
+            # The line meant for the PC never counts: its finding comes with the answer, and the status is 1.
+            ("an address inside an earlier line's remark: that line's PC", address(50), "LAB49", ["LAB50"]),
+            ("an entry without a finding", address(6), "LAB06", []),
         ]:
             with self.subTest(what):
                 line = line_of(name)
+                shown = [line] + [line_of(other) for other in others]
                 r = self.check(LAB, "/A:" + asked)
-                want = [listed(name.rstrip(" "), line)] + [finding(LAB, line, text) for text in by_line.get(line, [])]
-                self.assertEqual((r.status, r.stdout.decode("latin-1")), (0, "\r\n".join(want + [""])), r)
+                mistakes = [finding(LAB, n, text) for n, text in found if n in shown]
+                want = ([listed(name.rstrip(" "), line)] + mistakes
+                        + [finding(LAB, n, text) for n, text in notes if n in shown])
+                self.assertEqual((r.status, r.stdout.decode("latin-1")),
+                                 (1 if mistakes else 0, "\r\n".join(want + [""])), r)
 
 
 class Errors(unittest.TestCase):

@@ -18,7 +18,7 @@ from scenario import Scenario
 
 KEYS = (r"HKLM\System\CurrentControlSet\Services\VxD\VNETSUP",
         r"HKLM\System\CurrentControlSet\Control\ComputerName\ComputerName")
-NAMES = ["PC01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'PC"7\\A']
+NAMES = ["PC01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "PC%7'A"]
 VALUE = re.compile(r"^\s*ComputerName\s+REG_SZ {4}(.*?)\r?$", re.MULTILINE)
 
 
