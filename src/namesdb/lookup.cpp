@@ -11,8 +11,9 @@ OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
-// characters, and two PCs may end up with one name. A dry run tells it
-// with its answer, on standard output.
+// characters, and two PCs may end up with one name. (With CHNSTRICT=1 such
+// a name never gets here: it is refused.) A dry run tells it with its
+// answer, on standard output.
 void warn_about_name(const ComputerName& name, bool dry_run) {
     if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
@@ -21,14 +22,23 @@ void warn_about_name(const ComputerName& name, bool dry_run) {
                   namesfile_name_too_long, kept);
 }
 
+// The rule a name is held to, from the database or from CHN: no character
+// Windows refuses in a computer name, and with CHNSTRICT=1 no more than it
+// keeps.
+const char* name_rule_fault(const char* name) {
+    const char* fault = namesfile_name_chars_fault(name);
+    return fault || !namesfile_strict_names() ? fault : namesfile_name_fault(name);
+}
+
 // A name with a character Windows refuses in a computer name, a blank or a
-// control character (a NUL byte among them) is not applied, nor a line
-// that a NUL byte or a byte order mark begins: the line is told. Returns
-// that line when a dry run asks for it, else 0.
+// control character (a NUL byte among them), or with CHNSTRICT=1 one longer
+// than Windows keeps, is not applied, nor a line that a NUL byte or a byte
+// order mark begins: the line is told. Returns that line when a dry run
+// asks for it, else 0.
 unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
                          bool dry_run) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
-    const char* fault = found.status == LOOKUP_FOUND ? namesfile_name_chars_fault(name) : nullptr;
+    const char* fault = found.status == LOOKUP_FOUND ? name_rule_fault(name) : nullptr;
     if (found.status == LOOKUP_FOUND && !fault && !dry_run) return 0;
     const unsigned line = namesfile_entry_line(db, found);
     if (!line) {
@@ -76,7 +86,7 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
     const bool by_chn = name[0];
     if (by_chn) {
         // A name from CHN is held to the rule a name from the database is.
-        if (const char* fault = namesfile_name_chars_fault(name)) {
+        if (const char* fault = name_rule_fault(name)) {
             fail_and_exit("CHN=%s cannot be used: %s. Nothing is changed.\n", name, fault);
         }
         if (!dry_run || !have_address) return 0;

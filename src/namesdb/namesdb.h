@@ -1,4 +1,9 @@
 // namesdb.h: the names database stages: looking a PC up, and adding a PC the database does not list, guarded against other PCs adding themselves.
+//
+// lookup.cpp finds the PC's name; add.cpp adds an unlisted PC, writing its
+// entry through append.cpp (a line at the end of a file other PCs append
+// to, guarded or not) and its audit line through auditlog.cpp, both behind
+// the folder's own append.h; guard.cpp is the lock between PCs.
 #pragma once
 
 #include "namesfile/namesfile.h"

@@ -184,4 +184,8 @@ const char* namesfile_name_chars_fault(const char* name);
 extern const char namesfile_name_too_long[];
 // The reason for a blank or a control character in a name.
 extern const char namesfile_name_control[];
+// Whether CHNSTRICT=1 asks for strict names: a database name longer than
+// Windows keeps is refused like one with a character Windows refuses,
+// rather than applied with a warning.
+bool namesfile_strict_names();
 

@@ -46,11 +46,9 @@ const EntryKey* bearing_key;  // with only_line: the address whose other lines a
 unsigned bearing_line;        // the line being read, when it holds that address
 unsigned mistakes;
 unsigned shown_mistakes;
-bool seen_entry;     // a line before this one was an entry
 unsigned entries;
 NoteTally notes[NOTE_KINDS];
 bool has_mark;       // the file begins with a byte order mark
-bool is_utf16;       // the file is UTF-16 text: nothing else is checked
 UsedNumbers& marked = nncheck_numbers;  // one comment's or name's numbers; the summary's scan comes after
 
 // Names of the prefix with three digits or more: the numbers they make the
@@ -287,9 +285,14 @@ void check_name(const Piece& p, const NncheckEntry& e) {
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
     } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
         entry_finding(p, e, entry_end(e));
-        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
-                       "Windows keeps %s\n",
-                       namesfile_name_too_long, nncheck_windows_keeps(name));
+        if (namesfile_strict_names()) {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)\n",
+                           namesfile_name_too_long);
+        } else {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, "
+                           "and Windows keeps %s\n",
+                           namesfile_name_too_long, nncheck_windows_keeps(name));
+        }
     }
 }
 
@@ -337,8 +340,7 @@ void check_address_text(const Piece& p, const NncheckEntry& e) {
         for (const char* c = e.name; c < e.name + e.name_length; ++c) {
             AddressDigits digits;
             if ((*c == ',' || *c == ';') && namesfile_address_at(c + 1, unsigned(e.name + e.name_length - c - 1), digits)) {
-                nncheck_printf("a %s joins the name and the address: put a tab there\n",
-                               *c == ',' ? "comma" : "semicolon");
+                nncheck_printf("a comma or semicolon joins the name and the address: put a tab there\n");
                 return;
             }
         }
@@ -567,33 +569,17 @@ void report_long_line(unsigned line, unsigned pieces) {
 }
 
 // What the lookup cannot read as an entry at a line's start: a NUL byte
-// before the name (a file partly overwritten with NULs), a byte order mark
-// (two files joined), and a spreadsheet's header line (the first line of
-// data, no address in it, fields joined by commas, semicolons or tabs).
-// True when the line is told as that, and is no entry to check.
+// before the name (a file partly overwritten with NULs), and a byte order
+// mark (two files joined). True when the line is no entry to check.
 bool check_line_start(const Piece& p) {
     const char* start = text_skip_space(line_buffer);
     const char* end = line_buffer + p.length;
-    const bool first_entry = !seen_entry;
     if (start == end || p.offset) return false;
-    seen_entry = true;
     const bool nul = !*start;
-    if (nul || (end - start >= 3 && text_find(start, 3, "\xEF\xBB\xBF", 3))) {
-        finding(p.line, MISTAKE);
-        nncheck_printf("the line begins with %s: onbname refuses it\n",
-                       nul ? "a NUL byte" : "a byte order mark");
-        return nul;
-    }
-    bool joined = false;
-    for (const char* c = start; first_entry && c < end; ++c) {
-        AddressDigits digits;
-        if (namesfile_address_at(c, unsigned(end - c), digits)) return false;
-        joined = joined || *c == ',' || *c == ';' || *c == '\t';
-    }
-    if (!joined) return false;
+    if (!nul && !(end - start >= 3 && text_find(start, 3, "\xEF\xBB\xBF", 3))) return false;
     finding(p.line, MISTAKE);
-    nncheck_printf("a spreadsheet's header line: delete it\n");
-    return true;
+    nncheck_printf("the line begins with %s: onbname refuses it\n", nul ? "a NUL byte" : "a byte order mark");
+    return nul;
 }
 
 // Where the data of the file ends, read raw before the text passes, and
@@ -607,11 +593,7 @@ __attribute__((noinline)) bool read_data_end(const char* path, NamesfileDataEnd&
         return false;
     }
     nncheck_refuse_device(handle, path);
-    is_utf16 = nncheck_tell_utf16(handle, path);
-    if (is_utf16) {
-        os_close(handle);
-        return false;
-    }
+    if (nncheck_tell_utf16(handle, path)) program_exit(1);
     has_mark = nncheck_skip_byte_order_mark(handle);
     end = namesfile_data_end(handle);
     os_close(handle);
@@ -665,7 +647,6 @@ Reader report(const NamesfileDataEnd& end) {
         if (p.ends_line && p.pieces > 1) report_long_line(p.line, p.pieces);
     }
     bearing_line = 0;
-    seen_entry = false;
     if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
     report_numbered_names();
     check_data_end(r, end);
@@ -723,7 +704,6 @@ bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
     numbering_prefix = prefix;
     mistakes = shown_mistakes = entries = odd_names = 0;
-    seen_entry = false;
     for (NoteTally& tally : notes) tally.count = 0;
     nncheck_wrap_reset();
     if (!read_data_end(path, data_end)) return false;
@@ -761,7 +741,7 @@ int nncheck_database(const char* path, const char* prefix, const NncheckOptions&
     only_line = 0;
     bearing_key = nullptr;
     unsigned lines;
-    if (!run_passes(path, prefix, &lines)) return is_utf16 ? 1 : 255;
+    if (!run_passes(path, prefix, &lines)) return 255;
     sum_up_notes();
     print_summary(path, prefix, lines);
     const int status = mistakes ? 1 : 0;

@@ -16,16 +16,17 @@ HardwareAddress address;
 AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
-    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n", program);
     stream_printf(s,
+                 "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n"
                  "Checks the names database for what the lookup and the numbering would get\n"
                  "wrong, reading it only: mistakes one a line, notes, a summary. The file is\n"
                  "%%WINDIR%%\\NetNames.db unless a path is given.\n"
                  "/A:address  what the PC with this address gets, and the findings on it.\n"
                  "/V          each note on a line of its own.\n"
                  "/F:file     also writes a new file: the addresses bare and upper case.\n"
-                 "Exit status: 0 no mistake (with /A: named), 1 mistakes, 255 error.\n"
-                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
+                 "Exit status: 0 no mistake, 1 mistakes (/A: not named as meant), 255 error.\n"
+                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n",
+                 program);
 }
 
 [[noreturn]] void usage_error(const char* program) {

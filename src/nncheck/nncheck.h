@@ -158,8 +158,9 @@ struct NncheckOptions {
 // each), then a summary. prefix (upper case, may be empty) is the
 // numbering prefix: comments and numbered names are judged for it, and the
 // summary tells the next number. Returns the exit status: 0 no mistake
-// (notes alone included), 1 mistakes (a UTF-16 file among them: that
-// alone is told), 255 an error (told on standard error).
+// (notes alone included), 1 mistakes, 255 an error (told on standard
+// error). A UTF-16 file is told as that alone, and ends the run with
+// status 1.
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
 
 // The findings of the one entry of this line, and of every other line the

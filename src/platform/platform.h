@@ -56,42 +56,6 @@ int os_delete(const char* path);
 // existence test.
 int os_get_attributes(const char* path);
 
-// The first place in the n bytes at p that holds the byte c, or null: the
-// scan that the names database readers pass over every byte they read.
-const char* os_find_byte(const char* p, unsigned n, char c);
-// What the names database readers search a block for: the byte a
-// (exactly, or a letter a in either case where os_anchor_search.either_case
-// says so), with b d places away (d is -1, 0 or 1) and, unless c is 0, c e
-// places away (-1, 1 or 2), or a separator of a joined notation ('-', ':'
-// or '.') there and, when e is 1 or 2, c or any carriage return one place
-// further. Both are compared with bit 5 set on either side (a letter in
-// either case, and a few other bytes: the caller looks at a place again
-// anyway). A carriage return that the reading drops between text (one not
-// followed by a line feed) passes for b or c.
-struct OsAnchor {
-    char a, b, c;
-    signed char d, e;
-};
-// The first place among the n bytes at p where x stands; null when none
-// does. The bytes from p - 1 to p + n - 1 + the larger of d and e must be
-// readable, and the byte behind a carriage return or a separator among
-// them. A string
-// instruction on DOS, sixty-four places a step on the host: the names
-// database readers search every byte they read this way.
-const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x);
-// What a search with os_find_anchor does and costs here, in bytes
-// searched: a stop, where it looks at a place closer (DOS's string
-// instruction at every byte a; the host, which compares many bytes at once,
-// only where b stands beside it too: stops_at_pair), and a place that holds
-// x, whose line the caller reads; and whether a letter a is found in either
-// case in one search (either_case; on DOS each case is a search of its
-// own). The walk chooses its anchor by these.
-struct OsAnchorSearch {
-    unsigned short stop, place;
-    bool stops_at_pair, either_case;
-};
-extern const OsAnchorSearch os_anchor_search;
-
 // A block of memory for reading a file in large pieces, taken while the
 // file is read and given back before anything else runs: on DOS memory
 // DOS gives past the program's own block (which is cut to what it keeps

@@ -17,6 +17,7 @@ resident right above ONBNAME.COM, or takes its file away, ends the run
 with one line and status 255.
 """
 
+import sys
 import unittest
 
 from dosbox import BUILD, Case, held_paragraphs, image_paragraphs, memory_walk, run_module_cases
@@ -104,24 +105,27 @@ class MemoryWhileCommandsRun(unittest.TestCase):
                 self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), OLD_BATCH)
 
     def test_no_run_short_of_memory_passes_for_a_name_change(self):
-        imported = refused = 0
+        imported, refused = [], []
         for n in SWEEP:
             with self.subTest(free=n):
                 r = RESULTS["free %d" % n]
                 batch = r.read("C", "\\TEMP\\ONBNAME.BAT")
                 if r.status == 0:
-                    imported += 1
+                    imported.append(n)
                     self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"regedit: C:\\TEMP\\onbname.reg\r\n")
                     self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
                     self.assertEqual(batch, batch_file("PC01", "00A0C9123456"))
                 else:
-                    refused += 1
+                    refused.append(n)
                     self.assertEqual(r.status, 255, r)
                     self.assertTrue(r.stderr == NO_START or r.stderr.endswith(PAUSE), r)
                     self.assertEqual(batch, OLD_BATCH)
         # The sweep spans both outcomes.
-        self.assertGreater(imported, 0)
-        self.assertGreater(refused, 0)
+        self.assertTrue(imported and refused, (imported, refused))
+        # More memory never turns an import into a refusal: one edge, which the line below tells.
+        self.assertLess(max(refused), min(imported), (refused, imported))
+        sys.stderr.write("free memory sweep, HWA set, a step of %d bytes: refused up to %d bytes free, "
+                         "imported from %d bytes\n" % (SWEEP.step * 16, max(refused) * 16, min(imported) * 16))
 
 
 if __name__ == "__main__":

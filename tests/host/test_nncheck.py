@@ -89,6 +89,12 @@ CASES = [
                         (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
                         (7, expected.comma_joins("LAB07,00A0C9000007")),
                         (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
+    ("with CHNSTRICT=1 a name longer than Windows keeps is one the boot refuses; a clash stays a clash",
+     b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nABCDEFGHIJKLMNO 00A0C9000002\r\nPC*1 00A0C9000003\r\n",
+     {"CHNSTRICT": "1"}, (3, 3, 3, 0),
+     [(1, expected.name_strict(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"))),
+      (2, expected.clash(fields("ABCDEFGHIJKLMNO", "00A0C9000002"), "ABCDEFGHIJKLMNO", 1, "00A0C9000001")),
+      (3, name_refused(fields("PC*1", "00A0C9000003"), NAME_CHARACTER))]),
     ("addresses that are none, each slip told apart, and entries without one",
      b"PC01 00A0C900003\r\nPC02 00A0C90000G4\r\nPC03 00A0CO1963C5\r\nPC04 00-A0-C9-I9-63-C5\r\n"
      b"PC05 00a0c9l963c5\r\nPC06 00A0C9000006A\r\nPC07 00-A0:C9-00-00-07\r\nPC08 00-A0-C9-00-00\r\n"

@@ -470,6 +470,12 @@ def name_warned(entry, kept):
             "Windows keeps %s" % (entry, NAME_TOO_LONG.decode("latin-1"), kept))
 
 
+def name_strict(entry):
+    """A name longer than Windows keeps, which the boot refuses with CHNSTRICT=1."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)"
+            % (entry, NAME_TOO_LONG.decode("latin-1")))
+
+
 def nul_in_name(entry, before):
     return "%s: a NUL byte follows %s in the name (%s): onbname refuses it" % (
         entry, before, NAME_BLANK.decode("latin-1"))
@@ -491,9 +497,9 @@ def no_address(entry):
     return "%s: no hardware address follows the name" % entry
 
 
-def comma_joins(entry, joiner="comma"):
+def comma_joins(entry):
     """A spreadsheet's line saved as text: name and address joined by its list separator."""
-    return "%s: a %s joins the name and the address: put a tab there" % (entry, joiner)
+    return "%s: a comma or semicolon joins the name and the address: put a tab there" % entry
 
 
 def not_an_address(entry, reason):

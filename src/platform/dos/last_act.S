@@ -9,15 +9,22 @@
 #include "platform/dos/last_act.h"
 
     .code16
-    .section .text.resident, "ax", @progbits
 
-/* The break handler (INT 23h) of the last act, from before it copies
-   anything down until it ends (the program's own lies in the code given
-   away); its command gets the system's, as every command does. As the
-   program's: a read of standard input is ended, straight back as a read
-   of 0 bytes (CF clear, AX=0); every other call DOS makes again. */
-    .globl  dos_last_act_on_break
-dos_last_act_on_break:
+/* The program's break handler (INT 23h), for the whole run: from
+   os_catch_breaks on, and for the last act until it ends (a command gets
+   the system's, as every command does). It lies here, in the part that
+   stays, so the last act keeps it when it gives the code above away.
+   DOS enters it with the registers of the program's INT 21h call and, on
+   the program's stack, its own return frame (IP, CS, FLAGS) above the
+   program's frame of that call. Returning to DOS (IRET) makes DOS run the
+   call again: so does every call but a read of standard input, which is
+   ended instead, straight back to the program as a read of 0 bytes (CF
+   clear, AX=0): the wait for the operator is over. Either way DOS's own
+   handler, which would end the program, never runs. */
+    .section .text.resident.on_break, "ax", @progbits
+    .globl  on_break
+on_break:
+    movb    $1, %cs:dos_break_seen
     cmpb    $0x3F, %ah
     jne     1f
     testw   %bx, %bx
@@ -30,6 +37,39 @@ dos_last_act_on_break:
     xorw    %ax, %ax
 1:  iretw
 
+/* The critical-error handler (INT 24h). DOS enters with its own return
+   frame (IP, CS, FLAGS), then the program's AX BX CX DX SI DI BP DS ES and
+   the program's frame of the INT 21h that met the error. Returning straight
+   to the program fails that call with CF set and AX=2 instead of asking
+   Abort/Retry/Fail. It lies here too: a child inherits the vector, the last
+   act's command too. */
+    .section .text.resident.on_critical_error, "ax", @progbits
+    .globl  on_critical_error
+on_critical_error:
+    addw    $6, %sp                         /* drop DOS's own frame */
+    popw    %ax
+    popw    %bx
+    popw    %cx
+    popw    %dx
+    popw    %si
+    popw    %di
+    popw    %bp
+    popw    %ds
+    popw    %es
+    pushw   %bp
+    movw    %sp, %bp
+    orw     $1, 6(%bp)                      /* CF in the program's saved FLAGS */
+    popw    %bp
+    movw    $2, %ax
+    iretw
+
+/* Set by the break handler, which reaches it through CS; read by the platform. */
+    .section .data.resident.break_seen, "aw", @progbits
+    .globl  dos_break_seen
+dos_break_seen:
+    .byte   0
+
+    .section .text.resident, "ax", @progbits
 /* AX: the act (OsLastAct), DX: the rest (MORE_ offsets). Still on the
    program's stack, where it pushes nothing: copies the texts down (each line
    feed as CR LF), builds the command tail, copies the environment, fills
@@ -133,8 +173,8 @@ dos_last_act:
     movw    %bx, %es
     sbbw    %di, %di                        /* -1 when EXEC failed, its code in AX */
     movw    %ax, %si
-    movw    $0x2523, %ax                    /* the last act's break handler again */
-    movw    $dos_last_act_on_break, %dx
+    movw    $0x2523, %ax                    /* the program's break handler again */
+    movw    $on_break, %dx
     int     $0x21
     movb    $0x41, %ah                      /* the script goes, whether or not it ran */
     movw    TEXT_DELETE_PATH, %dx

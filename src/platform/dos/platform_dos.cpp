@@ -14,9 +14,9 @@ extern "C" {
 DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
-// Set by the break handler, which reaches it through CS; read by the platform.
-DOS_ASM_NAMED volatile uint8_t dos_break_seen;
-void on_break();  // the handler, in asm below
+// The break handler and its mark (last_act.S, in the resident part).
+extern volatile uint8_t dos_break_seen;
+void on_break();
 }
 
 namespace {
@@ -174,82 +174,6 @@ int os_get_attributes(const char* path) {
     uint16_t ax = 0x4300, bx = 0, cx = 0, dx = offset_of(path);
     if (!int21(ax, bx, cx, dx)) return -int(ax);
     return cx;
-}
-
-// REPNE SCASB compares AL with ES:DI (ES = DS) and stops just past the
-// first equal byte, with ZF set.
-const char* os_find_byte(const char* p, unsigned n, char c) {
-    if (!n) return nullptr;
-    bool found;
-    asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
-    return found ? p - 1 : nullptr;
-}
-
-// In instructions of the search below: a byte one, a stop at a that goes
-// on eight, a place (its line read by the text rules and judged) about 1,500.
-const OsAnchorSearch os_anchor_search = {8, 1500, false, false};
-
-// REPNE SCASB stops at each a; the neighbours are looked at in the same
-// loop, so a stop that goes on costs eight instructions. EDI stands one
-// past the a when the scan stops, so a neighbour k places away is at
-// EDI - 1 + k. A carriage return is looked at before bit 5 is set (it
-// would read as '-'): one before a line feed joins nothing. Every way to 2
-// that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
-// SCASB with ECX at 0 leaves the flags as they were).
-OS_TRANSIENT_CODE const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
-    if (!n) return nullptr;
-    bool found;
-    unsigned ax = (unsigned char)x.a;
-    asm("1:\n\t"
-        "repne scasb\n\t"
-        "jne 2f\n\t"
-        "movb -1(%%edi,%%ebx), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 3f\n\t"
-        "cmpb $10, (%%edi,%%ebx)\n\t"
-        "jne 4f\n\t"
-        "5:\n\t"
-        "orb $1, %%ah\n\t"
-        "jmp 1b\n"
-        "3:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dl, %%ah\n\t"
-        "jne 1b\n\t"
-        "testb %%dh, %%dh\n\t"
-        "jz 2f\n\t"
-        "movb -1(%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 6f\n\t"
-        "cmpb $10, (%%edi,%%esi)\n\t"
-        "je 5b\n\t"
-        "jmp 4f\n"
-        "6:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "je 2f\n\t"
-        "cmpb $0x2d, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x2e, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x3a, %%ah\n\t"
-        "jne 1b\n"
-        "7:\n\t"
-        "testl %%esi, %%esi\n\t"
-        "js 4f\n\t"
-        "movb (%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "je 4f\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "jne 1b\n"
-        "4:\n\t"
-        "cmpb %%ah, %%ah\n"
-        "2:"
-        : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
-        : "b"(int(x.d)), "S"(int(x.e)),
-          "d"(unsigned((unsigned char)x.b | 0x20) | unsigned(x.c ? (unsigned char)x.c | 0x20 : 0) << 8)
-        : "memory");
-    return found ? p - 1 : nullptr;
 }
 
 namespace {
@@ -586,67 +510,11 @@ void os_wipe_traces() {
     wipe_dead_stack();  // last: the others' frames are gone by then
 }
 
-// Critical-error handler. DOS enters with its own return frame (IP, CS,
-// FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
-// frame of the INT 21h that met the error. Returning straight to the program
-// fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
-// It lies in the resident part: a child inherits the vector, the last
-// act's command too.
-asm(".pushsection .text.resident.on_critical_error, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_critical_error\n"
-    "on_critical_error:\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    popw %ax\n"
-    "    popw %bx\n"
-    "    popw %cx\n"
-    "    popw %dx\n"
-    "    popw %si\n"
-    "    popw %di\n"
-    "    popw %bp\n"
-    "    popw %ds\n"
-    "    popw %es\n"
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    orw $1, 6(%bp)\n"  // CF in the program's saved FLAGS
-    "    popw %bp\n"
-    "    movw $2, %ax\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
-
-extern "C" void on_critical_error();
+extern "C" void on_critical_error();  // last_act.S, in the resident part
 
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
-
-// Break handler (INT 23h). DOS enters it with the registers of the
-// program's INT 21h call and, on the program's stack, its own return frame
-// (IP, CS, FLAGS) above the program's frame of that call. Returning to DOS
-// (IRET) makes DOS run the call again: so does every call but a read of
-// standard input, which is ended instead, straight back to the program as a
-// read of 0 bytes (CF clear, AX=0): the wait for the operator is over.
-// Either way DOS's own handler, which would end the program, never runs.
-asm(".pushsection .text.on_break, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_break\n"
-    "on_break:\n"
-    "    movb $1, %cs:dos_break_seen\n"
-    "    cmpb $0x3f, %ah\n"
-    "    jne 1f\n"
-    "    testw %bx, %bx\n"
-    "    jne 1f\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    andb $0xfe, 6(%bp)\n"  // CF clear in the program's saved FLAGS
-    "    popw %bp\n"
-    "    xorw %ax, %ax\n"
-    "1:\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
 
 void os_catch_breaks() {
     own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));

@@ -15,10 +15,12 @@
 //   append P TEXT         os_open_write, seek to the end, write TEXT, close
 //   cat P                 the file's bytes
 //   lock P                os_lock and os_unlock on the opened file
-//   anchors P             os_find_anchor over the cases in P, one a record of 80 bytes (the stretch's
-//                         length, a b c d e, then 74 bytes of which the stretch starts at the fifth):
+//   anchors P             search_anchor over the cases in P, one a record of 80 bytes (the stretch's
+//                         length, byte partner third partner_at third_at, then 74 bytes of which the stretch starts at the fifth):
 //                         the place it finds in each, or -1
 //   block N               os_block_take(N): what it gives (0: none) and where, then os_block_give
+//   fill TEXT             the largest free block filled with TEXT and a CR LF, again and again, then freed:
+//                         what a program run later finds past its own memory; prints its paragraphs
 //   run CMDFILE           os_run_interpreter(COMSPEC, first line of CMDFILE)
 //   interp PROG CMDFILE   os_run_interpreter(PROG, first line of CMDFILE)
 //   keys                  every key code until the end of input, then "end"
@@ -35,6 +37,7 @@
 //   halt                  prints "halting" and halts
 #include "tests/dos/programs/dos_child.h"
 #include "tests/dos/programs/arguments.h"
+#include "namesfile/search.h"
 
 namespace {
 
@@ -170,9 +173,9 @@ void op_anchors(const char* path) {
     if (handle < 0) return result_line("anchors", handle);
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
-        const OsAnchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
         const char* stretch = record + 10;
-        const char* at = os_find_anchor(stretch, (unsigned char)record[0], x);
+        const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
     }
@@ -188,6 +191,23 @@ void op_block(unsigned long size) {
     line(block > dos_env_table ? "past the program" : "inside the program");
     block[0] = block[got - 1] = 'x';  // its bytes are the program's to write
     os_block_give(block);
+}
+
+void op_fill(const char* text) {
+    uint16_t ax = 0x4800, bx = 0xFFFF;
+    bool failed;
+    for (int round = 0; round < 2; ++round, ax = 0x4800)  // the first fails, BX the largest block
+        asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx) : : "cc", "memory");
+    if (failed) return line("fill failed");
+    const unsigned n = dos_length(text), period = n + 2;
+    unsigned at = 0;
+    for (uint16_t paragraph = 0; paragraph < bx; ++paragraph)
+        for (unsigned k = 0; k < 16; ++k, at = (at + 1) % period) {
+            const char c = at < n ? text[at] : at == n ? '\r' : '\n';
+            asm volatile("movw %0, %%fs\n\tmovb %1, %%fs:(%2)" : : "r"(uint16_t(ax + paragraph)), "q"(c), "r"(k) : "memory");
+        }
+    dos_free(ax);
+    out("filled "), out_number(long(bx)), out("\r\n");
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -489,6 +509,8 @@ int program_main(int argc, char** argv) {
             op_anchors(a), ++i;
         } else if (is("block")) {
             op_block(parse_number(a)), ++i;
+        } else if (is("fill")) {
+            op_fill(a), ++i;
         } else if (is("run")) {
             op_run(os_getenv("COMSPEC"), a), ++i;
         } else if (is("interp")) {
