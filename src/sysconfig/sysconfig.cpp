@@ -97,21 +97,20 @@ bool regedit_found() {
     const char* next = os_getenv("PATH");
     const char* folder = "";  // the current folder
     for (;;) {
-        unsigned n = 0;
-        while (folder[n] && folder[n] != ';') ++n;
-        if (n + sizeof "\\REGEDIT.COM" <= OS_PATH_MAX) {
-            text_copy_raw(line_buffer, OS_PATH_MAX, folder, n);
-            char* name = line_buffer + n;
-            if (n && name[-1] != '\\' && name[-1] != ':') *name++ = '\\';
-            text_copy_raw(name, sizeof "REGEDIT.COM", "REGEDIT.COM", 11);
-            for (const char* ext = "COMEXE"; *ext; ext += 3) {
-                text_copy_raw(name + 8, 4, ext, 3);
-                const int attributes = os_get_attributes(line_buffer);
-                if (attributes >= 0 && !(attributes & 0x10)) return true;
-            }
+        char* p = line_buffer;
+        while (*folder && *folder != ';' && p < line_buffer + OS_PATH_MAX - sizeof "\\REGEDIT.COM") *p++ = *folder++;
+        if (p > line_buffer && p[-1] != '\\' && p[-1] != ':') *p++ = '\\';
+        char* const name = p;
+        for (const char* c = "REGEDIT.COM"; (*p++ = *c++) != 0;) {
         }
-        if (folder[n]) {
-            folder += n + 1;
+        for (unsigned tries = 2; tries--;) {
+            const int attributes = os_get_attributes(line_buffer);
+            if (attributes >= 0 && !(attributes & 0x10)) return true;
+            text_copy_raw(name + 8, 4, "EXE", 3);
+        }
+        while (*folder && *folder != ';') ++folder;  // what did not fit
+        if (*folder) {
+            ++folder;
         } else if (next) {
             folder = next;
             next = nullptr;
@@ -143,8 +142,7 @@ void check_values_to_apply(const ComputerName& name) {
 
 void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
     if (!regedit_found()) {
-        fail_and_exit("Neither REGEDIT.COM nor REGEDIT.EXE is in the current folder or on the PATH: the computer "
-                      "name was not changed.\n");
+        fail_and_exit("REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\n");
     }
     LastActTexts& t = *reinterpret_cast<LastActTexts*>(line_buffer);
     form_output_path(t.script, temp, "onbname.reg");

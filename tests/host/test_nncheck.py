@@ -1,5 +1,6 @@
 """nncheck, the names database checker: its findings over a table of small databases, and its errors."""
 import os
+import re
 import unittest
 
 from scenario import BUILD, Scenario
@@ -139,6 +140,10 @@ CASES = [
      {}, (2, 2, 0, 1), [(2, expected.NO_BREAK)]),
     ("a byte order mark: a note, and no part of the first line",
      b"\xef\xbb\xbf# lab 3\r\nLAB02 00A0C9000002\r\n", {}, (2, 1, 0, 1), [(1, expected.BYTE_ORDER_MARK)]),
+    ("a line a NUL byte begins (a file partly overwritten), a byte order mark after the start (two files joined)",
+     b"\0LAB01\t\t00A0C9000001\r\n\xef\xbb\xbfLAB02\t\t00A0C9000002\r\n", {}, (2, 1, 2, 0),
+     [(1, "the line begins with a NUL byte: onbname refuses it"),
+      (2, "the line begins with a byte order mark: onbname refuses it")]),
     ("a line longer than a lookup read: its second piece is taken as a line of its own",
      padded(b"PC01 00A0C9000001 # moved from", b"PC09 in room 5\r\n") + b"PC02 00A0C9000002\r\n",
      {}, (2, 3, 2, 0), [(1, not_an_address(fields("PC09", "IN"), not_hex("I", 1))), (1, read_in_pieces(2))]),
@@ -198,6 +203,16 @@ class Findings(unittest.TestCase):
                 r = self.s.run(env={"HWA": address}, stdin=b"\n")
                 self.assertEqual(r.status, 0, r)
                 self.assertIn(b"ComputerName is " + name + b"\r\n", r.stdout)
+
+    def test_a_utf16_file_is_told_once_as_that(self):
+        text = "LAB01\t\t00A0C9000001\r\n"
+        for data in (b"\xff\xfe" + text.encode("utf-16-le"), b"\xfe\xff" + text.encode("utf-16-be"),
+                     text.encode("utf-16-le")):
+            self.s.write(DB, data)
+            for args in ([], ["/A:00A0C9000001"]):
+                with self.subTest(data=data[:6], args=args):
+                    r = self.s.run(args, program=NNCHECK)
+                    self.assertEqual((r.status, r.stdout, r.stderr), (1, expected.utf16_refused(DB), b""), r)
 
     def test_lines_fit_an_80_column_screen(self):
         # Whole bytes, written out here rather than through expected.wrapped: an entry is never broken, a word
@@ -306,6 +321,64 @@ class Query(unittest.TestCase):
                 else:
                     self.assertTrue(r.halted, r)
                     self.assertEqual(self.s.read(DB), QUERY_DB + expected.entry(name, address))
+
+
+ADDRESS_TEXT = re.compile(rb"[0-9A-Fa-f]{2}(?:[-:][0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{4}[.-][0-9A-Fa-f]{4}[.-][0-9A-Fa-f]{4}"
+                          rb"|[0-9A-Fa-f]{12}")
+BOOT_LINE = re.compile(rb"^(?:The name \S* ?in line|Line) (\d+) of ")
+
+
+class QueryAndBoot(unittest.TestCase):
+    """nncheck /A: and the boot's own answer, side by side, for every address of every database of the table."""
+
+    def setUp(self):
+        self.s = Scenario()
+        self.addCleanup(self.s.close)
+
+    def test_the_query_answers_what_the_boot_does(self):
+        databases = [(what, data) for what, data, env, _, _ in CASES if not env] + [
+            ("a line a NUL byte begins, a mark after the start, a name joined by a comma",
+             b"\0LAB01\t\t00A0C9000001\r\n\xef\xbb\xbfLAB02\t\t00A0C9000002\r\nLAB03;00A0C9000003\r\n"
+             b"LAB04 00A0C9000004\r\n")]
+        compared = set()
+        for what, data in databases:
+            self.s.write(DB, data)
+            for address in sorted(set(ADDRESS_TEXT.findall(data))):
+                address = address.decode()
+                with self.subTest(what, address=address):
+                    query = self.s.run(["/A:" + address], program=NNCHECK)
+                    boot = self.s.run(["/N"], env=dict(UPDATE_ENV, HWA=address), stdin=b"\n")
+                    answer = query.stdout.decode("latin-1").split("\r\n")[0]
+                    if query.status == 255:
+                        # No address in a notation: both refuse it, for the same reason.
+                        reason = query.stderr.split(b" ", 3)[3]
+                        self.assertTrue(boot.stderr.startswith(b"HWA=%s is no hardware address: it %s"
+                                                               % (address.encode(), reason[:-3])), (query, boot))
+                        continue
+                    if boot.status == 0:
+                        # Named: the name and the line the dry run gives, and 0 only when no mistake bears on it.
+                        told = boot.stdout.split(b"\r\n")[-2].split(b":")[0].decode("latin-1")
+                        self.assertEqual(answer, told.replace(" (line ", " (line\t").replace("\t", " "), (query, boot))
+                        self.assertIn(query.status, (0, 1))
+                        kind = "named"
+                    elif boot.status == 1:
+                        # Not listed: the dry run tells the update process.
+                        self.assertEqual((query.status, answer), (1, "not listed"), (query, boot))
+                        kind = "not listed"
+                    else:
+                        # Refused: the boot's sentence names the line the query names, and the query says 1.
+                        self.assertEqual(boot.status, 255, boot)
+                        self.assertEqual(query.status, 1, (query, boot))
+                        line = BOOT_LINE.match(boot.stderr)
+                        if line:
+                            self.assertEqual(answer, "onbname refuses line %s for this PC" % line.group(1).decode(),
+                                             (query, boot))
+                        else:
+                            self.assertIn(b"longer than 31 characters", boot.stderr)
+                            self.assertTrue(answer.startswith("onbname refuses line"), query)
+                        kind = "refused"
+                    compared.add(kind)
+        self.assertEqual(compared, {"named", "not listed", "refused"})
 
 
 # ---- a lab of 120 PCs ------------------------------------------------------------------------------------------
