@@ -6,7 +6,8 @@
 // Inputs stay far below its table limits, so it never refuses one. With
 // /F:, each note listed (/V), it writes a copy that differs from the file
 // only where the notes say: a byte order mark dropped, separators of
-// addresses and blanks at the ends of lines gone, nothing added; and the
+// addresses and blanks at the ends of lines gone, addresses in upper case,
+// nothing added; and the
 // boot's numbering scan counts the same numbers in both, for a prefix that
 // can begin a computer name (the boot numbers no PC with any other). The
 // scan passes over one mark at the start of a file: a copy that begins
@@ -21,11 +22,12 @@
 #include "runtime/text.h"
 
 namespace {
-// The bytes without the characters that the copy may drop.
+// The bytes without the characters that the copy may drop, letters in
+// upper case (the copy writes addresses so).
 std::string kept(const std::string& bytes) {
     std::string out;
     for (char c : bytes)
-        if (c != ' ' && c != '-' && c != ':' && c != '.') out += c;
+        if (c != ' ' && c != '-' && c != ':' && c != '.') out += c >= 'a' && c <= 'z' ? char(c - 32) : c;
     return out;
 }
 

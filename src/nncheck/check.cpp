@@ -340,7 +340,7 @@ void check_address_text(const Piece& p, const NncheckEntry& e) {
         for (const char* c = e.name; c < e.name + e.name_length; ++c) {
             AddressDigits digits;
             if ((*c == ',' || *c == ';') && namesfile_address_at(c + 1, unsigned(e.name + e.name_length - c - 1), digits)) {
-                nncheck_printf("a comma or semicolon joins the name and the address: put a tab there\n");
+                nncheck_printf("a comma or semicolon joins name and address: put a tab there\n");
                 return;
             }
         }
@@ -724,7 +724,7 @@ bool run_passes(const char* path, const char* prefix, unsigned* lines) {
 int write_copy(const char* path, const char* out, int status) {
     NncheckCopied copied = {};
     if (!nncheck_copy(path, out, numbering_prefix, copied)) return 255;
-    nncheck_printf("%s written: %u address%s made bare", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
+    nncheck_printf("%s written: %u address%s rewritten", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
     if (copied.kept_joined)
         nncheck_printf(", %u left joined (bare, the numbering would count numbers of CHNPREFIX in them)",
                        copied.kept_joined);

@@ -23,8 +23,8 @@ void print_usage(Stream* s, const char* program) {
                  "%%WINDIR%%\\NetNames.db unless a path is given.\n"
                  "/A:address  what the PC with this address gets, and the findings on it.\n"
                  "/V          each note on a line of its own.\n"
-                 "/F:file     also writes a new file: the addresses bare and upper case.\n"
-                 "Exit status: 0 no mistake, 1 mistakes (/A: not named as meant), 255 error.\n"
+                 "/F:file     also writes a copy with the addresses bare and upper case.\n"
+                 "Exit status: 0 no mistake, 1 mistakes, 255 error.\n"
                  "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n",
                  program);
 }

@@ -190,7 +190,7 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
 
 // What the copy changed.
 struct NncheckCopied {
-    unsigned made_bare;    // addresses in a joined notation, written bare
+    unsigned made_bare;    // addresses written anew: bare and upper case
     unsigned kept_joined;  // addresses left joined: bare, the numbering would count a number in them
     unsigned blanks_cut;   // lines whose trailing blanks went
     bool mark_dropped;     // the byte order mark

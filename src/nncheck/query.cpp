@@ -87,7 +87,7 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     if (named)
         nncheck_printf("%s (line\t%u)\n", name, line);
     else if (has_line)
-        nncheck_printf("onbname refuses line\t%u for this PC\n", line);
+        nncheck_printf("onbname refuses line\t%u\n", line);
     if (has_line) {
         // Under the answer, what is wrong with that entry and with every
         // other line that holds the address: any mistake among them, or a

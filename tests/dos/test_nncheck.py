@@ -107,10 +107,12 @@ class NncheckInDosBox(unittest.TestCase):
     def test_the_copy_with_the_notes_mended(self):
         r = RESULTS["copy"]
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 2, 0, mark=True) + "\r\n").encode()), r)
+        # The addresses bare and upper case, as onbname writes them: two joined, one bare in lower case.
+        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 3, 0, mark=True) + "\r\n").encode()), r)
         self.assertEqual(r.read("C", "\\NAMES.NEW"),
                          FAULTY[3:].replace(b"00-A0-C9-00-00-06", b"00A0C9000006").replace(b"00a0.c9fd.7f12",
-                                                                                          b"00a0c9fd7f12"))
+                                                                                          b"00A0C9FD7F12")
+                         .replace(b"pc02 00a0c9123456", b"pc02 00A0C9123456"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
 
     def test_clean_database_through_windir(self):

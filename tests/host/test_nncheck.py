@@ -371,7 +371,7 @@ class QueryAndBoot(unittest.TestCase):
                         self.assertEqual(query.status, 1, (query, boot))
                         line = BOOT_LINE.match(boot.stderr)
                         if line:
-                            self.assertEqual(answer, "onbname refuses line %s for this PC" % line.group(1).decode(),
+                            self.assertEqual(answer, "onbname refuses line %s" % line.group(1).decode(),
                                              (query, boot))
                         else:
                             self.assertIn(b"longer than 31 characters", boot.stderr)
@@ -416,7 +416,7 @@ def lab(mistakes=True, normalised=False):
         found.extend((len(lines), f) for f in finds)
 
     def address_field(n):
-        return address(n).lower() if normalised and n % 6 in (2, 3, 5) else address(n) if normalised else written(n)
+        return address(n) if normalised else written(n)
 
     def shown(n):
         """The address as a finding about its entry shows it."""
@@ -534,8 +534,12 @@ class ALab(unittest.TestCase):
         plain = self.check(LAB).stdout
         r = self.check(LAB, "/F:" + COPY)
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertEqual(r.stdout, plain + (expected.copy_written(COPY, len(notes) - 1, 3, mark=True) + "\r\n").encode())
         copy, copy_found, _, _ = lab(normalised=True)
+        # Rewritten: every address in a joined notation (a note each), and every bare one in lower case.
+        rewritten = sum(a != b for old, new in zip(data.replace(MARK, b"", 1).split(b"\n"), copy.split(b"\n"))
+                        for a, b in zip(old.split(), new.split()))
+        self.assertGreater(rewritten, len(notes) - 1)
+        self.assertEqual(r.stdout, plain + (expected.copy_written(COPY, rewritten, 3, mark=True) + "\r\n").encode())
         self.assertEqual(self.s.read(COPY), copy)
         self.assertEqual(self.s.read(LAB), data)
         # The copy has the same mistakes in the same lines, and no note left.
@@ -561,10 +565,12 @@ class ALab(unittest.TestCase):
         long_remark = b" # " + b"r" * 110
         cases = [
             # (what, line or lines of the file, of the copy; "" when it stays as it is)
-            ("a joined address goes bare, its case kept", b"PC01 00-a0-c9-00-00-01 # room 1\r\n",
-             b"PC01 00a0c9000001 # room 1\r\n"),
+            ("a joined address goes bare and upper case", b"PC01 00-a0-c9-00-00-01 # room 1\r\n",
+             b"PC01 00A0C9000001 # room 1\r\n"),
+            ("a bare one in lower case goes upper case, as onbname writes it", b"PC03 00a0c9000003\r\n",
+             b"PC03 00A0C9000003\r\n"),
             ("a further address too, and not one in a remark", b"PC02\t00A0C9000002 00a0.c900.0003 # was 00-A0-C9-00-00-04\n",
-             b"PC02\t00A0C9000002 00a0c9000003 # was 00-A0-C9-00-00-04\n"),
+             b"PC02\t00A0C9000002 00A0C9000003 # was 00-A0-C9-00-00-04\n"),
             ("an unguarded entry loses its blanks, and so does a blanked one", b"PC05\t\t00A0C9000005      \r\n      \r\n",
              b"PC05\t\t00A0C9000005\r\n\r\n"),
             ("one in a joined notation is made bare first", b"PC06\t\t00-A0-C9-00-00-06   \r\n",

@@ -498,7 +498,7 @@ def no_address(entry):
 
 def comma_joins(entry):
     """A spreadsheet's line saved as text: name and address joined by its list separator."""
-    return "%s: a comma or semicolon joins the name and the address: put a tab there" % entry
+    return "%s: a comma or semicolon joins name and address: put a tab there" % entry
 
 
 def not_an_address(entry, reason):
@@ -572,7 +572,7 @@ def numbered_skips(name, more, numbers, prefix):
 
 def copy_written(out, bare, blanks, mark=False, kept=0):
     """nncheck's line after /F:OUT has written the copy; kept: addresses left joined for the numbering's sake."""
-    text = "%s written: %d address%s made bare" % (out, bare, "" if bare == 1 else "es")
+    text = "%s written: %d address%s rewritten" % (out, bare, "" if bare == 1 else "es")
     if kept:
         text += ", %d left joined (bare, the numbering would count numbers of CHNPREFIX in them)" % kept
     text += ", %d line%s without %s trailing blanks" % (blanks, "" if blanks == 1 else "s",
