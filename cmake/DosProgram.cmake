@@ -172,6 +172,9 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         # The code and .data packed in the file; start-up unpacks them.
         COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
                 --symbols "${kept}" "${com}"
+        # The constant data's sum, which the take-back checks after each command.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
@@ -179,6 +182,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
                 "${ONBNAME_DOS_ROOT}/cmake/resident_check.py" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py"
+                "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* db = line_end + 1;
     const size_t db_size = size - size_t(db - data);
     const char* path = fuzz_file(db, db_size);
+    FUZZ_CHECK(nncheck_tables_take());  // as the program's entry takes them; once, later calls keep them
     // A UTF-16 file is told as that alone, and ends the run.
     const int handle = os_open_read(path);
     const int utf16 = namesfile_is_utf16(handle);

@@ -69,8 +69,7 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
 namespace {
 // The query's texts, off the stack: the check of the entry runs below it.
 EntryKey key;
-ComputerName name;
-ComputerName next;
+ComputerName name;  // the entry's name, or the name the numbering would give
 }  // namespace
 
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix) {
@@ -78,11 +77,21 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
     const bool has_line = found.status != LOOKUP_NOT_LISTED && found.status != LOOKUP_READ_FAILED;
+    // The boot's own answer: the name it gives, or that it refuses the
+    // line (the findings under it tell why): a name Windows refuses (with
+    // CHNSTRICT=1 one longer than it keeps), a workgroup or a description
+    // that breaks its rules. The settings are read from the piece the
+    // lookup left, before the line is counted.
+    const char* fault = nullptr;
+    if (found.status == LOOKUP_FOUND) {
+        fault = namesfile_name_chars_fault(name);
+        if (!fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
+        const char* what;
+        if (!fault) fault = namesfile_read_settings(db, found, workgroup, description, &what);
+    }
     const unsigned line = has_line ? namesfile_entry_line(db, found) : 0;
     stream_close(db);
-    // The boot's own answer: the name it gives, or that it refuses the
-    // line (the findings under it tell why).
-    const bool named = found.status == LOOKUP_FOUND && !namesfile_name_chars_fault(name);
+    const bool named = found.status == LOOKUP_FOUND && !fault;
     if (found.status == LOOKUP_READ_FAILED) nncheck_unreadable(path);
     if (named)
         nncheck_printf("%s (line\t%u)\n", name, line);
@@ -100,11 +109,10 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
         return 1;
     }
     unsigned used;
-    const char* fault;
-    if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);
+    if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
     if (fault)
-        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", next, fault);
+        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
     else
-        nncheck_printf("not listed: the automatic numbering would name it %s now\n", next);
+        nncheck_printf("not listed: the automatic numbering would name it %s now\n", name);
     return 1;
 }
