@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const std::string copy = std::string(path) + ".copy";
     unlink(copy.c_str());
-    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
+    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str(), nullptr}) == status);
     const std::string copied = read_all(copy.c_str());
     std::string file(reinterpret_cast<const char*>(db), db_size);
     static const std::string mark = "\xEF\xBB\xBF";

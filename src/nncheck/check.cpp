@@ -38,6 +38,7 @@ struct NoteTally {
 };
 
 const char* db_path;
+const char* shown_path;  // the path the findings name
 const char* numbering_prefix;  // upper case; empty: judge comments by the words in them
 Pass pass;
 bool each_note;      // every note one by one
@@ -123,7 +124,7 @@ void finding(unsigned line, Kind kind) {
         shown = shown && pass == PASS_NOTES && (each_note || only_line || tally.count == 1);
     }
     nncheck_mute(!shown);
-    nncheck_printf("%s(%u): ", db_path, line);
+    nncheck_printf("%s(%u): ", shown_path, line);
 }
 
 // Opens a finding about an entry: "path(line): NAME ADDRESS: ", the fields
@@ -684,7 +685,7 @@ Reader report(const NamesfileDataEnd& end) {
 void sum_up_notes() {
     const NoteTally& joined = notes[NOTE_JOINED];
     if (each_note || joined.count < 2) return;
-    nncheck_printf("%s(", db_path);
+    nncheck_printf("%s(", shown_path);
     for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf("%s%u", i ? "," : "", joined.first[i]);
     nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
                    "(/V lists each, /F:file writes a copy with them bare)\n",
@@ -727,6 +728,7 @@ bool notes_to_list() {
 // error told) when the file could not be read.
 bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
+    if (!shown_path) shown_path = path;
     numbering_prefix = prefix;
     mistakes = shown_mistakes = entries = odd_names = 0;
     for (NoteTally& tally : notes) tally.count = 0;
@@ -767,10 +769,11 @@ int nncheck_database(const char* path, const char* prefix, const NncheckOptions&
     each_note = options.verbose;
     only_line = 0;
     bearing_key = nullptr;
+    shown_path = options.shown_as;
     unsigned lines;
     if (!run_passes(path, prefix, &lines)) return 255;
     sum_up_notes();
-    print_summary(path, prefix, lines);
+    print_summary(shown_path, prefix, lines);
     const int status = mistakes ? 1 : 0;
     return options.copy_to ? write_copy(path, options.copy_to, status) : status;
 }

@@ -159,6 +159,7 @@ bool nncheck_skip_byte_order_mark(int handle);
 struct NncheckOptions {
     bool verbose;
     const char* copy_to;
+    const char* shown_as;  // the path the findings name, or null for the one checked
 };
 
 // Checks the database at path, reading it only, and prints on standard
@@ -169,7 +170,7 @@ struct NncheckOptions {
 // (notes alone included), 1 mistakes, 255 an error (told on standard
 // error). A UTF-16 file is told as that alone, and ends the run with
 // status 1.
-int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
+int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr, nullptr});
 
 // The findings of the one entry of this line, and of every other line the
 // lookup would find the key in, each printed in full: mistakes, then
@@ -193,6 +194,28 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
 extern UsedNumbers nncheck_numbers;
 bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
                        const char** fault);
+
+// ---- a names database from a CSV export (csv.cpp) ----------------------------
+
+// The columns of a spreadsheet's rows that give each field of an entry,
+// from 1; 0 for none.
+enum : unsigned { NNCHECK_NAME, NNCHECK_ADDRESS, NNCHECK_WORKGROUP, NNCHECK_DESCRIPTION, NNCHECK_COLUMNS };
+struct NncheckColumns {
+    uint8_t at[NNCHECK_COLUMNS];
+};
+// Writes the names database out, which must not exist, from the CSV export
+// at path: its first line the header (',' or ';' between fields, the first
+// of them there telling which; fields in double quotes may hold it), every
+// further row an entry, line N of out standing for row N. The columns are
+// those given, or those the header names (a field holding NAME; ADDRESS or
+// MAC; WORKGROUP; DESCRIPTION or COMMENT). A row that cannot become an
+// entry ends the run with its finding (status 1), and an error with 255,
+// out removed either way. The caller then checks out as a database, its
+// findings told by row (shown_as), and on a mistake removes it through
+// nncheck_csv_refused.
+void nncheck_from_csv(const char* path, const char* out, NncheckColumns columns);
+// Removes out, says that nothing was written, and ends with status.
+[[noreturn]] void nncheck_csv_refused(const char* out, int status);
 
 // ---- the normalised copy (copy.cpp) -----------------------------------------
 

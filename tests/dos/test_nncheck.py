@@ -71,6 +71,11 @@ CASES = [
             d_files={"NAMES.DB": MANY}),
     nncheck("switch", "C:\\NNCHECK.COM /X"),
     nncheck("thousand", "C:\\NNCHECK.COM D:\\NAMES.DB", d_files={"NAMES.DB": THOUSAND}),
+    # A spreadsheet's export, on the read-only drive; the database written to C:.
+    nncheck("csv", "C:\\NNCHECK.COM D:\\LAB.CSV /C /F:C:\\LAB.DB", d_files={"LAB.CSV": b"\xef\xbb\xbfName;MAC;Workgroup\r\n"
+            b"LAB01;00-A0-C9-00-00-01;\"ROOM5\"\r\nLAB02;00A0C9000002;\r\n"}),
+    nncheck("csv refused", "C:\\NNCHECK.COM D:\\LAB.CSV /C /F:C:\\LAB.DB",
+            d_files={"LAB.CSV": b"Name,MAC\r\nLAB01,00A0C9000001\r\nLAB02,\r\n"}),
 ]
 RESULTS = {}
 
@@ -121,6 +126,18 @@ class NncheckInDosBox(unittest.TestCase):
                                                                                           b"00A0C9FD7F12")
                          .replace(b"pc02 00a0c9123456", b"pc02 00A0C9123456"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
+
+    def test_a_names_database_from_a_csv_export(self):
+        r = RESULTS["csv"]
+        self.assertEqual((r.status, r.stderr), (0, b""), r)
+        self.assertEqual(r.stdout, summary("D:\\LAB.CSV", 3, 2).encode() + b"\r\n"
+                         + b"C:\\LAB.DB written from D:\\LAB.CSV\r\n")
+        self.assertEqual(r.read("C", "\\LAB.DB"), b"# row 1: the header\r\nLAB01\t\t00A0C9000001 WORKGROUP=ROOM5\r\n"
+                         b"LAB02\t\t00A0C9000002\r\n")
+        r = RESULTS["csv refused"]
+        self.assertEqual((r.status, r.stdout, r.stderr), (1, b"D:\\LAB.CSV(3): the row has no hardware address\r\n",
+                                                          b"Nothing was written to C:\\LAB.DB.\r\n"), r)
+        self.assertIsNone(r.read("C", "\\LAB.DB"))
 
     def test_clean_database_through_windir(self):
         r = RESULTS["clean"]

@@ -97,10 +97,10 @@ CASES = [
      [(1, expected.name_strict(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"))),
       (2, expected.clash(fields("ABCDEFGHIJKLMNO", "00A0C9000002"), "ABCDEFGHIJKLMNO", 1, "00A0C9000001")),
       (3, name_refused(fields("PC*1", "00A0C9000003"), NAME_CHARACTER))]),
-    ("workgroups and descriptions the boot refuses; those it takes are no finding",
+    ("workgroups and descriptions the boot refuses; those it takes are no finding, nor the words of a description",
      b"PC01 00A0C9000001 workgroup=ROOM*5\r\n"
      b"PC02 00A0C9000002 WORKGROUP=ABCDEFGHIJKLMNOP description=" + b"x" * 49 + b"\r\n"
-     b"PC03 00A0C9000003 workgroup=ROOM5 description=Front desk, left # spare\r\n"
+     b"PC03 00A0C9000003 workgroup=ROOM5 description=Front desk, old card 00-A0-C9-00-00 # spare\r\n"
      b"PC04 00A0C9000004 # workgroup=ROOM*5\r\n",
      {}, (4, 4, 3, 0),
      [(1, expected.setting_refused(fields("PC01", "00A0C9000001"), "workgroup", NAME_CHARACTER)),

@@ -405,7 +405,8 @@ def use_words(drive, server, share):
 # ---- nncheck ----------------------------------------------------------------
 
 def nncheck_usage_line(program):
-    return b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n" % _b(program)
+    return (b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n"
+            b"       %s file.csv /C[:columns] /F:file\r\n" % (_b(program), _b(program)))
 
 
 def wrapped(text, width=79, indent=2):
