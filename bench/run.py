@@ -167,7 +167,7 @@ def main():
 
     now = Build("now", ROOT, os.path.abspath(args.build))
     log("building in %s ..." % now.folder)
-    build(now, extra=["memwalk_com"], host_extra=["slowshare"])
+    build(now, extra=["memwalk_com", "tally_com", "readpass_com"], host_extra=["slowshare"])
     work = tempfile.mkdtemp(prefix="onbname-bench-")
     try:
         with contextlib.ExitStack() as stack:

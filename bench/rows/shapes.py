@@ -6,7 +6,7 @@ import shutil
 
 import gen_db
 from harness import Timed, host_drives, lines_text, ms, place, ratio_text, side_by_side, write, dosbox_module
-from rows.dos_boots import boot_session, fixed_cycles
+from rows.dos_boots import DOS_CYCLES, boot_session, fixed_cycles
 
 DOS_LINES = 5000
 HOST_LINES = 100000
@@ -116,10 +116,56 @@ def dos_shapes(report, work, dbs, builds, runs):
     for shape in SHAPES:
         report.add("  %s (%s)" % (shape, SHAPES[shape]),
                    {label: "%.3f s, %.2f s a MB" % (t[shape], per_mb(t, shape)) for label, t in seconds.items()})
+    tallied = [b for b in builds if b.dos_file("ONBTALLY.COM").exists() and b.dos_file("READPASS.COM").exists()]
+    if tallied:
+        instruction_rows(report, work, tallied, files, sizes, runs)
     spread = {label: max(t[k] for k, _ in shifts) / min(t[k] for k, _ in shifts) for label, t in seconds.items()}
     report.add("  every shift of five_pairs (0 to %d bytes), slowest / fastest" % line_length,
                {label: "%.2fx" % r for label, r in spread.items()}, "<= %gx" % GOALS["shifts"],
                spread["now"] <= GOALS["shifts"])
+
+
+def tally(stderr):
+    """The last "tally N" line's N of a run's standard error: the bytes its string instructions compared."""
+    counts = [int(line.split()[1]) for line in stderr.decode("ascii", "replace").splitlines() if line.startswith("tally ")]
+    if not counts:
+        raise RuntimeError("no tally on standard error: %r" % stderr[-200:])
+    return counts[-1]
+
+
+def instruction_rows(report, work, builds, files, sizes, runs):
+    """Instructions with every iteration of a string instruction counted: the emulated cycles of a run (DOSBox
+    charges a string instruction's iterations next to nothing) and the bytes the program's own tally says its
+    string instructions compared (ONBTALLY.COM is ONBNAME.COM with the tally; READPASS.COM reads the file once in
+    the walk's block and searches each block once: the least a walk can cost). A build without the two programs
+    (an earlier commit) has no such row."""
+    dosbox = dosbox_module()
+    counts = {}
+    with fixed_cycles(dosbox), concurrent.futures.ThreadPoolExecutor(DOS_SESSIONS) as pool:
+        jobs = []
+        for b in builds:
+            for program in ("ONBTALLY.COM", "READPASS.COM"):
+                entries = files if program == "ONBTALLY.COM" else [e for e in files if e[0] in ("lab", "one")]
+                err = {}
+                job = pool.submit(boot_session, dosbox, b, os.path.join(work, "tally-%s-%s" % (b.label, program[:4])),
+                                  entries, runs, 3600, program, err)
+                jobs.append((b.label, program, job, err))
+        for label, program, job, err in jobs:
+            for key, t in job.result().items():
+                counts[(label, program, key)] = t * DOS_CYCLES * 1000 + tally(err[key])
+
+    def per_byte(label, key):
+        return (counts[(label, "ONBTALLY.COM", key)] - counts[(label, "ONBTALLY.COM", "one")]) / sizes[key]
+
+    labels = [b.label for b in builds]
+    report.add("DOS instructions a byte, string iterations counted, worst shape / lab",
+               {l: "%.2fx" % max(per_byte(l, shape) / per_byte(l, "lab") for shape in SHAPES) for l in labels})
+    for key in ["lab"] + list(SHAPES):
+        report.add("  %s" % key, {l: "%.1f a byte" % per_byte(l, key) for l in labels})
+    boot = {l: counts[(l, "ONBTALLY.COM", "lab")] - counts[(l, "ONBTALLY.COM", "one")] for l in labels}
+    plain = {l: counts[(l, "READPASS.COM", "lab")] - counts[(l, "READPASS.COM", "one")] for l in labels}
+    report.add("DOS lab file's walk / a plain read and one search pass, instructions",
+               {l: "%.1fx (%.0f / %.0f)" % (boot[l] / plain[l], boot[l], plain[l]) for l in labels})
 
 
 def host_shapes(report, work, dbs, builds, runs):

@@ -345,8 +345,8 @@ OS_TRANSIENT_CODE int read_block(Walk& w) {
     w.fill += n;
     if (n && w.fill > w.first) w.last_byte = w.buf[w.fill - 1];
     // Behind the last line feed the last line starts, and the whole lines end.
-    unsigned lf = w.fill;
-    while (lf > w.first && w.buf[lf - 1] != '\n') --lf;
+    const char* const last_lf = search_byte_back(w.buf + w.first, w.fill - w.first, '\n');
+    const unsigned lf = last_lf ? unsigned(last_lf - w.buf) + 1 : w.first;
     if (lf > w.first) w.last_line = w.base + int32_t(lf);
     w.whole = lf;
     return w.ctrl_z || !got;
@@ -385,9 +385,13 @@ OS_TRANSIENT_CODE bool carry_last_line(Walk& w) {
     // Where the pieces handed over end is counted: a piece read would take
     // the place of the bytes behind it in the line buffer.
     if (w.fill - lf > w.room / 2) {
-        unsigned pieces_end = lf;
-        for (unsigned q = lf, k = 0; q < w.fill;)
-            if (w.buf[q++] != '\r' && ++k == w.reader->piece_size - 1) pieces_end = q, k = 0;
+        const unsigned piece = w.reader->piece_size - 1;
+        unsigned pieces_end = lf + (w.fill - lf) / piece * piece;
+        if (search_byte(w.buf + lf, w.fill - lf, '\r')) {  // carriage returns take no place in a piece
+            pieces_end = lf;
+            for (unsigned q = lf, k = 0; q < w.fill;)
+                if (w.buf[q++] != '\r' && ++k == piece) pieces_end = q, k = 0;
+        }
         if (holds_text(w, lf, pieces_end) && hand_over(w, lf, pieces_end, w.first_line)) return true;
         lf = pieces_end;
     }
@@ -464,6 +468,9 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     const unsigned room = got - 1 - (own ? unsigned(SEARCH_REACH) : 0u);
     const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, room), end, from);
     if (own) os_block_give(block);
+#ifdef SEARCH_TALLY
+    search_tell_tally();
+#endif
     return read;
 }
 
