@@ -225,9 +225,9 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned text_stands(const Walk& w, 
     if (back == h || (back == lo - 1 && lo == w.first && w.first_line < w.base + int32_t(lo))) {
         const unsigned ahead = differs_at(w, h, i, 1, end);
         if (ahead == h || ahead == end) return 0;
-        // An occurrence whose anchor stands behind h and before ahead would
-        // reach ahead when the bytes between hold no carriage return or
-        // separator.
+        // Every occurrence whose anchor stands behind h, and not past
+        // ahead, reaches ahead when ahead is that close: none can where no
+        // occurrence can hold the byte there.
         if (ahead - h < unsigned(w.reader->length + w.reader->digits_after - i) &&
             !may_stand_in_text(w.reader, w.buf[ahead]))
             past = ahead + 1;
