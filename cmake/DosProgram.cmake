@@ -75,7 +75,7 @@ set(ONBNAME_DOS_CXX_FLAGS
     # no saving of registers around calls in place of callee-saved ones;
     # no forward propagation of RTL, no replacement of a loop's final
     # values, no merging of the tails of blocks (each of these three
-    # rewrites came out longer: 100 bytes in all).
+    # rewrites came out longer).
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     -fno-thread-jumps -fno-tree-dse -fno-caller-saves
@@ -172,6 +172,9 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         # The code and .data packed in the file; start-up unpacks them.
         COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
                 --symbols "${kept}" "${com}"
+        # The constant data's sum, which the take-back checks after each command.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
@@ -179,6 +182,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
                 "${ONBNAME_DOS_ROOT}/cmake/resident_check.py" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py"
+                "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

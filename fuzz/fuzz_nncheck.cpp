@@ -60,12 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* db = line_end + 1;
     const size_t db_size = size - size_t(db - data);
     const char* path = fuzz_file(db, db_size);
+    FUZZ_CHECK(nncheck_tables_take());  // as the program's entry takes them; once, later calls keep them
     const int status = nncheck_database(path, prefix);
     FUZZ_CHECK(status == 0 || status == 1);
 
     static const std::string copy = std::string(path) + ".copy";
     unlink(copy.c_str());
-    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
+    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str(), nullptr}) == status);
     const std::string copied = read_all(copy.c_str());
     std::string file(reinterpret_cast<const char*>(db), db_size);
     static const std::string mark = "\xEF\xBB\xBF";

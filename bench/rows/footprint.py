@@ -73,7 +73,7 @@ def footprint(report, work, dbs, builds):
     held_at_the_import(report, held)
     report.add("  the whole block at start (link map)", kept)
     report.add("ONBNAME.COM size", {label: "%d bytes (%.1f KiB)" % (n, n / KIB) for label, n in sizes.items()},
-               "<= 21 KiB", sizes["now"] <= 21 * KIB)
+               "<= 24 KiB", sizes["now"] <= 24 * KIB)
 
 
 def callgrind_count(argv):

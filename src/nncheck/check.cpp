@@ -38,6 +38,7 @@ struct NoteTally {
 };
 
 const char* db_path;
+const char* shown_path;  // the path the findings name
 const char* numbering_prefix;  // upper case; empty: judge comments by the words in them
 Pass pass;
 bool each_note;      // every note one by one
@@ -60,7 +61,7 @@ ComputerName odd_name;
 
 // Work texts kept off the stack, which the DOS program has little of.
 NamesfileDataEnd data_end;
-NncheckEntry entry;  // the entry of the piece being judged
+NncheckEntry& entry = nncheck_piece_entry;
 AddressFault fault_words;
 
 // One lookup piece: the text in line_buffer, its line and where in that
@@ -119,7 +120,7 @@ void finding(unsigned line, Kind kind) {
         shown = shown && pass == PASS_NOTES && (each_note || only_line || tally.count == 1);
     }
     nncheck_mute(!shown);
-    nncheck_printf("%s(%u): ", db_path, line);
+    nncheck_printf("%s(%u): ", shown_path, line);
 }
 
 // Opens a finding about an entry: "path(line): NAME ADDRESS: ", the fields
@@ -253,14 +254,13 @@ void note_addresses_found(const Piece& p) {
         if (!namesfile_address_at(line_buffer + i, p.length - i, digits)) continue;
         const uint16_t slot = nncheck_find_address(digits);
         if (slot == NNCHECK_NONE) continue;
-        NncheckAddress& a = nncheck_address(slot);
-        if (a.found_line) continue;
+        if (nncheck_address(slot).found_line) continue;
         HardwareAddress address;
         text_copy(address, digits);
         EntryKey key;
         namesfile_address_key(address, key);
         if (!namesfile_find_address(line_buffer, p.length, key)) continue;
-        a.found_line = uint16_t(p.line);
+        nncheck_set_found_line(slot, uint16_t(p.line));
     }
 }
 
@@ -281,9 +281,14 @@ void check_name(const Piece& p, const NncheckEntry& e) {
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
     } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
         entry_finding(p, e, entry_end(e));
-        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
-                       "Windows keeps %s\n",
-                       namesfile_name_too_long, nncheck_windows_keeps(name));
+        if (namesfile_strict_names()) {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)\n",
+                           namesfile_name_too_long);
+        } else {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, "
+                           "and Windows keeps %s\n",
+                           namesfile_name_too_long, nncheck_windows_keeps(name));
+        }
     }
 }
 
@@ -339,7 +344,7 @@ void check_address_text(const Piece& p, const NncheckEntry& e) {
 // Whether an earlier line takes the entry's PC by this address: one with
 // the same address, or one that holds it inside another text.
 void check_address_taken(const Piece& p, const NncheckEntry& e, const char* end, uint16_t address) {
-    const NncheckAddress& a = nncheck_address(address);
+    const NncheckAddress a = nncheck_address(address);
     if (a.own_line < p.line) {
         entry_finding(p, e, end);
         nncheck_printf("the address is listed already in line\t%u", a.own_line);
@@ -409,11 +414,37 @@ void check_numbered_name(const Piece& p, const NncheckEntry& e) {
     }
 }
 
+// The workgroup and the description the entry gives, held to the boot's
+// rules; a query tells the PC's own (as the lookup reads them, in upper
+// case).
+void check_settings(const Piece& p, const NncheckEntry& e) {
+    const char* piece = e.end - p.length;
+    for (unsigned i = 0; i < 2; ++i) {
+        unsigned length;
+        const char* value = namesfile_setting(piece, i, &length);
+        if (!value) continue;
+        Workgroup group;
+        const char* what = i ? "description" : "workgroup";
+        const char* fault =
+            i ? namesfile_check_description(value, length) : namesfile_take_workgroup(value, length, group);
+        if (fault) {
+            entry_finding(p, e, entry_end(e));
+            nncheck_printf("the %s cannot be used (%s): onbname refuses it\n", what, fault);
+        } else if (p.line == only_line && pass == PASS_MISTAKES) {
+            nncheck_mute(false);
+            nncheck_printf("%s ", what);
+            nncheck_put(value, length);
+            nncheck_put("\n", 1);
+        }
+    }
+}
+
 // The entry's findings: its name, each address, a name an earlier entry
 // gives another PC (an entry that lists an address of that one is the same
 // PC's), a numbered name that makes the numbering skip numbers.
 void check_entry(const Piece& p, const NncheckEntry& e) {
     check_entry_name(p, e);
+    check_settings(p, e);
     const uint16_t name = nncheck_find_name(e.name, e.name_length);
     const unsigned name_line = name == NNCHECK_NONE ? 0 : nncheck_name_line(name);
     bool same_pc;
@@ -623,7 +654,7 @@ Reader report(const NamesfileDataEnd& end) {
 void sum_up_notes() {
     const NoteTally& joined = notes[NOTE_JOINED];
     if (each_note || joined.count < 2) return;
-    nncheck_printf("%s(", db_path);
+    nncheck_printf("%s(", shown_path);
     for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf("%s%u", i ? "," : "", joined.first[i]);
     nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
                    "(/V lists each, /F:file writes a copy with them bare)\n",
@@ -666,6 +697,7 @@ bool notes_to_list() {
 // error told) when the file could not be read.
 bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
+    if (!shown_path) shown_path = path;
     numbering_prefix = prefix;
     mistakes = entries = odd_names = 0;
     for (NoteTally& tally : notes) tally.count = 0;
@@ -700,13 +732,16 @@ int write_copy(const char* path, const char* out, int status) {
 }
 }  // namespace
 
+NncheckEntry nncheck_piece_entry;
+
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;
     only_line = 0;
+    shown_path = options.shown_as;
     unsigned lines;
     if (!run_passes(path, prefix, &lines)) return 255;
     sum_up_notes();
-    print_summary(path, prefix, lines);
+    print_summary(shown_path, prefix, lines);
     const int status = mistakes ? 1 : 0;
     return options.copy_to ? write_copy(path, options.copy_to, status) : status;
 }

@@ -12,6 +12,7 @@ enum : unsigned {
     NNCHECK_TABLE_SLOTS = 1024,   // different addresses, and different names, each
     NNCHECK_LINE_LIMIT = 65535,   // line numbers are kept in 16 bits
     NNCHECK_NAME_KEY_SIZE = 16,   // what Windows keeps of a name (15 characters) and the terminator
+    NNCHECK_TABLES_KB = 29,       // the memory the tables take, outside the program's own
 };
 constexpr uint16_t NNCHECK_NONE = 0xFFFF;  // no slot
 
@@ -22,8 +23,8 @@ enum NncheckNotation : unsigned { NNCHECK_BARE, NNCHECK_DASHES, NNCHECK_COLONS, 
 NncheckNotation nncheck_notation(const char* address, unsigned length);
 
 // An address as one entry writes it, in 16 bits: the address's slot (below
-// 1024) and, from bit 12, the notation; NNCHECK_NONE for no address. The
-// tables are what fills the DOS program's 64 KiB: two bytes, not four.
+// 1024) and, from bit 12, the notation; NNCHECK_NONE for no address: two
+// bytes, not four.
 using NncheckWritten = uint16_t;
 inline NncheckWritten nncheck_written(uint16_t slot, NncheckNotation notation) {
     return slot == NNCHECK_NONE ? NNCHECK_NONE : NncheckWritten(slot | notation << 12);
@@ -41,18 +42,23 @@ struct NncheckAddress {
     uint16_t found_line;  // first line the lookup would find it in; 0 while unknown
 };
 
-// The tables start empty. Each find returns a slot or NNCHECK_NONE; each add
+// The tables' memory, taken once before the first clear: false when the
+// system has none to give (the run cannot check). The tables start empty
+// with each clear. Each find returns a slot or NNCHECK_NONE; each add
 // returns the slot of the new or existing record, NNCHECK_NONE when the
 // table is full. An address is given as its 12 upper-case digits; a new one
 // keeps the line and the notation of the entry that adds it, and whether it
 // is that entry's first address. A name of up to 31 characters is kept by
 // its first 15; a new one keeps whether its entry's name is longer.
+bool nncheck_tables_take();
 void nncheck_tables_clear();
 uint16_t nncheck_find_address(const char* digits);
 uint16_t nncheck_add_address(const char* digits, uint16_t line, NncheckNotation notation, bool first_of_entry);
 uint16_t nncheck_find_name(const char* name, unsigned length);
 uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line);
-NncheckAddress& nncheck_address(uint16_t slot);
+// A copy of the record of a slot; what the lookup finds is noted apart.
+NncheckAddress nncheck_address(uint16_t slot);
+void nncheck_set_found_line(uint16_t slot, uint16_t line);
 // What is kept of one computer name: its first 15 characters (all that
 // Windows keeps), upper case, as a text that lasts until the next call, and
 // the first entry that has them.
@@ -94,6 +100,8 @@ struct NncheckEntry {
     bool spaced;       // no address, but the fields from address on hold its 12 digits apart by blanks
     const char* end;   // the end of the piece
 };
+// The entry of the piece being judged, by the check and then by the copy.
+extern NncheckEntry nncheck_piece_entry;
 // The entry of the n bytes of a piece (a NUL byte right behind them).
 void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e);
 // Past the name's field and what a NUL byte joins to it: the boot refuses
@@ -148,6 +156,7 @@ bool nncheck_skip_byte_order_mark(int handle);
 struct NncheckOptions {
     bool verbose;
     const char* copy_to;
+    const char* shown_as;  // the path the findings name, or null for the one checked
 };
 
 // Checks the database at path, reading it only, and prints on standard
@@ -157,7 +166,7 @@ struct NncheckOptions {
 // summary tells the next number. Returns the exit status: 0 no mistake
 // (notes alone included), 1 mistakes, 255 an error (told on standard
 // error).
-int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
+int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr, nullptr});
 
 // The findings of the one entry of this line, each printed in full:
 // mistakes, then notes.
@@ -178,6 +187,28 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
 extern UsedNumbers nncheck_numbers;
 bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
                        const char** fault);
+
+// ---- a names database from a CSV export (csv.cpp) ----------------------------
+
+// The columns of a spreadsheet's rows that give each field of an entry,
+// from 1; 0 for none.
+enum : unsigned { NNCHECK_NAME, NNCHECK_ADDRESS, NNCHECK_WORKGROUP, NNCHECK_DESCRIPTION, NNCHECK_COLUMNS };
+struct NncheckColumns {
+    uint8_t at[NNCHECK_COLUMNS];
+};
+// Writes the names database out, which must not exist, from the CSV export
+// at path: its first line the header (',' or ';' between fields, the first
+// of them there telling which; fields in double quotes may hold it), every
+// further row an entry, line N of out standing for row N. The columns are
+// those given, or those the header names (a field holding NAME; ADDRESS or
+// MAC; WORKGROUP; DESCRIPTION or COMMENT). A row that cannot become an
+// entry ends the run with its finding (status 1), and an error with 255,
+// out removed either way. The caller then checks out as a database, its
+// findings told by row (shown_as), and on a mistake removes it through
+// nncheck_csv_refused.
+void nncheck_from_csv(const char* path, const char* out, NncheckColumns columns);
+// Removes out, says that nothing was written, and ends with status.
+[[noreturn]] void nncheck_csv_refused(const char* out, int status);
 
 // ---- the normalised copy (copy.cpp) -----------------------------------------
 

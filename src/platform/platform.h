@@ -65,6 +65,19 @@ int os_get_attributes(const char* path);
 char* os_block_take(unsigned size, unsigned* got);
 void os_block_give(char* block);
 
+// Memory outside the program's data segment, for tables that would leave
+// the program too little of its own 64 KiB (on DOS a block of conventional
+// memory of its own, reached through a segment register, which DOS frees
+// when the process ends; the program never gives it back). os_far_take
+// returns a handle, or 0 when no block of that many bytes (at most 65535)
+// is to be had; its bytes are undefined until written. The reads and
+// writes copy n bytes between the block, from offset on, and the
+// program's memory; offset + n never passes the block's end.
+using OsFar = uint16_t;
+OsFar os_far_take(unsigned bytes);
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n);
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n);
+
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
 // Whether the handle is a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3)
@@ -191,14 +204,22 @@ int os_read_key();
 // input) and os_read_key OS_KEY_BREAK. A break that comes while any other
 // call runs lets that call finish (DOS makes it again), so it never cuts a
 // write in two. On DOS a Ctrl-C that the console hands over as the byte 3 in
-// a read of standard input is a break too (DOSBox never checks for one);
-// on the host, SIGINT is the break. A child run meanwhile keeps the
+// a read of standard input is a break too (DOSBox never checks for one),
+// and so is a Ctrl-Break's word 0000 handed over as a byte 0 alone; on the
+// host, SIGINT is the break. A child run meanwhile keeps the
 // system's own handling.
 void os_catch_breaks();
 bool os_break_seen();
 
-// Makes a critical error (drive not ready, no disk) fail the DOS call that
-// met it with error 2 instead of asking the operator. A no-op on the host.
+// From here on a critical error (a drive not ready or without its disk, a
+// write-protected disk, a read or write fault of a disk or the network)
+// never asks the operator what to do. The existence test (os_get_attributes)
+// reads it as error 2, a file that is not there, and the run goes on; any
+// other call that meets one ends the run: what a secret typed may have left
+// is wiped (os_wipe_traces and the transient storage), then one line on
+// standard error names the drive and the cause ("Drive A: is not ready."),
+// then the bell and "Press Enter to exit" and a line read, status 255. A
+// no-op on the host.
 void os_install_critical_error_handler();
 
 // The system's text for an error code, as the operator should read it.

@@ -14,39 +14,109 @@
    os_catch_breaks on, and for the last act until it ends (a command gets
    the system's, as every command does). It lies here, in the part that
    stays, so the last act keeps it when it gives the code above away.
-   DOS enters it with the registers of the program's INT 21h call and, on
-   the program's stack, its own return frame (IP, CS, FLAGS) above the
-   program's frame of that call. Returning to DOS (IRET) makes DOS run the
-   call again: so does every call but a read of standard input, which is
-   ended instead, straight back to the program as a read of 0 bytes (CF
-   clear, AX=0): the wait for the operator is over. Either way DOS's own
-   handler, which would end the program, never runs. */
+   DOS calls it once it has left the call that met the break, on the
+   program's stack with the program's registers, as if the INT 21h were
+   still under way; where DOS put its own frames there differs from one
+   kernel to the next, so the handler reads none of them. A break while
+   dos_read_input waits ends that read: back to it as a read of 0 bytes,
+   on the stack it had (the wait for the operator is over). A break in
+   any other call returns to DOS (IRET), which makes the call again.
+   Either way DOS's own handler, which would end the program, never runs. */
     .section .text.resident.on_break, "ax", @progbits
     .globl  on_break
 on_break:
     movb    $1, %cs:dos_break_seen
-    cmpb    $0x3F, %ah
-    jne     1f
-    testw   %bx, %bx
-    jne     1f
-    addw    $6, %sp                         /* drop DOS's own frame */
-    pushw   %bp
-    movw    %sp, %bp
-    andb    $0xFE, 6(%bp)                   /* CF clear in the program's saved FLAGS */
-    popw    %bp
-    xorw    %ax, %ax
+    cmpw    $0, %cs:read_sp
+    je      1f
+    movw    %cs, %ax                        /* CS = DS = ES = SS, as in the read */
+    movw    %ax, %ss
+    movzwl  %cs:read_sp, %esp               /* the top half zero, as compiled code has it */
+    movw    %ax, %ds
+    movw    %ax, %es
+    sti
+    cld
+    xorw    %ax, %ax                        /* 0 bytes, CF clear */
+    jmp     .Lread_over
 1:  iretw
 
-/* The critical-error handler (INT 24h). DOS enters with its own return
-   frame (IP, CS, FLAGS), then the program's AX BX CX DX SI DI BP DS ES and
-   the program's frame of the INT 21h that met the error. Returning straight
-   to the program fails that call with CF set and AX=2 instead of asking
-   Abort/Retry/Fail. It lies here too: a child inherits the vector, the last
-   act's command too. */
+/* A line of standard input read and dropped, as a wait for Enter: up to
+   LF, Ctrl-Z, the end or a break; at a console CR, a Ctrl-C the console
+   hands over as a byte and a Ctrl-Break's byte 0 too. For the last act's
+   failed ending and the platform's own (start.S); near call. */
+    .section .text.resident.wait_line, "ax", @progbits
+    .globl  dos_wait_line
+dos_wait_line:
+    movw    $0x4400, %ax
+    xorw    %bx, %bx
+    int     $0x21
+    xorw    %bp, %bp                        /* 1 at a console */
+    andb    $0x83, %dl
+    cmpb    $0x80, %dl
+    jbe     5f
+    incw    %bp
+5:  xorw    %bx, %bx
+    movw    $1, %cx
+    movw    $wait_byte, %dx
+    call    dos_read_input
+    jc      6f
+    decw    %ax
+    jnz     6f
+    movb    wait_byte, %al
+    cmpb    $10, %al
+    je      6f
+    cmpb    $26, %al
+    je      6f
+    testw   %bp, %bp
+    jz      5b
+    cmpb    $13, %al                        /* Enter at a console */
+    je      6f
+    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
+    je      6f
+    testb   %al, %al                        /* a Ctrl-Break's word 0000, or an extended key */
+    jnz     5b
+6:  ret
+
+/* BX: a handle, CX: a count, DX: a buffer. Reads (AH=3Fh): AX and CF as
+   DOS gives them, or AX=0 and CF clear when a break ends the wait. SI, DI
+   and BP kept; near call. */
+    .section .text.resident.read_input, "ax", @progbits
+    .globl  dos_read_input
+dos_read_input:
+    movw    %sp, %cs:read_sp
+    movb    $0x3F, %ah
+    int     $0x21
+.Lread_over:
+    movw    $0, %cs:read_sp                 /* keeps CF */
+    ret
+
+/* The critical-error handler (INT 24h): DOS met a drive that is not
+   ready, a write-protected disk, a read or write fault. It notes the drive
+   (AL, a disk's when bit 7 of AH is clear) and the cause (the low byte of
+   DI) for the platform, which tells them, and never asks the operator.
+   Where DOS lets the call fail (bit 3 of AH, DOS 3.1 on), it answers
+   "fail" (AL=3): DOS undoes what the call began and fails it with error
+   83. Where not, it returns straight to the program: DOS's own return
+   frame (IP, CS, FLAGS) dropped, the program's AX BX CX DX SI DI BP DS ES
+   taken back, the call failed with CF set and AX=2. It lies here too: a
+   child inherits the vector, the last act's command too. */
     .section .text.resident.on_critical_error, "ax", @progbits
     .globl  on_critical_error
 on_critical_error:
-    addw    $6, %sp                         /* drop DOS's own frame */
+    testb   $0x80, %ah
+    jz      1f
+    movb    $-'A', %al                      /* a device: no drive */
+1:  addb    $'A', %al
+    movb    %al, %cs:dos_critical_drive
+    xchgw   %ax, %di
+    incw    %ax
+    movb    %al, %cs:dos_critical_cause     /* the cause, plus one */
+    decw    %ax
+    xchgw   %ax, %di
+    testb   $0x08, %ah
+    jz      2f
+    movb    $3, %al
+    iretw
+2:  addw    $6, %sp                         /* drop DOS's own frame */
     popw    %ax
     popw    %bx
     popw    %cx
@@ -63,10 +133,25 @@ on_critical_error:
     movw    $2, %ax
     iretw
 
-/* Set by the break handler, which reaches it through CS; read by the platform. */
+/* Set by the break handler, which reaches it through CS; read by the
+   platform. Beside it the stack pointer of a read under way, 0 between. */
     .section .data.resident.break_seen, "aw", @progbits
     .globl  dos_break_seen
 dos_break_seen:
+    .byte   0
+    .balign 2
+read_sp:
+    .word   0
+wait_byte:
+    .byte   0
+
+/* The last critical error's drive letter (0: a device) and cause plus one
+   (0: none since the platform last looked). */
+    .section .data.resident.critical, "aw", @progbits
+    .globl  dos_critical_drive, dos_critical_cause
+dos_critical_drive:
+    .byte   0
+dos_critical_cause:
     .byte   0
 
     .section .text.resident, "ax", @progbits
@@ -221,40 +306,13 @@ dos_last_act:
     movw    TEXT_NOT_WRITTEN, %dx
 
 /* DX: the text of the failure; then the failed ending, a line read and
-   dropped (up to LF, Ctrl-Z, the end or a break; at a console CR or a
-   Ctrl-C byte too), the status. */
+   dropped (dos_wait_line), the status. */
 .Lfail:
     call    say
     movw    TEXT_FAILED_END, %dx
     call    say
-    movw    $0x4400, %ax
-    xorw    %bx, %bx
-    int     $0x21
-    xorw    %bp, %bp                        /* 1 at a console */
-    andb    $0x83, %dl
-    cmpb    $0x80, %dl
-    jbe     5f
-    incw    %bp
-5:  movb    $0x3F, %ah
-    xorw    %bx, %bx
-    movw    $1, %cx
-    movw    $dos_last_room + ROOM_BYTE, %dx
-    int     $0x21
-    jc      6f
-    decw    %ax
-    jnz     6f
-    movb    dos_last_room + ROOM_BYTE, %al
-    cmpb    $10, %al
-    je      6f
-    cmpb    $26, %al
-    je      6f
-    testw   %bp, %bp
-    jz      5b
-    cmpb    $13, %al                        /* Enter at a console */
-    je      6f
-    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
-    jne     5b
-6:  movb    dos_last_room + ROOM_STATUS, %al
+    call    dos_wait_line
+    movb    dos_last_room + ROOM_STATUS, %al
     movb    $0x4C, %ah
     int     $0x21
 

@@ -290,6 +290,47 @@ char* os_block_take(unsigned size, unsigned* got) {
 
 void os_block_give(char*) {}
 
+// Far memory: blocks cut from one pool of 128 KiB, or of ONBNAME_FAR_MEMORY
+// bytes (at most that) so that a test can see a program that gets none. A
+// read or write past its block's end stops the process: the program's
+// fault, which the DOS platform would not see.
+namespace {
+struct FarBlock {
+    unsigned start, size;
+};
+FarBlock far_blocks[16];
+unsigned far_taken;  // blocks
+unsigned far_used;   // bytes of the pool
+
+unsigned char* far_bytes(OsFar block, unsigned offset, unsigned n) {
+    static unsigned char pool[131072];
+    if (block == 0 || block > far_taken || offset > far_blocks[block - 1].size ||
+        n > far_blocks[block - 1].size - offset) {
+        fprintf(stderr, "far memory: %u bytes at %u are outside block %u\n", n, offset, unsigned(block));
+        abort();
+    }
+    return pool + far_blocks[block - 1].start + offset;
+}
+}  // namespace
+
+OsFar os_far_take(unsigned bytes) {
+    const char* setting = getenv("ONBNAME_FAR_MEMORY");
+    unsigned long most = setting && setting[0] ? strtoul(setting, nullptr, 10) : 131072;
+    if (most > 131072) most = 131072;
+    if (bytes > 0xFFFF || far_taken == sizeof far_blocks / sizeof far_blocks[0] || far_used + bytes > most) return 0;
+    far_blocks[far_taken] = FarBlock{far_used, bytes};
+    far_used += bytes;
+    const OsFar block = OsFar(++far_taken);
+    // Undefined until written, as on DOS: a pattern, never zeroes a program could count on.
+    memset(far_bytes(block, 0, bytes), 0xA5, bytes);
+    return block;
+}
+
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n) { memcpy(to, far_bytes(block, offset, n), n); }
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n) {
+    memcpy(far_bytes(block, offset, n), from, n);
+}
+
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 
 bool os_is_device(int handle) {
