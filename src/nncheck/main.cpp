@@ -15,26 +15,23 @@ HardwareAddress address;
 AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
-    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n"
-                     "       %s file.csv /C[:columns] /F:file\n", program, program);
-    stream_print(s,
+    stream_printf(s,
+                 "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n"
+                 "       %s file.csv /C[:columns] /F:file\n"
                  "Checks the names database for what the lookup and the numbering would get\n"
-                 "wrong: mistakes one a line, \"path(line): entry: what is wrong\", then notes\n"
-                 "(summed up by kind) and a summary. If [Path to NetNames Database] isn't\n"
-                 "given, then %WINDIR%\\NetNames.db is checked. The file is only read.\n"
-                 "/A:address  what the PC with this address (12 hexadecimal digits, bare, in\n"
-                 "            pairs joined by - or :, or in groups of four joined by . or -)\n"
-                 "            gets, and what is wrong with its entry; or \"not listed\" and,\n"
-                 "            with CHNPREFIX set, the name the numbering would give it now.\n"
+                 "wrong, reading it only: mistakes one a line, notes, a summary. The file is\n"
+                 "%%WINDIR%%\\NetNames.db unless a path is given.\n"
+                 "/A:address  what the PC with this address gets, and the findings on it.\n"
                  "/V          each note on a line of its own.\n"
-                 "/F:file     also writes a new file: the database with its addresses bare,\n"
+                 "/F:file     also writes a copy with the addresses bare and upper case,\n"
                  "            without a byte order mark or the blanks of unguarded entries.\n"
                  "/C          reads a CSV export (a header line, fields between , or ;) and\n"
                  "            writes a database of its rows to the /F: file, if none is\n"
                  "            wrong; /C:n,a[,w[,d]] the columns of name, address, workgroup\n"
                  "            and description, else those the header names.\n"
-                 "Exit status: 0 no mistake or listed, 1 mistakes or not listed, 255 error.\n"
-                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
+                 "Exit status: 0 no mistake (/A: the PC named as meant), 1 mistakes, 255 error.\n"
+                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n",
+                 program, program);
 }
 
 [[noreturn]] void usage_error(const char* program) {

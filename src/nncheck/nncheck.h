@@ -140,6 +140,9 @@ struct Stream;
 // ends the run with status 255.
 Stream* nncheck_open(const char* path);
 [[noreturn]] void nncheck_unreadable(const char* path);
+// Whether the file at the handle (at its start) is UTF-16 text, which the
+// lookup cannot read; when it is, says so on standard output.
+bool nncheck_tell_utf16(int handle, const char* path);
 // Ends the run with status 255 when the handle opened on path is a device
 // (NUL, CON and the like, whatever folder or extension): reading one would
 // never end, or find nothing.
@@ -165,18 +168,22 @@ struct NncheckOptions {
 // numbering prefix: comments and numbered names are judged for it, and the
 // summary tells the next number. Returns the exit status: 0 no mistake
 // (notes alone included), 1 mistakes, 255 an error (told on standard
-// error).
+// error). A UTF-16 file is told as that alone, and ends the run with
+// status 1.
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr, nullptr});
 
-// The findings of the one entry of this line, each printed in full:
-// mistakes, then notes.
-void nncheck_entry_findings(const char* path, const char* prefix, unsigned line);
+// The findings of the one entry of this line, and of every other line the
+// lookup would find the key in, each printed in full: mistakes, then
+// notes. Returns the mistakes printed.
+unsigned nncheck_entry_findings(const char* path, const char* prefix, unsigned line, const EntryKey* key);
 
 // What the PC with this address (a valid notation) gets from the database
-// at path, read as the boot reads it: "LAB07 (line 12)" and the findings
-// of that entry, or "not listed" and, with a prefix, the name the automatic
-// numbering would give it now. Returns 0 when listed, 1 when not, 255 on an
-// error.
+// at path, read as the boot reads it: "LAB07 (line 12)", or the sentence
+// the boot refuses the line with, and the findings of that entry and of
+// every other line that holds the address; or "not listed" and, with a
+// prefix, the name the automatic numbering would give it now. Returns 0
+// when the PC gets its name and no mistake bears on it, 1 otherwise, 255
+// on an error.
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix);
 
 // The boot's numbering scan over the database at path: how many of 1..511
@@ -214,7 +221,7 @@ void nncheck_from_csv(const char* path, const char* out, NncheckColumns columns)
 
 // What the copy changed.
 struct NncheckCopied {
-    unsigned made_bare;    // addresses in a joined notation, written bare
+    unsigned made_bare;    // addresses written anew: bare and upper case
     unsigned kept_joined;  // addresses left joined: bare, the numbering would count a number in them
     unsigned blanks_cut;   // lines whose trailing blanks went
     bool mark_dropped;     // the byte order mark

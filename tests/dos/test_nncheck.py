@@ -119,10 +119,12 @@ class NncheckInDosBox(unittest.TestCase):
     def test_the_copy_with_the_notes_mended(self):
         r = RESULTS["copy"]
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 2, 0, mark=True) + "\r\n").encode()), r)
+        # The addresses bare and upper case, as onbname writes them: two joined, one bare in lower case.
+        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 3, 0, mark=True) + "\r\n").encode()), r)
         self.assertEqual(r.read("C", "\\NAMES.NEW"),
                          FAULTY[3:].replace(b"00-A0-C9-00-00-06", b"00A0C9000006").replace(b"00a0.c9fd.7f12",
-                                                                                          b"00a0c9fd7f12"))
+                                                                                          b"00A0C9FD7F12")
+                         .replace(b"pc02 00a0c9123456", b"pc02 00A0C9123456"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
 
     def test_a_names_database_from_a_csv_export(self):
@@ -173,7 +175,8 @@ class NncheckInDosBox(unittest.TestCase):
             ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
             ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
             # The byte order mark, a line read in pieces, a Ctrl-Z and many blocks, as the boot reads them.
-            ("in pieces", 0, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
+            # A mistake bears on the answer: status 1.
+            ("in pieces", 1, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
              b""),
             ("behind pieces", 0, listed("PC09", 12) + "\r\n", b""),
             ("behind Ctrl-Z", 1, not_listed("LAB01") + "\r\n", b""),
