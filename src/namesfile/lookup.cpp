@@ -62,7 +62,7 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     const bool digits = key.kind == EntryKey::DIGITS;
     const unsigned char pairs = digits ? ADDRESS_DIGITS / 2 : walk_text_pairs(key.length);
     AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), pairs,
-                             key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE, lookup_judge},
+                             key.kind == EntryKey::NAME, 0, LOOKUP_PIECE_SIZE, lookup_judge},
                             &key, &name, &result};
     if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;
     return result;
