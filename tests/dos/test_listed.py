@@ -49,6 +49,8 @@ CASES = [
     pc("named", {"HWA": "00A0C9777777", "CHN": "PC'7", "TEMP": "C:\\TEMP\\\\"}),
     # A CHN with a character Windows refuses in a computer name: refused as the database's name is.
     pc("chn_refused", {"HWA": "00A0C9777777", "CHN": "PC*7"}),
+    # No Registry Editor in the current folder or on the PATH (Z:\): one sentence, no batch file.
+    pc("no_regedit", {"HWA": "00A0C9123456"}, extra={"REGEDIT.COM": None}),
     # A names database saved as UTF-16: refused, nothing appended.
     pc("utf16", {"HWA": "00A0C9123456"}, extra={"WINDOWS/NETNAMES.DB": b"\xff\xfe" + DATABASE.decode().encode("utf-16-le")}),
     pc("hwchn", {"HWCHN": "1"}),
@@ -100,6 +102,7 @@ class ListedPCInDosBox(unittest.TestCase):
     def test_refusals_that_change_nothing(self):
         for name, stdout, stderr in [
             ("chn_refused", TITLE, expected.chn_refused("PC*7", NAME_CHARACTER)),
+            ("no_regedit", TITLE + READING + computer_name_is("PC01"), expected.REGEDIT_NOT_FOUND),
             ("utf16", TITLE, expected.utf16_refused("C:\\WINDOWS\\NetNames.db")),
         ]:
             with self.subTest(name):

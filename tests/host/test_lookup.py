@@ -98,6 +98,27 @@ class Lookup(unittest.TestCase):
         r = self.s.run(env={"HWA": ADDRESS})
         self.assertEqual((r.status, r.stdout), (0, TITLE + READING + computer_name_is("LAB02") + changing("LAB02")), r)
 
+    def test_a_registry_editor_the_interpreter_cannot_find_ends_the_run(self):
+        # Searched as the interpreter searches: the current folder, then each folder of PATH, .COM and .EXE.
+        self.s.write("C:\\WINDOWS\\NetNames.db", b"LAB02\t\t" + ADDRESS.encode() + b"\r\n")
+        os.remove(self.s.host("C:\\WINDOWS\\REGEDIT.EXE"))
+        self.s.write("D:\\TOOLS\\REGEDIT.COM", b"") if "D" in self.s.drives else None
+        for path, found in [("C:\\WINDOWS", False), ("C:\\NOWHERE;C:\\TOOLS", False),
+                            ("C:\\NOWHERE;C:\\TOOLS\\", True), ("C:\\BIN;C:\\TOOLS;C:\\X", True)]:
+            with self.subTest(path=path):
+                self.s.write("C:\\TOOLS\\REGEDIT.COM" if found else "C:\\TOOLS\\REGEDIT.TXT", b"")
+                r = self.s.run(env={"HWA": ADDRESS, "ONBNAME_DOS_PATH": path}, stdin=b"\n")
+                if found:
+                    self.assertEqual(r.status, 0, r)
+                    self.assertTrue(self.s.exists("C:\\TEMP\\onbname.bat"))
+                    os.remove(self.s.host("C:\\TEMP\\onbname.bat"))
+                    os.remove(self.s.host("C:\\TOOLS\\REGEDIT.COM"))
+                else:
+                    self.assertEqual((r.status, r.stderr), (255, expected.REGEDIT_NOT_FOUND + PAUSE), r)
+                    self.assertNotIn(b"Changing computername", r.stdout)
+                    self.assertEqual(os.listdir(self.s.host("C:\\TEMP")), [])
+                    self.assertEqual(self.s.logged(), [])
+
     def test_chn_skips_the_database(self):
         # The database is not read at all: a file of 32-character names would be refused.
         self.s.write("C:\\WINDOWS\\NetNames.db", b"N" * 32 + b" 00A0C9123456\r\n")

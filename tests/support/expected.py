@@ -316,6 +316,7 @@ def file_not_there(path):
     return b"The file %s is not there: check its name.\r\n" % _b(path)
 
 
+REGEDIT_NOT_FOUND = b"REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\r\n"
 EMPTY_REPORT = b"the network client did not run or wrote nothing (too little memory, or not found)"
 
 
