@@ -81,6 +81,7 @@ class FirstBoot:
         self.problems = []
         self.withdrawn = 0       # lines of blanks alone that the PCs left
         self.renumbered = 0      # PCs that found their number taken by another PC's and took another
+        self.wave = None         # seconds from the first start to the last PC's halt or end, when all did
 
     def summary(self):
         text = "%d of %d named within %g s" % (self.named, self.count, self.deadline)
@@ -136,6 +137,8 @@ def run(data, count, deadline=60.0, prefix=PREFIX, program=DYNAMIC, shim=SHIM, b
             else:
                 boot.ended["ended with status %d: %s" % (pc.status, last_words(pc.output()[1]))] += 1
             boot.renumbered += b"Another PC took " in pc.output()[1]
+        if all(pc.seconds is not None for pc in pcs):
+            boot.wave = max(pc.seconds for pc in pcs)
     return boot
 
 

@@ -10,10 +10,11 @@ named said the name it ended with.
 # ctest: an entry for each test
 # (tests/CMakeLists.txt: the races of 30 and of 60 PCs run side by side)
 import concurrent.futures
+import os
 import sys
 import unittest
 
-from scenario import Scenario
+from scenario import BUILD, Scenario
 import expected
 import firstboot
 from expected import lab_entries
@@ -90,6 +91,26 @@ class NoFreeNumber(unittest.TestCase):
                                         for why in boot.ended), boot.summary())
                     if lock == {}:
                         self.assertEqual(boot.withdrawn, 0, boot.summary())
+
+
+class Withdrawn(unittest.TestCase):
+    def test_a_withdrawn_entry_is_passed_over_noted_by_nncheck_and_dropped_by_its_copy(self):
+        # A withdrawn entry as an unguarded PC leaves it, on a line of its own or behind a line break it
+        # wrote; a short line of blanks is no withdrawn entry.
+        withdrawn = b" " * (expected.UNGUARDED_WIDTH - 2) + b"\r\n"
+        behind_a_break = b" " * (expected.UNGUARDED_WIDTH - 4) + b"\r\n"
+        old = lab_entries([1]) + withdrawn + lab_entries([2]) + b"   \r\n" + behind_a_break
+        s = Scenario()
+        self.addCleanup(s.close)
+        s.write(DB, old)
+        self.assertTrue(s.run([DB], env=ENV, stdin=b"\n").stdout.endswith(expected.adding("LAB03", HWA, DB)))
+        s.write(DB, old)
+        nncheck = os.path.join(BUILD, "nncheck")
+        r = s.run(["/V", "/F:C:\\NEW.DB", DB], env={"CHNPREFIX": "LAB"}, program=nncheck)
+        notes = [line for line in r.stdout.split(b"\r\n") if b"withdrew" in line]
+        self.assertEqual([line.split(b")")[0] for line in notes], [b"C:\\WINDOWS\\NetNames.db(2", b"C:\\WINDOWS\\NetNames.db(5"])
+        self.assertIn(b"2 withdrawn entries dropped", r.stdout.replace(b"\r\n  ", b" "))
+        self.assertEqual(s.read("C:\\NEW.DB"), lab_entries([1, 2]) + b"\r\n")
 
 
 class NoNameTwice(unittest.TestCase):
