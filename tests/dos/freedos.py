@@ -4,7 +4,10 @@
 A real kernel and a real interpreter (FreeCOM), booted from a copy of the
 FreeDOS boot floppy: C: is a FAT16 disk image made with mtools, a D: given
 by the case a second one whose files are read-only (a drive that refuses
-writes), and the harness's own files lie on a disk after them (the hub).
+writes), and the harness's own files lie on a second floppy, B: (the hub).
+The hard disks are virtio disks, which the BIOS serves as well as IDE
+ones: with IDE, a boot now and then waited 32 seconds for its disk while
+the host was busy.
 Each case gets a boot of its own (a boot takes under a second) and the
 boots of a run go on in parallel. The floppy's AUTOEXEC.BAT goes on to the
 hub's RUN.BAT, which sets the case's variables, runs its setup lines and
@@ -250,42 +253,36 @@ class FreeDos:
             self._boots += 1
         folder = self.workdir / f"b{number}"
         folder.mkdir(parents=True)
-        floppy, c_disk, d_disk, hub = (folder / name for name in ("a.img", "c.img", "d.img", "hub.img"))
+        floppy, hub, c_disk, d_disk = (folder / name for name in ("a.img", "b.img", "c.img", "d.img"))
         shutil.copyfile(IMAGE, floppy)
-        make_disk(c_disk, dict(case.c_files))
-        if case.d_files is not None:
-            make_disk(d_disk, dict(case.d_files), read_only=True)
-        hub_letter = "E" if case.d_files is not None else "D"
-        stdin_name = "I.TXT" if case.stdin is not None else None
+        _copy_in(str(floppy), {"AUTOEXEC.BAT": "@B:\\RUN.BAT\r\n", **dict(case.a_files)})
         hub_files = {"ERRCAP.COM": self.errcap, "RC.BAT": _errorlevel_batch().replace("> %1", "> COM3"),
-                     "EXIT.COM": EXIT_COM, "RUN.BAT": self._batch(case, hub_letter, stdin_name)}
+                     "EXIT.COM": EXIT_COM, "RUN.BAT": self._batch(case)}
         if case.stdin is not None:
             hub_files["I.TXT"] = case.stdin
-        make_disk(hub, hub_files)
-        _copy_in(f"{floppy}", {"AUTOEXEC.BAT": f"@{hub_letter}:\\RUN.BAT\r\n", **dict(case.a_files)})
-
-        drives = ["-drive", f"file={floppy},format=raw,if=floppy",
-                  "-drive", f"file={c_disk},format=raw,if=ide,index=0,cache=writethrough"]
+        _run("mformat", "-C", "-f", "1440", "-i", str(hub), "::")
+        _copy_in(str(hub), hub_files)
+        make_disk(c_disk, dict(case.c_files))
+        drives = ["-drive", f"file={floppy},format=raw,if=floppy,index=0",
+                  "-drive", f"file={hub},format=raw,if=floppy,index=1",
+                  "-drive", f"file={c_disk},format=raw,if=virtio,cache=unsafe"]
         if case.d_files is not None:
-            drives += ["-drive", f"file={d_disk},format=raw,if=ide,index=1,cache=writethrough"]
-        drives += ["-drive", f"file={hub},format=raw,if=ide,index=2,cache=writethrough"]
+            make_disk(d_disk, dict(case.d_files), read_only=True)
+            drives += ["-drive", f"file={d_disk},format=raw,if=virtio,cache=unsafe"]
         serial = [arg for port in ("e", "o", "s") for arg in ("-serial", f"file:{folder / (port + '.txt')}")]
         monitor_path = folder / "m.sock"
         command = [QEMU, "-m", "16", "-boot", "a", "-display", "none", "-no-reboot", "-nodefaults", "-vga", "std",
                    *drives, *serial, "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-monitor", f"unix:{monitor_path},server,nowait"]
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=open(folder / "qemu.log", "wb"))
-        start = time.monotonic()
+        with open(folder / "qemu.log", "wb") as log:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
         screen, dumps = "", {}
         try:
-            screen, dumps = self._drive(case, folder, process, monitor_path, start)
+            screen, dumps = self._drive(case, folder, process, monitor_path)
         finally:
             if process.poll() is None:
                 process.kill()
             process.wait()
-        stderr = (folder / "e.txt").read_bytes()
-        stdout = (folder / "o.txt").read_bytes()
         marks = (folder / "s.txt").read_bytes().split()
         status: Union[int, str, None] = int(marks[0]) if marks else None
         if status is None and case.halts and process.returncode != 1:
@@ -297,15 +294,22 @@ class FreeDos:
         if case.d_files is not None:
             d_dir = folder / "d"
             _copy_out(f"{d_disk}@@{DISK_OFFSET}", d_dir)
-        result = Result(case, stdout, stderr, status, c_dir, a_dir, d_dir)
+        result = Result(case, (folder / "o.txt").read_bytes(), (folder / "e.txt").read_bytes(), status,
+                        c_dir, a_dir, d_dir)
         result.screen = screen  # type: ignore[attr-defined]
         result.dumps = dumps  # type: ignore[attr-defined]
         return Boot(result, screen, dumps, process.returncode)
 
-    def _drive(self, case: Case, folder: Path, process: subprocess.Popen, monitor_path: Path,
-               start: float) -> Tuple[str, Dict[str, bytes]]:
-        """Runs the case's steps through the monitor, then waits for the machine's end or the halt."""
-        deadline = start + self.timeout
+    def _drive(self, case: Case, folder: Path, process: subprocess.Popen,
+               monitor_path: Path) -> Tuple[str, Dict[str, bytes]]:
+        """Runs the case's steps through the monitor, then waits for the machine's end or the halt; returns
+        the last screen and the memory dumps.
+
+        The monitor is asked nothing while the machine only runs: a pmemsave made while the guest waits on
+        its hard disk has left that wait to run into the BIOS's 32-second time-out. A wait for a text reads
+        the standard error file instead, and a halt is a time with no new output (settle seconds)."""
+        deadline = time.monotonic() + self.timeout
+        outputs = [folder / f"{port}.txt" for port in ("e", "o", "s")]
         monitor = Monitor(monitor_path, deadline)
         screen_file = folder / "screen.bin"
         dumps: Dict[str, bytes] = {}
@@ -315,18 +319,17 @@ class FreeDos:
             return screen_text(screen_file.read_bytes())
 
         def shown(step: Step) -> bool:
-            text = screen() if step.on_screen else (folder / "e.txt").read_bytes().decode("latin-1")
+            text = screen() if step.on_screen else outputs[0].read_bytes().decode("latin-1")
             return text.count(step.wait) >= step.count
 
-        last = ""
         try:
-            for step in getattr(case, "keys", ()):
+            for step in case.keys:
                 while step.wait and not shown(step):
                     if process.poll() is not None or time.monotonic() > deadline:
-                        return screen() if process.poll() is None else last, dumps
+                        return (screen() if process.poll() is None else ""), dumps
                     time.sleep(0.02)
                 if step.dump:
-                    dump_file = folder / f"dump-{len(dumps)}.bin"
+                    dump_file = folder / f"dump{len(dumps)}.bin"
                     monitor.command("stop")
                     monitor.command(f'pmemsave 0 1048576 "{dump_file}"')
                     monitor.command("cont")
@@ -336,27 +339,23 @@ class FreeDos:
                 for name in key_names(step.keys):
                     monitor.command(f"sendkey {name} 30")
                     time.sleep(0.04)
-            # The machine ends from the batch; a program that halts leaves it idle: no new output, the same screen.
             settled_since, seen = time.monotonic(), None
             halt_deadline = min(deadline, time.monotonic() + self.halt_timeout) if case.halts else deadline
             while process.poll() is None and time.monotonic() < halt_deadline:
-                now = (screen(), *((folder / p).stat().st_size for p in ("e.txt", "o.txt", "s.txt")))
+                now = tuple(path.stat().st_size for path in outputs)
                 if now != seen:
                     seen, settled_since = now, time.monotonic()
                 elif case.halts and time.monotonic() - settled_since >= self.settle:
                     break
-                last = now[0]
                 time.sleep(0.05)
-            if process.poll() is None:
-                last = screen()
-            return last, dumps
+            return (screen() if process.poll() is None else ""), dumps
         except (ConnectionError, OSError):
-            return last, dumps  # the machine ended while a command was on its way
+            return "", dumps  # the machine ended while a command was on its way
         finally:
             monitor.close()
 
     @staticmethod
-    def _batch(case: Case, hub: str, stdin_name: Optional[str]) -> str:
+    def _batch(case: Case, hub: str = "B") -> str:
         env = list(case.env.items()) if isinstance(case.env, dict) else list(case.env)
         lines = ["@echo off", "c:", "cd \\"]
         for name, value in env:
@@ -367,8 +366,8 @@ class FreeDos:
         run = f"{hub}:\\ERRCAP.COM COM1 {_batch_text(case.command, 'the command')}"
         if len(run) - len(f"{hub}:\\ERRCAP.COM") > 126:
             raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
-        if stdin_name:
-            run += f" < {hub}:\\{stdin_name}"
+        if case.stdin is not None:
+            run += f" < {hub}:\\I.TXT"
         lines += [run + " > COM2", f"call {hub}:\\RC.BAT"]
         if case.after:
             lines += ["c:"] + list(case.after)
