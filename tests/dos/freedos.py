@@ -60,6 +60,9 @@ FREEDOS_COMSPEC = "A:\\COMMAND.COM"
 # A .COM that ends the machine: OUT F4h, AL with AL=0 (QEMU exits with 1), then INT 20h.
 EXIT_COM = bytes.fromhex("b000e6f4cd20")
 
+# What the batch writes to COM3 just before the command; its exit status follows.
+START_MARK = b"run"
+
 DISK_BYTES = 32 * 1024 * 1024
 FIRST_SECTOR = 63  # the one partition's start, as DOS's FDISK puts it
 DISK_OFFSET = FIRST_SECTOR * 512
@@ -228,14 +231,14 @@ class FreeDos:
     """Runs cases on FreeDOS in QEMU, a boot per case, `jobs` boots at once."""
 
     def __init__(self, errcap: Union[str, Path], workdir: Union[str, Path, None] = None, timeout: float = 60.0,
-                 halt_timeout: float = 3.0, settle: float = 1.0, jobs: Optional[int] = None):
+                 halt_timeout: float = 3.0, settle: float = 1.5, jobs: Optional[int] = None):
         self.errcap = Path(errcap)
         if not self.errcap.is_file():
             raise FileNotFoundError(f"ERRCAP.COM not found: {self.errcap}")
         self.workdir = Path(workdir) if workdir else Path(tempfile.mkdtemp(prefix="fdx"))
         self.timeout = timeout
         self.halt_timeout = halt_timeout  # a halting case's longest run after its last step
-        self.settle = settle  # seconds of no output and an unchanged screen that read as a halt
+        self.settle = settle  # seconds of no new output before the processor is asked whether it halts
         self.jobs = jobs or int(os.environ.get("ONBNAME_FREEDOS_JOBS", "0")) or max(1, os.cpu_count() or 1)
         self._boots = 0
         self._lock = threading.Lock()
@@ -283,7 +286,7 @@ class FreeDos:
             if process.poll() is None:
                 process.kill()
             process.wait()
-        marks = (folder / "s.txt").read_bytes().split()
+        marks = (folder / "s.txt").read_bytes().split()[1:]  # after the start mark
         status: Union[int, str, None] = int(marks[0]) if marks else None
         if status is None and case.halts and process.returncode != 1:
             status = HALTED
@@ -339,20 +342,31 @@ class FreeDos:
                 for name in key_names(step.keys):
                     monitor.command(f"sendkey {name} 30")
                     time.sleep(0.04)
-            settled_since, seen = time.monotonic(), None
+            settled_since, seen, halted_polls = time.monotonic(), None, 0
             halt_deadline = min(deadline, time.monotonic() + self.halt_timeout) if case.halts else deadline
             while process.poll() is None and time.monotonic() < halt_deadline:
                 now = tuple(path.stat().st_size for path in outputs)
                 if now != seen:
-                    seen, settled_since = now, time.monotonic()
-                elif case.halts and time.monotonic() - settled_since >= self.settle:
-                    break
+                    seen, settled_since, halted_polls = now, time.monotonic(), 0
+                elif (case.halts and time.monotonic() - settled_since >= self.settle
+                      and outputs[2].read_bytes().startswith(START_MARK)):
+                    halted_polls = halted_polls + 1 if self._halted_in_a_program(monitor) else 0
+                    if halted_polls >= 3:
+                        break
                 time.sleep(0.05)
             return (screen() if process.poll() is None else ""), dumps
         except (ConnectionError, OSError):
             return "", dumps  # the machine ended while a command was on its way
         finally:
             monitor.close()
+
+    @staticmethod
+    def _halted_in_a_program(monitor: Monitor) -> bool:
+        """The processor waits in HLT outside the BIOS: a program's halt (or its wait for a key that no one
+        types). The BIOS's own key wait halts in its segment, F000."""
+        registers = monitor.command("info registers").decode("latin-1")
+        cs = re.search(r"CS =([0-9a-f]{4})", registers)
+        return "HLT=1" in registers and cs is not None and cs.group(1) != "f000"
 
     @staticmethod
     def _batch(case: Case, hub: str = "B") -> str:
@@ -368,7 +382,7 @@ class FreeDos:
             raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
         if case.stdin is not None:
             run += f" < {hub}:\\I.TXT"
-        lines += [run + " > COM2", f"call {hub}:\\RC.BAT"]
+        lines += ["echo %s> COM3" % START_MARK.decode(), run + " > COM2", f"call {hub}:\\RC.BAT"]
         if case.after:
             lines += ["c:"] + list(case.after)
         lines.append(f"{hub}:\\EXIT.COM")
