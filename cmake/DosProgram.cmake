@@ -4,7 +4,8 @@
 #   onbname_add_dos_program(<target> <FILE.COM> [CHECK_STACK] [LAST_ACT] <sources>... [DEFINES <macro>...])
 #
 # The sources (relative to the calling folder) are compiled together with the
-# DOS platform (src/platform/dos, src/platform/error_text.cpp) by explicit g++
+# DOS platform (src/platform/dos, src/platform/error_text.cpp) and the string
+# kernels of this CPU (src/namesfile/search_scasb.cpp) by explicit g++
 # commands, so CMAKE_CXX_FLAGS, sanitizers and the host target's options never
 # reach them. The .COM lands in the top build folder; after each link one line
 # gives its size and one the memory its block takes at start and keeps while
@@ -74,7 +75,7 @@ set(ONBNAME_DOS_CXX_FLAGS
     # no saving of registers around calls in place of callee-saved ones;
     # no forward propagation of RTL, no replacement of a loop's final
     # values, no merging of the tails of blocks (each of these three
-    # rewrites came out longer: 100 bytes in all).
+    # rewrites came out longer).
     -mrtd -malign-data=abi -fno-if-conversion -fno-tree-ch -fno-shrink-wrap
     -fno-inline-small-functions -fno-tree-switch-conversion -fno-tree-dominator-opts
     -fno-thread-jumps -fno-tree-dse -fno-caller-saves
@@ -94,6 +95,10 @@ set(ONBNAME_DOS_PLATFORM_SOURCES
     "${ONBNAME_DOS_ROOT}/src/platform/dos/take_back.S"
     "${ONBNAME_DOS_ROOT}/src/platform/dos/support.cpp"
     "${ONBNAME_DOS_ROOT}/src/platform/error_text.cpp")
+# The names database readers' string kernels for this CPU (REPNE SCASB), the
+# host's being SSE2's: with every program, as the platform is; the link
+# keeps only what a program calls.
+set(ONBNAME_DOS_SEARCH_SOURCES "${ONBNAME_DOS_ROOT}/src/namesfile/search_scasb.cpp")
 
 function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
     set(work "${CMAKE_CURRENT_BINARY_DIR}/${TARGET_NAME}.dos")
@@ -104,7 +109,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
 
     set(sources)
     cmake_parse_arguments(PARSE_ARGV 2 arg "CHECK_STACK;LAST_ACT" "" "DEFINES")
-    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS ONBNAME_DOS_PLATFORM_SOURCES)
+    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS ONBNAME_DOS_PLATFORM_SOURCES ONBNAME_DOS_SEARCH_SOURCES)
         get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         list(APPEND sources "${source}")
     endforeach()
@@ -167,6 +172,9 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         # The code and .data packed in the file; start-up unpacks them.
         COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
                 --symbols "${kept}" "${com}"
+        # The constant data's sum, which the take-back checks after each command.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"
         COMMAND "${CMAKE_COMMAND}" "-DONBNAME_DOS_COM=${com}" "-DONBNAME_DOS_MAP=${map}"
@@ -174,6 +182,7 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
         ${stack_check}
         DEPENDS ${objects} "${script}" "${ONBNAME_DOS_SCRIPT}" "${ONBNAME_DOS_ROOT}/cmake/stack_depth.py"
                 "${ONBNAME_DOS_ROOT}/cmake/resident_check.py" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py"
+                "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py"
         COMMENT "DOS: linking ${OUTPUT_FILE_NAME}"
         VERBATIM)
     add_custom_target(${TARGET_NAME} ALL DEPENDS "${com}")

@@ -44,7 +44,10 @@ INDIRECT_TARGETS.update((caller, WALK_READERS) for caller in WALK_CALLERS)
 # the stack, return address included. The last act's first half pushes
 # nothing before it moves to the resident stack (cmake/resident_check.py
 # follows it from there); take_back.S keeps three registers.
-ASM_FRAMES = {"dos_last_act": 4, "dos_take_back": 4 + 3 * 4}
+# The platform's endings (start.S) wipe a secret's traces through compiled
+# code: ASM_CALLS names what each such function calls.
+ASM_FRAMES = {"dos_last_act": 4, "dos_take_back": 4 + 3 * 4, "dos_drive_failed": 4}
+ASM_CALLS = {"dos_take_back": {"dos_wipe_traces"}, "dos_drive_failed": {"dos_wipe_traces"}}
 
 NODE = re.compile(r'node: \{ title: "([^"]*)" label: "([^"]*)"')
 EDGE = re.compile(r'edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')
@@ -82,6 +85,10 @@ def load(files):
         for target in targets & ASM_FRAMES.keys():
             titles.add(target)
             frames[target] = ASM_FRAMES[target]
+    for caller, targets in ASM_CALLS.items():
+        if caller in titles:
+            calls[caller] = set(targets)
+            titles |= targets
     return frames, base_names(sorted(titles)), calls
 
 

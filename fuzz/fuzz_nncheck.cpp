@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* db = line_end + 1;
     const size_t db_size = size - size_t(db - data);
     const char* path = fuzz_file(db, db_size);
+    FUZZ_CHECK(nncheck_tables_take());  // as the program's entry takes them; once, later calls keep them
     const int status = nncheck_database(path, prefix);
     FUZZ_CHECK(status == 0 || status == 1);
 

@@ -23,7 +23,8 @@ extern const char pause_prompt[];
 // reads there goes through this one call.
 #define stderr_printf(format, ...) \
     (MESSAGE_CHECK(format, ##__VA_ARGS__), stderr_printf_packed(MESSAGE(format), ##__VA_ARGS__))
-// The message to standard error, then pause_and_exit or abort_with_logoff.
+// The message to standard error, then pause_and_exit or abort_with_logoff
+// (whose messages each name one path: the database's).
 #define fail_and_exit(format, ...) \
     (MESSAGE_CHECK(format, ##__VA_ARGS__), fail_and_exit_packed(MESSAGE(format), ##__VA_ARGS__))
 #define fail_and_logoff(format, ...) \
@@ -32,7 +33,7 @@ extern const char pause_prompt[];
 // What the three take: a format packed by MESSAGE (runtime/message.h).
 void stderr_printf_packed(const char* format, ...);
 [[noreturn]] void fail_and_exit_packed(const char* format, ...);
-[[noreturn]] void fail_and_logoff_packed(const char* format, ...);
+[[noreturn]] void fail_and_logoff_packed(const char* format, const char* path);
 
 // An open of path that failed, on standard error: the line opening (filled
 // with path), and when the error says that a folder or the drive of the
@@ -49,6 +50,13 @@ void tell_open_failed_packed(const char* opening, const char* path, const char* 
 // start-up batch file would take as a redirection or a pipe; what names the
 // value in the message ("computer name").
 void refuse_redirection(const char* what, const char* value);
+
+// ---- keys (keys.cpp) --------------------------------------------------------
+
+// Y or N (upper case) from single keys without echo; every other key rings
+// on standard output. A break cancels the run (cancel_run), and the end of
+// the input ends it: in both nothing was added to path.
+char read_confirmation(const char* path);
 
 // ---- the environment (environment.cpp) --------------------------------------
 

@@ -41,11 +41,8 @@ void fail_and_exit_packed(const char* format, ...) {
     pause_and_exit();
 }
 
-void fail_and_logoff_packed(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    stream_vprintf(stream_err, format, args);
-    va_end(args);
+void fail_and_logoff_packed(const char* format, const char* path) {
+    stderr_printf_packed(format, path);
     abort_with_logoff();
 }
 

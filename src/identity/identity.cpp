@@ -68,13 +68,23 @@ bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&com
     return text_format(command, "net config /yes > %s", path);
 }
 
-bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused) {
+bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused, OtherAddresses* others) {
     // The last line with a pair decides, even when what follows it is empty.
     bool taken_whole = true;
+    for (unsigned i = 0; others && i < OTHER_ADDRESSES; ++i) (*others)[i][0] = 0;
     for (int32_t at = stream_tell(report); stream_read_piece(report, line_buffer); at = stream_tell(report)) {
         unsigned length;
         const char* taken = report_line_address(line_buffer, &length);
         if (!taken) continue;
+        // The address an earlier line gave is another adapter's.
+        for (unsigned i = 0; others && address[0] && i < OTHER_ADDRESSES; ++i) {
+            HardwareAddress& other = (*others)[i];
+            if (text_equal(other, address)) break;
+            if (!other[0]) {
+                text_copy(other, address);
+                break;
+            }
+        }
         AddressDigits digits;
         taken_whole = !length || namesfile_address_digits(taken, length, digits);
         text_copy_n(address, taken_whole ? taken : "", taken_whole ? length : 0);  // an address always fits
@@ -113,7 +123,9 @@ void refuse_hwa(const char* hwa) {
 }
 }  // namespace
 
-const char* get_hardware_address(HardwareAddress& address) {
+const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others) {
+    // Transient storage, given to the report's command: cleared at once, and again once the report is read.
+    for (HardwareAddress& other : others) other[0] = 0;
     if (const char* hwa = os_getenv("HWA")) {
         refuse_hwa(hwa);
         text_copy(address, hwa);  // an address always fits
@@ -132,7 +144,7 @@ const char* get_hardware_address(HardwareAddress& address) {
         fail_and_exit("Can't open %s (read mode)\n", report_path);
     }
     int32_t refused = 0;
-    const bool taken = read_report_address(report, address, &refused);
+    const bool taken = read_report_address(report, address, &refused, &others);
     // The last line with a pair decides: a report not read to its end decides nothing.
     const bool read_failed = stream_failed(report);
     if (!taken && !read_failed) refuse_report_text(report, refused);

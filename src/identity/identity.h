@@ -12,7 +12,9 @@ struct Stream;
 // run through pause_and_exit. A value that does not fit is refused, never cut.
 // When no address was found because the network client is missing, returns
 // the advice for the operator in its place (find_computer_name tells it).
-const char* get_hardware_address(HardwareAddress& address);
+// The report's addresses before its deciding one, another adapter's each,
+// go into others.
+const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others);
 
 // The report file's path, formed from TEMP as set, and the command line
 // that has the network client write its report there. False (both left
@@ -23,5 +25,7 @@ bool form_report_command(const char* temp, char (&path)[OS_PATH_MAX], char (&com
 // Reads the whole report: the last line with a pair decides what address
 // holds, even when what follows its pair is empty. False (and address
 // empty) when that text is no hardware address in a notation; *refused then
-// gets the file offset of the piece that holds it.
-bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused);
+// gets the file offset of the piece that holds it. When others is given,
+// the addresses of the lines with a pair before the deciding one go into
+// it (see OtherAddresses).
+bool read_report_address(Stream* report, HardwareAddress& address, int32_t* refused, OtherAddresses* others = nullptr);

@@ -55,6 +55,7 @@ static ComputerName looked_up;
 
 int program_main(int argc, char** argv) {
     os_catch_breaks();  // from here on no break ends the run through DOS's own handler
+    os_install_critical_error_handler();  // and no drive that fails asks the operator what to do
     stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
     // /N, the dry run: the boot's own steps up to the name, then what this
     // boot would do, told and not done.
@@ -68,21 +69,26 @@ int program_main(int argc, char** argv) {
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
-    const char* no_address_advice = get_hardware_address(hardware_address);
-    const unsigned line =
-        find_computer_name(database_path, computer_name, hardware_address, dry_run, no_address_advice);
+    const char* no_address_advice = get_hardware_address(hardware_address, other_addresses);
+    const unsigned line = find_computer_name(database_path, computer_name, hardware_address, other_addresses,
+                                             workgroup, description, dry_run, no_address_advice);
+    // The lab's workgroup, where the entry gives none.
+    if (!workgroup[0]) optional_env("WORKGROUP", workgroup);
     text_copy(looked_up, computer_name);
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
     if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
-    check_values_to_apply(computer_name);
+    check_values_to_apply(computer_name, workgroup);
     if (dry_run) {
         if (line)
             stream_printf(stream_out, "%s (line %u)", looked_up, line);
         else
             stream_printf(stream_out, "CHN=%s", looked_up);
-        stream_printf(stream_out, ": this PC is named %s\n", computer_name);
+        stream_printf(stream_out, ": this PC is named %s", computer_name);
+        if (workgroup[0]) stream_printf(stream_out, ", workgroup %s", workgroup);
+        if (description[0]) stream_printf(stream_out, ", description \"%s\"", description);
+        stream_print(stream_out, "\n");
         program_exit(0);
     }
-    apply_computer_name(computer_name, hardware_address, temp_dir);  // the last act: it ends the run
+    apply_computer_name(computer_name, hardware_address, workgroup, description, temp_dir);  // the last act: it ends the run
 }

@@ -1,6 +1,7 @@
 // guard.cpp: the lock that keeps two PCs from adding themselves to one names database at once.
 #include "console/console.h"
 #include "namesdb/namesdb.h"
+#include "namesfile/search.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
 
@@ -20,7 +21,7 @@ unsigned read_added(int handle, int32_t& size) {
     unsigned lines = 0;
     if (os_seek(handle, size, OS_SEEK_SET) != size) return 0;
     for (int n; (n = os_read(handle, line_buffer, LINE_BUFFER_SIZE)) > 0; size += n)
-        for (const char* p = line_buffer; (p = os_find_byte(p, unsigned(line_buffer + n - p), '\n')); ++p) ++lines;
+        for (const char* p = line_buffer; (p = search_byte(p, unsigned(line_buffer + n - p), '\n')); ++p) ++lines;
     return lines;
 }
 }  // namespace

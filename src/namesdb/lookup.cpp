@@ -11,7 +11,8 @@ OS_TRANSIENT EntryKey wanted;
 
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
-// characters, and two PCs may end up with one name.
+// characters, and two PCs may end up with one name. (With CHNSTRICT=1 such
+// a name never gets here: it is refused.)
 void warn_about_name(const ComputerName& name) {
     if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
@@ -20,14 +21,25 @@ void warn_about_name(const ComputerName& name) {
 }
 
 // A name with a character Windows refuses in a computer name, a blank or a
-// control character (a NUL byte among them) is not applied: the line that
-// gives it is told. Returns that line when a dry run asks for it, else 0.
-unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
-                         bool dry_run) {
+// control character (a NUL byte among them), or with CHNSTRICT=1 one longer
+// than Windows keeps, is not applied: the line that gives it is told; and
+// so is a workgroup or a description of the entry that breaks its rules
+// (those it keeps go into group and remark). Returns that line when a dry
+// run asks for it, else 0.
+unsigned refuse_bad_entry(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
+                          bool dry_run, Workgroup& group, Description& remark) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
+    const char* what = "name ";
+    const char* value = name;
     const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
+    if (!nul && !fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
+    if (!nul && !fault) {
+        fault = namesfile_read_settings(db, found, group, remark, &what);
+        value = "";
+    }
     if (!nul && !fault && !dry_run) return 0;
-    const unsigned line = namesfile_entry_line(db, found);
+    // A settings' read that failed has no "what".
+    const unsigned line = what ? namesfile_entry_line(db, found) : 0;
     if (!line) {
         fail_and_exit("Error while reading %s\n", path);
     }
@@ -36,14 +48,35 @@ unsigned refuse_bad_name(Stream* db, const LookupResult& found, const ComputerNa
                       name, namesfile_name_control);
     }
     if (fault) {
-        fail_and_exit("The name %s in line %u of %s cannot be used: %s. Nothing is changed.\n", name, line, path,
+        fail_and_exit("The %s%s in line %u of %s cannot be used: %s. Nothing is changed.\n", what, value, line, path,
                       fault);
     }
     return line;
 }
+
+// Whether the slot holds an address of another adapter than address's.
+bool is_other(const HardwareAddress& other, const HardwareAddress& address) {
+    return other[0] && !text_equal(other, address);
+}
+
+// What the dry run tells of a report that gave several addresses: the one
+// that matched (none for an unlisted PC), and the others.
+void tell_addresses(bool listed, const HardwareAddress& address, const OtherAddresses& others) {
+    bool several = false;
+    for (const HardwareAddress& other : others) several = several || is_other(other, address);
+    if (!several) return;
+    if (listed)
+        stream_printf(stream_out, "Address %s matched; the report also gave", address);
+    else
+        stream_printf(stream_out, "No address matched; the report gave %s", address);
+    for (const HardwareAddress& other : others)
+        if (is_other(other, address)) stream_printf(stream_out, " %s", other);
+    stream_print(stream_out, "\n");
+}
 }  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, const HardwareAddress& address, bool dry_run,
+unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddress& address, OtherAddresses& others,
+                            Workgroup& group, Description& remark, bool dry_run,
                             const char* no_address_advice) {
     optional_env("CHN", name);
     if (name[0]) return 0;
@@ -52,15 +85,32 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
         fail_and_exit("No hardware address was found for this PC: %s.\n",
                       no_address_advice ? no_address_advice : "set HWA to its hardware address");
     }
-    namesfile_address_key(address, wanted);  // the address is one: the boot takes no other
-
     stream_close_files();
     Stream* db = stream_open_read(path);
     if (!db) {
         fail_and_exit("Couldn't open %s (read mode)\n", path);
     }
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    const LookupResult found = namesfile_lookup(db, wanted, name);
+    // The address first, then another adapter's each, in the report's
+    // order (one walk each): the first one listed names the PC. Every
+    // address is one: the boot takes no other.
+    HardwareAddress* trying = &address;
+    LookupResult found;
+    for (unsigned next = 0;;) {
+        namesfile_address_key(*trying, wanted);
+        found = namesfile_lookup(db, wanted, name);
+        while (next < OTHER_ADDRESSES && !is_other(others[next], address)) ++next;
+        if (found.status != LOOKUP_NOT_LISTED || next == OTHER_ADDRESSES) break;
+        trying = &others[next++];
+    }
+    // The address that matched is the PC's from here on (the batch file's
+    // HWA); an unlisted PC keeps the deciding one.
+    for (unsigned i = 0; found.status != LOOKUP_NOT_LISTED && i < HARDWARE_ADDRESS_SIZE; ++i) {
+        const char c = address[i];
+        address[i] = (*trying)[i];
+        (*trying)[i] = c;
+    }
+    if (dry_run) tell_addresses(found.status != LOOKUP_NOT_LISTED, address, others);
     if (found.status == LOOKUP_NAME_TOO_LONG) {
         fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address, path,
                       COMPUTER_NAME_SIZE - 1);
@@ -77,7 +127,7 @@ unsigned find_computer_name(const char* path, ComputerName& name, const Hardware
         stderr_printf("Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\n");
         program_halt();
     }
-    const unsigned line = refuse_bad_name(db, found, name, path, dry_run);
+    const unsigned line = refuse_bad_entry(db, found, name, path, dry_run, group, remark);
     stream_printf(stream_out, "ComputerName is %s\n", name);
     warn_about_name(name);
     return line;

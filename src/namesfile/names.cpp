@@ -1,5 +1,6 @@
 // names.cpp: what a computer name may hold to be a NetBIOS name.
 #include "namesfile/namesfile.h"
+#include "platform/platform.h"
 #include "runtime/text.h"
 
 // A NetBIOS computer name: 1 to 15 characters, no blank or control
@@ -23,4 +24,9 @@ const char* namesfile_name_chars_fault(const char* name) {
             if (*p == *bad) return "A computer name cannot hold \\ / : * ? \" < > | ; , = + [ ]";
     }
     return nullptr;
+}
+
+bool namesfile_strict_names() {
+    const char* strict = os_getenv("CHNSTRICT");
+    return strict && text_equal(strict, "1");
 }

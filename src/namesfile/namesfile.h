@@ -99,6 +99,37 @@ inline unsigned namesfile_entry_line(Stream* db, const LookupResult& result) {
     return result.line ? result.line : namesfile_line_number(db, result.start);
 }
 
+// ---- an entry's workgroup and description ---------------------------------
+
+// An entry may give its PC a workgroup and a description in fields behind
+// its name and its addresses, before any remark: WORKGROUP=ROOM5 (a
+// workgroup follows a computer name's rules), and last, as it runs to the
+// end of the line, DESCRIPTION=text with blanks (at most 48 printable
+// characters; the blanks that end the line are no part of it). The keys are
+// read in either case, as every line is upper-cased. A line without them
+// reads as it always has.
+extern const char namesfile_workgroup_key[];    // "WORKGROUP="
+extern const char namesfile_description_key[];  // "DESCRIPTION="
+enum : unsigned { SETTING_WORKGROUP, SETTING_DESCRIPTION };
+// The value of the setting of that kind in an upper-cased piece, and its
+// length in *length; null when the piece gives none.
+const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length);
+// The workgroup's value into out; why it cannot be one (a computer name's
+// rules), or null.
+const char* namesfile_take_workgroup(const char* value, unsigned length, Workgroup& out);
+// Why a description's value cannot be one, or null; and the same with the
+// value copied into out when it can.
+const char* namesfile_check_description(const char* value, unsigned length);
+const char* namesfile_take_description(const char* value, unsigned length, Description& out);
+extern const char namesfile_description_fault[];
+// The settings of the piece that a lookup found, in line_buffer (which
+// they may overwrite, to read the description as written), into group and
+// remark. Returns why one cannot be used, with what it is ("workgroup",
+// "description") in *what, or null. A read that fails gives "" and *what
+// null.
+const char* namesfile_read_settings(Stream* db, const LookupResult& found, Workgroup& group, Description& remark,
+                                    const char** what);
+
 // ---- the end of the data ---------------------------------------------------
 
 // Where the data of the file ends. Reading stops at a Ctrl-Z, so an entry
@@ -166,4 +197,8 @@ const char* namesfile_name_chars_fault(const char* name);
 extern const char namesfile_name_too_long[];
 // The reason for a blank or a control character in a name.
 extern const char namesfile_name_control[];
+// Whether CHNSTRICT=1 asks for strict names: a database name longer than
+// Windows keeps is refused like one with a character Windows refuses,
+// rather than applied with a warning.
+bool namesfile_strict_names();
 

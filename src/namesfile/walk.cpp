@@ -1,6 +1,7 @@
 // walk.cpp: the block walk that the lookup and the numbering scan share (see walk.h), and the end of the data.
 #include "namesfile/walk.h"
 
+#include "namesfile/search.h"
 #include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -14,8 +15,8 @@
 
 namespace {
 enum : unsigned {
-    // DOS charges about 1,200 instructions a read call and a tenth a byte:
-    // one 32 KiB block reads a 20,000-line file in 16 calls.
+    // A read call costs DOS far more than the bytes it moves: the larger the
+    // block, the fewer calls.
     WALK_BLOCK = 32768,
     // The anchor is chosen in a sample of this many bytes of a block.
     SAMPLE = 1024,
@@ -24,7 +25,7 @@ enum : unsigned {
 
 // What the choice of anchor weighs, in bytes searched: each byte (once for
 // each case of a letter), the search's stops and the places whose lines are
-// read and judged, as the platform costs them (os_anchor_search). A few
+// read and judged, as the search costs them here (search_costs). A few
 // choices at most.
 enum : unsigned { CHOICES = 3 };
 
@@ -35,6 +36,7 @@ struct Walk {
     unsigned room;
     unsigned fill;      // bytes of data in buf
     unsigned first;     // where the first line in buf starts
+    unsigned whole;     // where the whole lines in buf end: behind the last line feed (first when none)
     unsigned scan;      // where the search goes on
     int32_t base;       // buf[p] is the file's byte base + p
     // The line feeds before here are counted (count_lines); a line starts
@@ -47,17 +49,24 @@ struct Walk {
     // whole from where one of the reader's pieces starts, it may start
     // before buf.
     int32_t first_line;
-    // The anchor, k of the reader's: its byte in each case (a letter has
-    // two), its neighbours, and the bytes at the end of a stretch whose
-    // neighbours would stand behind it, which the search leaves out.
-    OsAnchor x;
+    // The end of the data so far: where its last line starts, its last
+    // byte; and of the block that ended it, the Ctrl-Z that did (null: the
+    // end of the file) and how many bytes were read from there on.
+    int32_t last_line;
+    char last_byte;
+    const char* ctrl_z;
+    unsigned behind_data;
+    // The anchor, anchor_index of the reader's: its byte in each case (a
+    // letter has two), its neighbours, and how many bytes at the end of a
+    // stretch the search leaves out, their neighbours standing behind it.
+    Anchor anchor;
     char cases[2];
-    unsigned char k, ncases, tail;
+    unsigned char anchor_index, case_count, reach_ahead;
     unsigned next[2];     // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
     unsigned places;      // where the search stopped in this block
     // What the anchor cost in the last block, for a sample's bytes, once a
     // block showed it costs more than it should; the choices made.
-    unsigned spent;
+    unsigned cost_seen;
     unsigned char choices;
     bool chosen;
 };
@@ -69,42 +78,42 @@ struct Walk {
 OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
     const WalkReader* r = w.reader;
     const char* t = r->text + k / 2 * r->step;
-    OsAnchor& x = w.x;
-    x = OsAnchor{t[0], t[0], 0, 0, 0};
-    w.k = (unsigned char)k;
-    w.tail = 0;
+    Anchor& x = w.anchor;
+    x = Anchor{t[0], t[0], 0, 0, 0};
+    w.anchor_index = (unsigned char)k;
+    w.reach_ahead = 0;
     if (r->length > 1) {
         const unsigned second = k % 2;
         const bool behind = t + 2 < r->text + r->length;
-        x.a = t[second];
-        x.b = t[!second];
-        x.d = second ? -1 : 1;
-        if (behind) x.c = t[2], x.e = (signed char)(2 - second);
-        else if (!second && t > r->text) x.c = t[-1], x.e = -1;
-        w.tail = (unsigned char)((behind ? 2 : 1) - second);
+        x.byte = t[second];
+        x.partner = t[!second];
+        x.partner_at = second ? -1 : 1;
+        if (behind) x.third = t[2], x.third_at = (signed char)(2 - second);
+        else if (!second && t > r->text) x.third = t[-1], x.third_at = -1;
+        w.reach_ahead = (unsigned char)((behind ? 2 : 1) - second);
     }
     // A letter is searched in both its cases: in one search where the
-    // platform's finds either.
-    const char upper = char(x.a & ~0x20);
-    w.ncases = upper >= 'A' && upper <= 'Z' && !os_anchor_search.either_case ? 2 : 1;
-    w.cases[0] = w.ncases > 1 ? upper : x.a;
-    w.cases[1] = char(x.a | 0x20);
+    // kernel finds either.
+    const char upper = char(x.byte & ~0x20);
+    w.case_count = upper >= 'A' && upper <= 'Z' && !search_costs.either_case ? 2 : 1;
+    w.cases[0] = w.case_count > 1 ? upper : x.byte;
+    w.cases[1] = char(x.byte | 0x20);
 }
 
 // What searching the n bytes at p for the anchor's case v costs.
 __attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
-    OsAnchor x = w.x;
-    x.a = w.cases[v];
-    const OsAnchorSearch& costs = os_anchor_search;
+    Anchor x = w.anchor;
+    x.byte = w.cases[v];
+    const SearchCosts& costs = search_costs;
     unsigned cost = n;
     if (costs.stops_at_pair) {
-        const OsAnchor pair = {x.a, x.b, 0, x.d, 0};
-        for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
+        const Anchor pair = {x.byte, x.partner, 0, x.partner_at, 0};
+        for (const char* q = p; (q = search_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
     } else {
-        for (const char* q = p; (q = os_find_byte(q, unsigned(end - q), x.a)); ++q) cost += costs.stop;
+        for (const char* q = p; (q = search_byte(q, unsigned(end - q), x.byte)); ++q) cost += costs.stop;
     }
-    for (const char* q = p; (q = os_find_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
+    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
     return cost;
 }
 
@@ -116,18 +125,18 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
         n = SAMPLE;
     }
     n -= n > 2 ? 2 : n;  // neighbours are read behind each byte
-    const unsigned taken = w.k;
+    const unsigned taken = w.anchor_index;
     unsigned least = NOWHERE;
     unsigned best = 0;
     for (unsigned k = 0; k < 2u * w.reader->pairs; ++k) {
         set_anchor(w, k);
         unsigned cost = 0;
-        for (unsigned v = 0; v < w.ncases; ++v) cost += search_cost(p, n, w, v);
-        if (k == taken && w.spent > cost) cost = w.spent;
+        for (unsigned v = 0; v < w.case_count; ++v) cost += search_cost(p, n, w, v);
+        if (k == taken && w.cost_seen > cost) cost = w.cost_seen;
         if (cost < least) least = cost, best = k;
     }
     set_anchor(w, best);
-    w.spent = 0;
+    w.cost_seen = 0;
     ++w.choices;
     w.chosen = true;
 }
@@ -138,13 +147,13 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
 // data) is none: the search stops short of the bytes that would need one.
 OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
     unsigned nearest = end;
-    for (unsigned v = 0; v < w.ncases; ++v) {
+    for (unsigned v = 0; v < w.case_count; ++v) {
         unsigned& next = w.next[v];
         if (next == NOWHERE || next < w.scan) {
-            OsAnchor x = w.x;
-            x.a = w.cases[v];
-            const unsigned n = end - w.scan > w.tail ? end - w.scan - w.tail : 0;
-            const char* h = os_find_anchor(w.buf + w.scan, n, x);
+            Anchor x = w.anchor;
+            x.byte = w.cases[v];
+            const unsigned n = end - w.scan > w.reach_ahead ? end - w.scan - w.reach_ahead : 0;
+            const char* h = search_anchor(w.buf + w.scan, n, x);
             next = h ? unsigned(h - w.buf) : end;
         }
         if (next < nearest) nearest = next;
@@ -155,7 +164,7 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
 // Counts the line feeds before to, when the reader wants its lines counted.
 OS_TRANSIENT_CODE void count_lines(Walk& w, unsigned to) {
     if (!w.reader->count_lines) return;
-    for (const char* lf; (lf = os_find_byte(w.buf + w.counted, to - w.counted, '\n'));) {
+    for (const char* lf; (lf = search_byte(w.buf + w.counted, to - w.counted, '\n'));) {
         ++w.lines;
         w.counted = unsigned(lf - w.buf) + 1;
     }
@@ -179,7 +188,7 @@ OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.
 
 // Searches the whole lines of [scan, end) and hands over each that holds a
 // place where the anchor stands; true when the reader is done.
-OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
+OS_TRANSIENT_CODE bool search_lines(Walk& w, unsigned end) {
     if (NAMESFILE_WALK_ANCHORS && !w.chosen && end > w.scan) choose_anchor(w, w.buf + w.scan, end - w.scan);
     w.next[0] = w.next[1] = NOWHERE;
     while (w.scan < end) {
@@ -193,7 +202,7 @@ OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
         unsigned p = h;
         while (p > w.counted && w.buf[p - 1] != '\n') --p;
         count_lines(w, p);
-        const char* lf = os_find_byte(w.buf + h, end - h, '\n');
+        const char* lf = search_byte(w.buf + h, end - h, '\n');
         const unsigned stop = lf ? unsigned(lf - w.buf) + 1 : end;
         if (hand_over(w, p, stop, line_start(w, p))) return true;
         // Its own line feed is counted here, from where it stood.
@@ -207,83 +216,120 @@ OS_TRANSIENT_CODE bool search(Walk& w, unsigned end) {
 // a search of it, the next block chooses again (a few times at most), the
 // anchor taken so far weighed at what it cost here.
 OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
-    const unsigned cost = w.places * os_anchor_search.place;
+    const unsigned cost = w.places * search_costs.place;
     if (w.choices < CHOICES && cost > n / 2) {
-        w.spent = (cost / n + w.ncases) * SAMPLE;
+        w.cost_seen = (cost / n + w.case_count) * SAMPLE;
         w.chosen = false;
     }
     w.places = 0;
 }
 
-// The walk over the blocks from the line that starts at from; without a
-// reader only the end of the data is found. False when a read failed.
-__attribute__((noinline)) OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
-    if (os_seek(w.handle, from, OS_SEEK_SET) != from) return false;
-    int32_t last_line = from;
-    char last = '\n';  // the last byte of the data: a line starts where a file starts
-    w.base = w.first_line = from;
+// Goes to the file offset from, where a line starts (or the file does).
+OS_TRANSIENT_CODE bool start_at(Walk& w, int32_t from) {
+    w.base = w.first_line = w.last_line = from;
+    w.last_byte = '\n';  // a line starts where a file starts
+    return os_seek(w.handle, from, OS_SEEK_SET) == from;
+}
+
+// Reads the next block behind the fill bytes of buf, up to a Ctrl-Z, and
+// notes where its whole lines end and what it shows of the data's end.
+// Negative when the read failed; positive when the data ended in it (at a
+// Ctrl-Z or the end of the file).
+OS_TRANSIENT_CODE int read_block(Walk& w) {
+    const int got = os_read(w.handle, w.buf + w.fill, w.room - w.fill);
+    if (got < 0) return -1;
+    if (w.base == 0 && w.fill == 0 && got >= 3 && text_find(w.buf, 3, "\xEF\xBB\xBF", 3)) {
+        // A byte order mark is no part of the first line, nor data.
+        w.first = w.scan = w.counted = 3;
+        w.first_line = w.last_line = 3;
+    }
+    unsigned n = unsigned(got);
+    w.ctrl_z = search_byte(w.buf + w.fill, n, CTRL_Z);
+    if (w.ctrl_z) n = unsigned(w.ctrl_z - (w.buf + w.fill));
+    w.behind_data = unsigned(got) - n;
+    w.fill += n;
+    if (n && w.fill > w.first) w.last_byte = w.buf[w.fill - 1];
+    // Behind the last line feed the last line starts, and the whole lines end.
+    unsigned lf = w.fill;
+    while (lf > w.first && w.buf[lf - 1] != '\n') --lf;
+    if (lf > w.first) w.last_line = w.base + int32_t(lf);
+    w.whole = lf;
+    return w.ctrl_z || !got;
+}
+
+// The end of the data, once a block ended it: where, and the size of the
+// file and whether anything but Ctrl-Z stands behind the first one (data
+// that is never read). False when a read failed.
+OS_TRANSIENT_CODE bool tally_end(Walk& w, NamesfileDataEnd& end) {
+    end = NamesfileDataEnd{};
+    end.needs_break = w.last_byte != '\n';
+    end.at = w.base + int32_t(w.fill);
+    end.last_line = w.last_line;
+    end.size = end.at + int32_t(w.behind_data);
+    const char* p = w.ctrl_z;
+    unsigned rest = w.behind_data;
     for (;;) {
-        const int got = os_read(w.handle, w.buf + w.fill, w.room - w.fill);
-        if (got < 0) return false;
-        if (w.base == 0 && w.fill == 0 && got >= 3 && text_find(w.buf, 3, "\xEF\xBB\xBF", 3)) {
-            // A byte order mark is no part of the first line, nor data.
-            w.first = w.scan = w.counted = 3;
-            w.first_line = last_line = 3;
-        }
-        unsigned n = unsigned(got);
-        const char* z = os_find_byte(w.buf + w.fill, n, CTRL_Z);
-        if (z) n = unsigned(z - (w.buf + w.fill));
-        w.fill += n;
-        if (n && w.fill > w.first) last = w.buf[w.fill - 1];
-        // Behind the last line feed the last line starts, and the whole
-        // lines end.
-        unsigned lf = w.fill;
-        while (lf > w.first && w.buf[lf - 1] != '\n') --lf;
-        if (lf > w.first) last_line = w.base + int32_t(lf);
-        if (z || !got) {
-            if (w.reader && search(w, w.fill)) return true;
-            if (!end) return true;
-            *end = NamesfileDataEnd{false, false, last != '\n', w.base + int32_t(w.fill), 0, last_line};
-            // The size, and whether anything but Ctrl-Z stands behind the
-            // first one: data that is never read.
-            const char* p = z;
-            unsigned rest = unsigned(got) - n;
-            end->size = end->at + int32_t(rest);
-            for (;;) {
-                while (rest && *p == CTRL_Z) ++p, --rest;
-                if (rest) return end->hidden_data = true;
-                const int more = z ? os_read(w.handle, w.buf, w.room) : 0;
-                if (more <= 0) return !more;
-                p = w.buf;
-                rest = unsigned(more);
-                end->size += more;
-            }
-        }
-        // The last line, cut by the block's end, goes to the front: the
-        // next read follows it.
-        unsigned keep = 0;
-        if (w.reader) {
-            if (search(w, lf)) return true;
-            weigh_anchor(w, lf + 1);
-            count_lines(w, lf);
-            w.first_line = line_start(w, lf);
-            // A line longer than half the block: its whole pieces now, the
-            // rest carried. Where they end is counted: a piece read would
-            // take the place of the bytes behind it in the line buffer.
-            if (w.fill - lf > w.room / 2) {
-                unsigned whole = lf;
-                for (unsigned q = lf, k = 0; q < w.fill;)
-                    if (w.buf[q++] != '\r' && ++k == w.reader->piece_size - 1) whole = q, k = 0;
-                if (hand_over(w, lf, whole, w.first_line)) return true;
-                lf = whole;
-            }
-            // The carriage returns go: what the reading takes stays the same.
-            for (; lf < w.fill; ++lf)
-                if (w.buf[lf] != '\r') w.buf[keep++] = w.buf[lf];
-        }
-        w.base += int32_t(w.fill - keep);
-        w.fill = keep;
-        w.first = w.scan = w.counted = 0;
+        while (rest && *p == CTRL_Z) ++p, --rest;
+        if (rest) return end.hidden_data = true;
+        const int more = w.ctrl_z ? os_read(w.handle, w.buf, w.room) : 0;
+        if (more <= 0) return !more;
+        p = w.buf;
+        rest = unsigned(more);
+        end.size += more;
+    }
+}
+
+// Moves the last line, cut by the block's end, to the front, where the next
+// read follows it, without its carriage returns (what the reading takes
+// stays the same); of a line longer than half the block, its whole pieces
+// are handed over first. True when the reader is done.
+OS_TRANSIENT_CODE bool carry_last_line(Walk& w) {
+    unsigned lf = w.whole;
+    count_lines(w, lf);
+    w.first_line = line_start(w, lf);
+    // Where the pieces handed over end is counted: a piece read would take
+    // the place of the bytes behind it in the line buffer.
+    if (w.fill - lf > w.room / 2) {
+        unsigned pieces_end = lf;
+        for (unsigned q = lf, k = 0; q < w.fill;)
+            if (w.buf[q++] != '\r' && ++k == w.reader->piece_size - 1) pieces_end = q, k = 0;
+        if (hand_over(w, lf, pieces_end, w.first_line)) return true;
+        lf = pieces_end;
+    }
+    unsigned keep = 0;
+    for (; lf < w.fill; ++lf)
+        if (w.buf[lf] != '\r') w.buf[keep++] = w.buf[lf];
+    w.base += int32_t(w.fill - keep);
+    w.fill = keep;
+    w.first = w.scan = w.counted = 0;
+    return false;
+}
+
+// The walk over the blocks from the line that starts at from, the reader
+// searching each; when end is given and the reader reads to the end, the
+// end of the data too. False when a read failed.
+__attribute__((noinline)) OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
+    if (!start_at(w, from)) return false;
+    for (;;) {
+        const int ended = read_block(w);
+        if (ended < 0) return false;
+        if (ended) return search_lines(w, w.fill) || !end || tally_end(w, *end);
+        if (search_lines(w, w.whole)) return true;
+        weigh_anchor(w, w.whole + 1);
+        if (carry_last_line(w)) return true;
+    }
+}
+
+// The end of the data from the line that starts at from, the blocks read
+// and dropped. False when a read failed.
+__attribute__((noinline)) OS_TRANSIENT_CODE bool tally_blocks(Walk& w, NamesfileDataEnd& end, int32_t from) {
+    if (!start_at(w, from)) return false;
+    for (;;) {
+        const int ended = read_block(w);
+        if (ended < 0) return false;
+        if (ended) return tally_end(w, end);
+        w.base += int32_t(w.fill);
+        w.fill = w.first = 0;
     }
 }
 
@@ -316,9 +362,12 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     unsigned got;
     bool own;
     // The byte before the data may be read, and a carried rest of a piece
-    // leaves room to read.
-    char* const block = take_block(reader->piece_size, &got, &own);
-    const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, got - 1), end, from);
+    // leaves room to read. The search reads a few bytes behind the data: a
+    // block of the platform's (on DOS it may end at the segment's last
+    // byte) keeps them out of the data.
+    char* const block = take_block(reader->piece_size + SEARCH_REACH, &got, &own);
+    const unsigned room = got - 1 - (own ? unsigned(SEARCH_REACH) : 0u);
+    const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, room), end, from);
     if (own) os_block_give(block);
     return read;
 }
@@ -328,7 +377,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE NamesfileDataEnd namesfile_data_end(
     bool own;
     char* const block = take_block(64, &got, &own);
     NamesfileDataEnd end = {};
-    if (!walk_blocks(start_walk(handle, nullptr, block, got), &end, from)) end.read_failed = true;
+    if (!tally_blocks(start_walk(handle, nullptr, block, got), end, from)) end.read_failed = true;
     if (own) os_block_give(block);
     return end;
 }

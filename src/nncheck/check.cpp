@@ -60,7 +60,7 @@ ComputerName odd_name;
 
 // Work texts kept off the stack, which the DOS program has little of.
 NamesfileDataEnd data_end;
-NncheckEntry entry;  // the entry of the piece being judged
+NncheckEntry& entry = nncheck_piece_entry;
 AddressFault fault_words;
 
 // One lookup piece: the text in line_buffer, its line and where in that
@@ -253,14 +253,13 @@ void note_addresses_found(const Piece& p) {
         if (!namesfile_address_at(line_buffer + i, p.length - i, digits)) continue;
         const uint16_t slot = nncheck_find_address(digits);
         if (slot == NNCHECK_NONE) continue;
-        NncheckAddress& a = nncheck_address(slot);
-        if (a.found_line) continue;
+        if (nncheck_address(slot).found_line) continue;
         HardwareAddress address;
         text_copy(address, digits);
         EntryKey key;
         namesfile_address_key(address, key);
         if (!namesfile_find_address(line_buffer, p.length, key)) continue;
-        a.found_line = uint16_t(p.line);
+        nncheck_set_found_line(slot, uint16_t(p.line));
     }
 }
 
@@ -281,9 +280,14 @@ void check_name(const Piece& p, const NncheckEntry& e) {
         nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it\n", fault);
     } else if (namesfile_name_fault(name) == namesfile_name_too_long) {
         entry_finding(p, e, entry_end(e));
-        nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
-                       "Windows keeps %s\n",
-                       namesfile_name_too_long, nncheck_windows_keeps(name));
+        if (namesfile_strict_names()) {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)\n",
+                           namesfile_name_too_long);
+        } else {
+            nncheck_printf("the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, "
+                           "and Windows keeps %s\n",
+                           namesfile_name_too_long, nncheck_windows_keeps(name));
+        }
     }
 }
 
@@ -339,7 +343,7 @@ void check_address_text(const Piece& p, const NncheckEntry& e) {
 // Whether an earlier line takes the entry's PC by this address: one with
 // the same address, or one that holds it inside another text.
 void check_address_taken(const Piece& p, const NncheckEntry& e, const char* end, uint16_t address) {
-    const NncheckAddress& a = nncheck_address(address);
+    const NncheckAddress a = nncheck_address(address);
     if (a.own_line < p.line) {
         entry_finding(p, e, end);
         nncheck_printf("the address is listed already in line\t%u", a.own_line);
@@ -409,11 +413,37 @@ void check_numbered_name(const Piece& p, const NncheckEntry& e) {
     }
 }
 
+// The workgroup and the description the entry gives, held to the boot's
+// rules; a query tells the PC's own (as the lookup reads them, in upper
+// case).
+void check_settings(const Piece& p, const NncheckEntry& e) {
+    const char* piece = e.end - p.length;
+    for (unsigned i = 0; i < 2; ++i) {
+        unsigned length;
+        const char* value = namesfile_setting(piece, i, &length);
+        if (!value) continue;
+        Workgroup group;
+        const char* what = i ? "description" : "workgroup";
+        const char* fault =
+            i ? namesfile_check_description(value, length) : namesfile_take_workgroup(value, length, group);
+        if (fault) {
+            entry_finding(p, e, entry_end(e));
+            nncheck_printf("the %s cannot be used (%s): onbname refuses it\n", what, fault);
+        } else if (p.line == only_line && pass == PASS_MISTAKES) {
+            nncheck_mute(false);
+            nncheck_printf("%s ", what);
+            nncheck_put(value, length);
+            nncheck_put("\n", 1);
+        }
+    }
+}
+
 // The entry's findings: its name, each address, a name an earlier entry
 // gives another PC (an entry that lists an address of that one is the same
 // PC's), a numbered name that makes the numbering skip numbers.
 void check_entry(const Piece& p, const NncheckEntry& e) {
     check_entry_name(p, e);
+    check_settings(p, e);
     const uint16_t name = nncheck_find_name(e.name, e.name_length);
     const unsigned name_line = name == NNCHECK_NONE ? 0 : nncheck_name_line(name);
     bool same_pc;
@@ -699,6 +729,8 @@ int write_copy(const char* path, const char* out, int status) {
     return status;
 }
 }  // namespace
+
+NncheckEntry nncheck_piece_entry;
 
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;

@@ -41,7 +41,8 @@ void flush_to(Copy& c, unsigned at) {
     c.pending = at;
 }
 
-NncheckEntry entry;
+// The check's own entry: the copy is made once the check is done.
+NncheckEntry& entry = nncheck_piece_entry;
 
 // Whether the text of a line (its line end left out) is an entry as an
 // unguarded add writes it, before its blanks: the name, two tabs, the

@@ -10,7 +10,6 @@ namespace {
 enum : unsigned { PREFIX_SIZE = 16 };  // as the boot takes CHNPREFIX: 15 characters
 
 DatabasePath path;
-DatabasePath copy_path;
 char prefix[PREFIX_SIZE];
 HardwareAddress address;
 AddressFault reason;
@@ -65,9 +64,10 @@ void take_copy_path(const char* text, const char* program) {
         stream_print(stream_err, "The file for the copy is empty.\n");
         program_exit(255);
     }
-    if (!text_copy(copy_path, text)) too_long("The file for the copy", DATABASE_PATH_SIZE - 1, program);
-    if (os_get_attributes(copy_path) >= 0) {
-        stream_printf(stream_err, "%s exists: /F: writes a new file only.\n", copy_path);
+    // The argument lasts the whole run: it is taken as it stands.
+    if (text_length(text) >= DATABASE_PATH_SIZE) too_long("The file for the copy", DATABASE_PATH_SIZE - 1, program);
+    if (os_get_attributes(text) >= 0) {
+        stream_printf(stream_err, "%s exists: /F: writes a new file only.\n", text);
         program_exit(255);
     }
 }
@@ -94,7 +94,7 @@ int program_main(int argc, char** argv) {
                 program_exit(255);
             }
             take_copy_path(arg + 3, program);
-            options.copy_to = copy_path;
+            options.copy_to = arg + 3;
         } else if (is_switch(arg, 'A') && arg[2] == ':') {
             if (query) {
                 stream_print(stream_err, "Only one /A:address can be given.\n");
@@ -130,6 +130,10 @@ int program_main(int argc, char** argv) {
     }
     if (query && options.copy_to) {
         stream_print(stream_err, "/F:file copies the whole database: it cannot go with /A:address.\n");
+        program_exit(255);
+    }
+    if (!nncheck_tables_take()) {
+        stream_printf(stream_err, "Not enough memory for nncheck's tables (%u KB).\n", unsigned(NNCHECK_TABLES_KB));
         program_exit(255);
     }
     program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix, options));

@@ -12,6 +12,7 @@ enum : unsigned {
     NNCHECK_TABLE_SLOTS = 1024,   // different addresses, and different names, each
     NNCHECK_LINE_LIMIT = 65535,   // line numbers are kept in 16 bits
     NNCHECK_NAME_KEY_SIZE = 16,   // what Windows keeps of a name (15 characters) and the terminator
+    NNCHECK_TABLES_KB = 29,       // the memory the tables take, outside the program's own
 };
 constexpr uint16_t NNCHECK_NONE = 0xFFFF;  // no slot
 
@@ -22,8 +23,8 @@ enum NncheckNotation : unsigned { NNCHECK_BARE, NNCHECK_DASHES, NNCHECK_COLONS, 
 NncheckNotation nncheck_notation(const char* address, unsigned length);
 
 // An address as one entry writes it, in 16 bits: the address's slot (below
-// 1024) and, from bit 12, the notation; NNCHECK_NONE for no address. The
-// tables are what fills the DOS program's 64 KiB: two bytes, not four.
+// 1024) and, from bit 12, the notation; NNCHECK_NONE for no address: two
+// bytes, not four.
 using NncheckWritten = uint16_t;
 inline NncheckWritten nncheck_written(uint16_t slot, NncheckNotation notation) {
     return slot == NNCHECK_NONE ? NNCHECK_NONE : NncheckWritten(slot | notation << 12);
@@ -41,18 +42,23 @@ struct NncheckAddress {
     uint16_t found_line;  // first line the lookup would find it in; 0 while unknown
 };
 
-// The tables start empty. Each find returns a slot or NNCHECK_NONE; each add
+// The tables' memory, taken once before the first clear: false when the
+// system has none to give (the run cannot check). The tables start empty
+// with each clear. Each find returns a slot or NNCHECK_NONE; each add
 // returns the slot of the new or existing record, NNCHECK_NONE when the
 // table is full. An address is given as its 12 upper-case digits; a new one
 // keeps the line and the notation of the entry that adds it, and whether it
 // is that entry's first address. A name of up to 31 characters is kept by
 // its first 15; a new one keeps whether its entry's name is longer.
+bool nncheck_tables_take();
 void nncheck_tables_clear();
 uint16_t nncheck_find_address(const char* digits);
 uint16_t nncheck_add_address(const char* digits, uint16_t line, NncheckNotation notation, bool first_of_entry);
 uint16_t nncheck_find_name(const char* name, unsigned length);
 uint16_t nncheck_add_name(const char* name, unsigned length, uint16_t line);
-NncheckAddress& nncheck_address(uint16_t slot);
+// A copy of the record of a slot; what the lookup finds is noted apart.
+NncheckAddress nncheck_address(uint16_t slot);
+void nncheck_set_found_line(uint16_t slot, uint16_t line);
 // What is kept of one computer name: its first 15 characters (all that
 // Windows keeps), upper case, as a text that lasts until the next call, and
 // the first entry that has them.
@@ -94,6 +100,8 @@ struct NncheckEntry {
     bool spaced;       // no address, but the fields from address on hold its 12 digits apart by blanks
     const char* end;   // the end of the piece
 };
+// The entry of the piece being judged, by the check and then by the copy.
+extern NncheckEntry nncheck_piece_entry;
 // The entry of the n bytes of a piece (a NUL byte right behind them).
 void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e);
 // Past the name's field and what a NUL byte joins to it: the boot refuses

@@ -61,8 +61,7 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
 namespace {
 // The query's texts, off the stack: the check of the entry runs below it.
 EntryKey key;
-ComputerName name;
-ComputerName next;
+ComputerName name;  // the entry's name, or the name the numbering would give
 }  // namespace
 
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix) {
@@ -98,10 +97,10 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     }
     unsigned used;
     const char* fault;
-    if (!nncheck_numbering(path, prefix, next, &used, &fault)) nncheck_unreadable(path);
+    if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
     if (fault)
-        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", next, fault);
+        nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);
     else
-        nncheck_printf("not listed: the automatic numbering would name it %s now\n", next);
+        nncheck_printf("not listed: the automatic numbering would name it %s now\n", name);
     return 1;
 }

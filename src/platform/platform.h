@@ -56,42 +56,6 @@ int os_delete(const char* path);
 // existence test.
 int os_get_attributes(const char* path);
 
-// The first place in the n bytes at p that holds the byte c, or null: the
-// scan that the names database readers pass over every byte they read.
-const char* os_find_byte(const char* p, unsigned n, char c);
-// What the names database readers search a block for: the byte a
-// (exactly, or a letter a in either case where os_anchor_search.either_case
-// says so), with b d places away (d is -1, 0 or 1) and, unless c is 0, c e
-// places away (-1, 1 or 2), or a separator of a joined notation ('-', ':'
-// or '.') there and, when e is 1 or 2, c or any carriage return one place
-// further. Both are compared with bit 5 set on either side (a letter in
-// either case, and a few other bytes: the caller looks at a place again
-// anyway). A carriage return that the reading drops between text (one not
-// followed by a line feed) passes for b or c.
-struct OsAnchor {
-    char a, b, c;
-    signed char d, e;
-};
-// The first place among the n bytes at p where x stands; null when none
-// does. The bytes from p - 1 to p + n - 1 + the larger of d and e must be
-// readable, and the byte behind a carriage return or a separator among
-// them. A string
-// instruction on DOS, sixty-four places a step on the host: the names
-// database readers search every byte they read this way.
-const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x);
-// What a search with os_find_anchor does and costs here, in bytes
-// searched: a stop, where it looks at a place closer (DOS's string
-// instruction at every byte a; the host, which compares many bytes at once,
-// only where b stands beside it too: stops_at_pair), and a place that holds
-// x, whose line the caller reads; and whether a letter a is found in either
-// case in one search (either_case; on DOS each case is a search of its
-// own). The walk chooses its anchor by these.
-struct OsAnchorSearch {
-    unsigned short stop, place;
-    bool stops_at_pair, either_case;
-};
-extern const OsAnchorSearch os_anchor_search;
-
 // A block of memory for reading a file in large pieces, taken while the
 // file is read and given back before anything else runs: on DOS memory
 // DOS gives past the program's own block (which is cut to what it keeps
@@ -100,6 +64,19 @@ extern const OsAnchorSearch os_anchor_search;
 // such block of a useful size is to be had.
 char* os_block_take(unsigned size, unsigned* got);
 void os_block_give(char* block);
+
+// Memory outside the program's data segment, for tables that would leave
+// the program too little of its own 64 KiB (on DOS a block of conventional
+// memory of its own, reached through a segment register, which DOS frees
+// when the process ends; the program never gives it back). os_far_take
+// returns a handle, or 0 when no block of that many bytes (at most 65535)
+// is to be had; its bytes are undefined until written. The reads and
+// writes copy n bytes between the block, from offset on, and the
+// program's memory; offset + n never passes the block's end.
+using OsFar = uint16_t;
+OsFar os_far_take(unsigned bytes);
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n);
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n);
 
 // Whether the handle is the console device rather than a file or NUL.
 bool os_is_console(int handle);
@@ -227,14 +204,21 @@ int os_read_key();
 // input) and os_read_key OS_KEY_BREAK. A break that comes while any other
 // call runs lets that call finish (DOS makes it again), so it never cuts a
 // write in two. On DOS a Ctrl-C that the console hands over as the byte 3 in
-// a read of standard input is a break too (DOSBox never checks for one);
-// on the host, SIGINT is the break. A child run meanwhile keeps the
+// a read of standard input is a break too (DOSBox never checks for one),
+// and so is a Ctrl-Break's word 0000 handed over as a byte 0 alone; on the
+// host, SIGINT is the break. A child run meanwhile keeps the
 // system's own handling.
 void os_catch_breaks();
 bool os_break_seen();
 
-// Makes a critical error (drive not ready, no disk) fail the DOS call that
-// met it with error 2 instead of asking the operator. A no-op on the host.
+// From here on a critical error (a drive not ready or without its disk, a
+// write-protected disk, a read or write fault of a disk or the network)
+// never asks the operator what to do. The existence test (os_get_attributes)
+// reads it as error 2, a file that is not there, and the run goes on; any
+// other call that meets one ends the run: what a secret typed may have left
+// is wiped (os_wipe_traces and the transient storage), then one line on
+// standard error names the drive and the cause ("Drive A: is not ready."),
+// status 255. A no-op on the host.
 void os_install_critical_error_handler();
 
 // The system's text for an error code, as the operator should read it.

@@ -50,7 +50,6 @@ Stream stream_over(char* block, unsigned start, unsigned end, int32_t offset);
 
 // What a reader asks of a stream after reading.
 inline bool stream_failed(const Stream* s) { return s->failed; }
-inline bool stream_at_end(const Stream* s) { return s->at_end; }
 // The raw handle under a file stream, for readers that read blocks themselves.
 inline int stream_handle(const Stream* s) { return s->handle; }
 

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "console/console.h"
+#include "namesfile/namesfile.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -15,9 +16,11 @@ const char NAME_NOT_CHANGED[] = ". The computer name was not changed.\n";
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "\\onbname.reg" <= OS_PATH_MAX, "the paths always fit");
 static_assert(TEMP_DIR_SIZE - 1 + sizeof "regedit \\onbname.reg > NUL" - 1 <= OS_COMMAND_MAX, "the line always runs");
 
-// Each byte of a name or address at most doubled by its escape.
-using Escaped = char[2 * COMPUTER_NAME_SIZE];
-static_assert(HARDWARE_ADDRESS_SIZE <= COMPUTER_NAME_SIZE, "an address fits where a name does");
+// Each byte of a name, an address, a workgroup or a description at most
+// doubled by its escape.
+using Escaped = char[2 * DESCRIPTION_SIZE];
+static_assert(HARDWARE_ADDRESS_SIZE <= DESCRIPTION_SIZE && COMPUTER_NAME_SIZE <= DESCRIPTION_SIZE,
+              "every value fits where a description does");
 
 // Everything the last act needs, formed in the line buffer: once the name
 // is settled no stage reads long text any more.
@@ -27,7 +30,9 @@ struct LastActTexts {
     char command[REGEDIT_COMMAND_SIZE];
     Escaped name;
     Escaped address;
-    char batch_bytes[sizeof "SET CHN=\nSET HWA=\n" + 2 * sizeof(Escaped)];
+    Escaped settings[2];  // the workgroup and the description
+    char batch_bytes[sizeof "SET CHN=\nSET HWA=\nSET WORKGROUP=\n" + 2 * COMPUTER_NAME_SIZE + 2 * HARDWARE_ADDRESS_SIZE +
+                     2 * WORKGROUP_SIZE];
     NotRunHead not_started;
     char not_created[sizeof "Can't open  (write mode)\n" + OS_PATH_MAX];
     char not_written[100 + OS_PATH_MAX];
@@ -62,7 +67,7 @@ static_assert(sizeof(LastActTexts::not_written) <= OS_LAST_TEXT_MAX && sizeof(No
 // name than the registry got. Every other byte goes as it is.
 void escape(Escaped& dst, const char* text, char lead) {
     unsigned n = 0;
-    for (unsigned i = 0; i + 1 < COMPUTER_NAME_SIZE && text[i]; ++i) {
+    for (unsigned i = 0; i + 1 < DESCRIPTION_SIZE && text[i]; ++i) {
         const char c = text[i];
         if (c == lead || (lead == '\\' && c == '"')) dst[n++] = lead;
         dst[n++] = c;
@@ -71,16 +76,22 @@ void escape(Escaped& dst, const char* text, char lead) {
 }
 
 // The script, written and closed before the Registry Editor sees it. One
-// that could not be written whole is deleted and never imported.
-void write_registry_script(const char* path, const Escaped& name) {
+// that could not be written whole is deleted and never imported. The
+// workgroup and the description stand beside the first name, each only
+// when given.
+void write_registry_script(const char* path, const LastActTexts& t) {
     Stream* script = stream_create(path);
     if (!script) fail_to_create_in_temp(path);
     stream_printf(script,
                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\n"
-                  "\"ComputerName\"=\"%s\"\n"
+                  "\"ComputerName\"=\"%s\"\n",
+                  t.name);
+    for (unsigned i = 0; i < 2; ++i)
+        if (t.settings[i][0]) stream_printf(script, "\"%s\"=\"%s\"\n", i ? "Comment" : "Workgroup", t.settings[i]);
+    stream_printf(script,
                   "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\n"
                   "\"ComputerName\"=\"%s\"\n\n",
-                  name, name);
+                  t.name);
     if (!stream_close(script)) {
         os_delete(path);
         fail_and_exit("Error while writing to %s: the computer name was not changed.\n", path);
@@ -97,7 +108,11 @@ bool form_regedit_command(char (&command)[REGEDIT_COMMAND_SIZE], const TempDir& 
     return text_format(command, "regedit %s\\onbname.reg > NUL", temp);
 }
 
-void check_values_to_apply(const ComputerName& name) {
+void check_values_to_apply(const ComputerName& name, const Workgroup& group) {
+    // The lab's workgroup; an entry's was checked with its line.
+    if (const char* fault = group[0] ? namesfile_name_fault(group) : nullptr) {
+        fail_and_exit("WORKGROUP=%s: %s. Nothing is changed.\n", group, fault);
+    }
     if (!name[0]) {
         // Reached when HWCHN asks for the hardware address and none was found.
         fail_and_exit("The computer name is empty (HWCHN=1 and no hardware address was found). "
@@ -108,18 +123,23 @@ void check_values_to_apply(const ComputerName& name) {
     refuse_redirection("computer name", name);
 }
 
-void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const TempDir& temp) {
+void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const Workgroup& group,
+                         const Description& remark, const TempDir& temp) {
     LastActTexts& t = *reinterpret_cast<LastActTexts*>(line_buffer);
     form_output_path(t.script, temp, "onbname.reg");
     escape(t.name, name, '\\');
-    write_registry_script(t.script, t.name);
+    escape(t.settings[0], group, '\\');
+    escape(t.settings[1], remark, '\\');
+    write_registry_script(t.script, t);
 
     // The batch file's bytes and the sentences of its failures are ready
     // before the import: nothing but the last act runs after it.
     form_output_path(t.batch, temp, "onbname.bat");
     escape(t.name, name, '%');
     escape(t.address, address, '%');
-    text_format(t.batch_bytes, "SET CHN=%s\nSET HWA=%s\n", t.name, t.address);
+    escape(t.settings[0], group, '%');
+    text_format(t.batch_bytes, "SET CHN=%s\nSET HWA=%s\n%s%s%s", t.name, t.address,
+                group[0] ? "SET WORKGROUP=" : "", t.settings[0], group[0] ? "\n" : "");
     text_format(t.not_created, "Can't open %s (write mode)\n", t.batch);
     text_format(t.not_written, "Error while writing to %s: the file was removed, so CHN and HWA are not set.\n",
                 t.batch);

@@ -5,11 +5,12 @@ Redirected input is a file and never shows console behaviour: at the DOSBox
 console a one-byte read returns a carriage return alone for Enter. Here
 KEYFEED.COM (programs/keyfeed.cpp) puts the keys into the BIOS keyboard
 buffer just before ONBNAME.COM runs with the console as its standard input.
-Enter is \\r in a feed, Ctrl-J \\n, Backspace \\b, Ctrl-C \\c; \\r\\n before a line
+Enter is \\r in a feed, Ctrl-J \\n, Backspace \\b, Ctrl-C \\c, Ctrl-Break \\p; \\r\\n before a line
 read stands for a DOS console that hands a line feed after the carriage
 return to handle reads. DOSBox hands a Ctrl-C at the console over as the
 byte 3 (it never calls the break handler): at a line read that is a break,
-at Y/N a key. It hands a Backspace over as the byte 8, echoed as a step
+at Y/N a key. A Ctrl-Break (INT 1Bh, then the word 0000 in the buffer)
+comes to a line read as the bytes 0 and 0: a break too. It hands a Backspace over as the byte 8, echoed as a step
 back: a line read takes back the character before it, and blanks it.
 Takes the programs from the build folder (dosbox.BUILD).
 """
@@ -73,16 +74,19 @@ def make_cases(work):
         # a refused name ended by CR LF; the next answer is a line read too
         named("named_crlf", r"A B\r\nPC7\rY\r"),
         relogin("relogin", r"admin\rPw7kq\r\r", share),
-        # Ctrl-C at a line read ends the run; at Y/N it is a key that rings
+        # Ctrl-C or Ctrl-Break at a line read ends the run; at Y/N Ctrl-C is a key that rings
         named("ctrl_c_at_the_name", r"PC\c", halts=False),
+        named("ctrl_break_at_the_name", r"PC\p", halts=False),
         named("ctrl_c_at_y_n", r"PC7\r\cY\r"),
         relogin("ctrl_c_at_the_user_name", r"adm\c", share, halts=False),
+        relogin("ctrl_break_at_the_user_name", r"adm\p", share, halts=False),
         # a typo taken back with Backspace, at the name and at the user name
         named("backspace_at_the_name", r"PC8\b7\rY\r"),
         relogin("backspace_at_the_user_name", r"adx\bmin\rPw7kq\r\r", corrected_share),
         # the wait for Enter after an import that could not start
         import_not_run("enter_after_the_import", r"xy\r"),
         import_not_run("ctrl_c_after_the_import", r"xy\c"),
+        import_not_run("ctrl_break_after_the_import", r"xy\p"),
     ]
 
 
@@ -143,17 +147,22 @@ class BackspaceAtTheConsole(unittest.TestCase):
                          OLD + unguarded_entry("LAB02", HWA))
 
 
-class CtrlCAtTheConsole(unittest.TestCase):
+class BreaksAtTheConsole(unittest.TestCase):
     def test_at_a_line_read_it_cancels_with_nothing_added(self):
-        for name, db, asked in (("ctrl_c_at_the_name", "C:\\WINDOWS\\NetNames.db", prompt(HWA)),
-                                ("ctrl_c_at_the_user_name", "D:\\NETNAMES.DB",
-                                 rights("D:\\NETNAMES.DB") + ask("D:\\NETNAMES.DB") + USER_NAME)):
+        db, relogin_db = "C:\\WINDOWS\\NetNames.db", "D:\\NETNAMES.DB"
+        at_the_user_name = rights(relogin_db) + ask(relogin_db) + USER_NAME
+        for name, path, asked in (("ctrl_c_at_the_name", db, prompt(HWA)),
+                                  ("ctrl_break_at_the_name", db, prompt(HWA)),
+                                  ("ctrl_c_at_the_user_name", relogin_db, at_the_user_name),
+                                  ("ctrl_break_at_the_user_name", relogin_db, at_the_user_name)):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)
-                self.assertEqual(r.stderr, opening(db) + asked + cancelled(db))
-        self.assertEqual(RESULTS["ctrl_c_at_the_name"].read("C", "\\WINDOWS\\NETNAMES.DB"), OLD)
-        self.assertIsNone(RESULTS["ctrl_c_at_the_user_name"].read("C", "\\STANDIN.LOG"))  # no logon ran
+                self.assertEqual(r.stderr, opening(path) + asked + cancelled(path))
+                if path == db:
+                    self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD)
+                else:
+                    self.assertIsNone(r.read("C", "\\STANDIN.LOG"))  # no logon ran
 
     def test_at_y_n_it_is_a_key_that_rings(self):
         # The same run as "named" but for the one bell.
@@ -164,8 +173,8 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
 
 class TheLastActsWait(unittest.TestCase):
-    def test_enter_or_ctrl_c_ends_it(self):
-        for name in ("enter_after_the_import", "ctrl_c_after_the_import"):
+    def test_enter_ctrl_c_or_ctrl_break_ends_it(self):
+        for name in ("enter_after_the_import", "ctrl_c_after_the_import", "ctrl_break_after_the_import"):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)

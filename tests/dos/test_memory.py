@@ -13,21 +13,23 @@ swept from below what ONBNAME.COM needs to start to well above what the
 import needs, every run either names the name change and ends with status 0
 with the script imported and the batch file written, or ends with status
 255 and changes nothing, having said why. A command that leaves a program
-resident right above ONBNAME.COM, or takes its file away, ends the run
-with one line and status 255.
+resident right above ONBNAME.COM, or takes its file away or changes it
+(a new release of the same size copied over it), ends the run with one
+line that says so and status 255.
 """
 
+import re
+import sys
 import unittest
 
 from dosbox import BUILD, Case, held_paragraphs, image_paragraphs, memory_walk, run_module_cases
-from expected import CONFIG_WORDS, PAUSE, batch_file, script_with
+from expected import CONFIG_WORDS, FILE_LOST, LEFT_RESIDENT, NO_START, PAUSE, batch_file, script_with
 
 KIB = 1024
 HELD_GOALS = {"net config": 22 * KIB, "regedit": 3 * KIB}
 DATABASE = b"pc01\t\t00a0c9123456\r\n"
 REPORT = b"Network card address      \\\\00A0C9123456\r\n"
 OLD_BATCH = b"SET CHN=OLD\r\n"
-NO_START = b"Not enough memory to run this program\r\n"
 
 
 def held(walk):
@@ -70,9 +72,23 @@ SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
 # What the program gave a command cannot always be taken back: a network
 # client that stays resident right above it (TSR.COM as net), or its own
 # file gone (a net that deletes it; DOSBox runs a batch file for net).
+def changed_copy():
+    """ONBNAME.COM as a new release of the same size might be: one name in its constant data changed."""
+    image = bytearray((BUILD / "ONBNAME.COM").read_bytes())
+    linked = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
+    load, size = (int(re.search(r"(0x[0-9a-f]+)\s+%s = " % name, linked).group(1), 16)
+                  for name in ("__rodata_load", "__rodata_size"))
+    at = image.find(b"COMSPEC")
+    assert load - 0x100 <= at < load - 0x100 + size, "COMSPEC lies outside the constant data"
+    image[at + 6] ^= 0x01
+    return bytes(image)
+
+
 RESIDENT = pc("resident", extra={"NET.COM": BUILD / "TSR.COM"})
 GONE = pc("file gone", extra={"NET.COM": None, "NET.BAT": b"@del C:\\ONBNAME.COM\r\n"})
-CASES = [pc("walk", walk=True), RESIDENT, GONE] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
+CHANGED = pc("file changed", extra={"NET.COM": None, "CHANGED.COM": changed_copy(),
+                                    "NET.BAT": b"@copy C:\\CHANGED.COM C:\\ONBNAME.COM > NUL\r\n"})
+CASES = [pc("walk", walk=True), RESIDENT, GONE, CHANGED] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
 RESULTS = {}
 
 
@@ -96,7 +112,7 @@ class MemoryWhileCommandsRun(unittest.TestCase):
                 self.assertGreater(figures[label], 1 * KIB, figures)
 
     def test_what_cannot_be_taken_back_ends_the_run(self):
-        for name, said in (("resident", NO_START), ("file gone", b"This program's own file can no longer be read\r\n")):
+        for name, said in (("resident", LEFT_RESIDENT), ("file gone", FILE_LOST), ("file changed", FILE_LOST)):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)
@@ -104,24 +120,27 @@ class MemoryWhileCommandsRun(unittest.TestCase):
                 self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), OLD_BATCH)
 
     def test_no_run_short_of_memory_passes_for_a_name_change(self):
-        imported = refused = 0
+        imported, refused = [], []
         for n in SWEEP:
             with self.subTest(free=n):
                 r = RESULTS["free %d" % n]
                 batch = r.read("C", "\\TEMP\\ONBNAME.BAT")
                 if r.status == 0:
-                    imported += 1
+                    imported.append(n)
                     self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"regedit: C:\\TEMP\\onbname.reg\r\n")
                     self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC01"))
                     self.assertEqual(batch, batch_file("PC01", "00A0C9123456"))
                 else:
-                    refused += 1
+                    refused.append(n)
                     self.assertEqual(r.status, 255, r)
                     self.assertTrue(r.stderr == NO_START or r.stderr.endswith(PAUSE), r)
                     self.assertEqual(batch, OLD_BATCH)
         # The sweep spans both outcomes.
-        self.assertGreater(imported, 0)
-        self.assertGreater(refused, 0)
+        self.assertTrue(imported and refused, (imported, refused))
+        # More memory never turns an import into a refusal: one edge, which the line below tells.
+        self.assertLess(max(refused), min(imported), (refused, imported))
+        sys.stderr.write("free memory sweep, HWA set, a step of %d bytes: refused up to %d bytes free, "
+                         "imported from %d bytes\n" % (SWEEP.step * 16, max(refused) * 16, min(imported) * 16))
 
 
 if __name__ == "__main__":

@@ -37,6 +37,12 @@ QUERY = b"LAB01\t\t00A0C9000001\r\nLAB02\t\t00-A0-C9-00-00-02\r\n  #LAB03\t\t00A
 # Several blocks of NNCHECK's walk, where every line is read.
 MANY = b"".join(b"LAB%02d\t\t00-A0-C9-00-%02X-%02X\r\n" % (n, n >> 8, n & 255) for n in range(1, 401))
 
+# The tables far from full of small ones: 1000 different addresses and names, and the findings that need them
+# (a remark that the lookup finds an address in, at line 1; a second line for the first line's address at line
+# 1000; and for the second line's name at line 1001).
+THOUSAND = (b"PC0001 00A0C9000001 # was 00A0C9000500\r\n"
+            + b"".join(b"PC%04d 00A0C90%05d\r\n" % (n, n) for n in range(2, 1000))
+            + b"PC1000 00A0C9000001\r\nPC0002 00A0C9001001\r\n")
 
 def nncheck(name, command, env=None, d_files=None, c_files=None):
     files = {"NNCHECK.COM": BUILD / "NNCHECK.COM"}
@@ -64,6 +70,7 @@ CASES = [
     nncheck("after many", "C:\\NNCHECK.COM D:\\NAMES.DB /A:00A0C9000191", env={"CHNPREFIX": "lab"},
             d_files={"NAMES.DB": MANY}),
     nncheck("switch", "C:\\NNCHECK.COM /X"),
+    nncheck("thousand", "C:\\NNCHECK.COM D:\\NAMES.DB", d_files={"NAMES.DB": THOUSAND}),
 ]
 RESULTS = {}
 
@@ -117,6 +124,18 @@ class NncheckInDosBox(unittest.TestCase):
         r = RESULTS["clean"]
         self.assertEqual((r.status, r.stderr), (0, b""), r)
         self.assertEqual(r.stdout, (summary("C:\\WINDOWS\\NetNames.db", 3, 2) + "\r\n").encode())
+
+    def test_a_thousand_addresses_and_names(self):
+        r = RESULTS["thousand"]
+        self.assertEqual((r.status, r.stderr), (1, b""), r)
+        self.assertEqual(r.stdout.decode("latin-1").split("\r\n"), "\r\n".join([
+            finding(self.DB, 500, found_first(fields("PC0500", "00A0C9000500"), 1, fields("PC0001", "00A0C9000001"),
+                                              "PC0001")),
+            finding(self.DB, 1000, listed_already(fields("PC1000", "00A0C9000001"), 1,
+                                                  fields("PC0001", "00A0C9000001"))),
+            finding(self.DB, 1001, name_given_already(fields("PC0002", "00A0C9001001"), 2,
+                                                      fields("PC0002", "00A0C9000002"))),
+            summary(self.DB, 1001, 1001, 3), ""]).split("\r\n"))
 
     def test_missing_database(self):
         r = RESULTS["missing"]

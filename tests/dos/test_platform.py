@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from dosbox import BUILD, HALTED, Case, DosBox
+from expected import NO_START
 
 PROBE = BUILD / "DOSPROBE.COM"
 ERRCAP = BUILD / "ERRCAP.COM"
@@ -124,6 +125,11 @@ case("errcap_missing", "")
 CASES["errcap_missing"].command = "C:\\NOPE.COM x"
 
 case("crit", "crit")
+# A critical error noted: the drive (- a device), the cause DOS gives, the sentence that ends the run.
+CRITICAL_ERRORS = [("A", 2, "Drive A: is not ready."), ("D", 0, "Drive D: is write-protected."),
+                   ("-", 10, "A device failed: no disk, or a read or write fault.")]
+for drive, cause, _ in CRITICAL_ERRORS:
+    case("critcall_%s%d" % (drive, cause), "critcall %s %d" % (drive, cause))
 case("break", "break", stdin=b"x")
 
 case("bigenv_fits", "bigenv 2047")
@@ -353,26 +359,42 @@ class PlatformTest(unittest.TestCase):
         self.assertEqual((r.status, r.stdout), (255, b""))
         self.assertEqual(r.stderr, lines("ERRCAP: cannot run C:\\NOPE.COM: No such file or directory"))
 
-    def test_critical_error_handler_fails_the_call_with_error_2(self):
-        self.assertEqual(self.run_ok("crit").stdout,
-                         lines("vector ours", "carry=1",
-                               "ax=0002 bx=1111 cx=2222 dx=3333 si=4444 di=5555 bp=6666",
-                               "segments kept", "stack balanced", "switch /"))
+    def test_critical_error_handler_answers_fail_or_fails_the_call_with_error_2_and_notes_the_drive(self):
+        kept = "bx=1111 cx=2222 dx=3333 si=4444 di=%s bp=6666 segments kept stack balanced"
+        self.assertEqual(self.run_ok("crit").stdout, lines(
+            "vector ours",
+            # DOS 3.1 on lets the call fail: "fail" (AL=3) back to DOS, every other register kept
+            "fail carry=0 ax=3803 " + kept % "0002" + " noted A 2",
+            # where DOS may not, straight back to the program: CF set, AX=2
+            "no fail carry=1 ax=0002 " + kept % "0000" + " noted B 0",
+            "device carry=0 ax=8803 " + kept % "000A" + " noted - 10",
+            "switch /"))
+
+    def test_a_call_a_critical_error_failed_ends_the_run_but_the_existence_test_goes_on(self):
+        for drive, cause, sentence in CRITICAL_ERRORS:
+            with self.subTest(drive=drive, cause=cause):
+                r = self.results["critcall_%s%d" % (drive, cause)]
+                # the note goes with the existence test; the next note ends the run at the open
+                self.assertEqual(r.stdout, lines("attr=-2 No such file or directory",
+                                                 "open=-2 No such file or directory"))
+                self.assertEqual((r.status, r.stderr), (255, lines(sentence)))
 
     def test_break_handler_ends_a_wait_for_input_and_has_dos_make_any_other_call_again(self):
         out = self.run_ok("break").stdout.decode("latin-1").splitlines()
-        self.assertEqual(out[:7], ["seen=0", "vector ours",
+        self.assertEqual(out[:8], ["seen=0", "vector ours",
+                                   # a break while DOS waits ends the read: 0 bytes
+                                   "read=0", "seen=1",
                                    # DOS's call is made again: the fake says so, the registers as they were
                                    "write ax=EEEE bx=0002 cx=2222 dx=3333 carry=1", "seen=1",
-                                   # the read of standard input returns to the program: 0 bytes, CF clear
-                                   "read ax=0000 bx=0000 cx=2222 dx=3333 carry=0",
+                                   "read ax=EEEE bx=0000 cx=2222 dx=3333 carry=1",
                                    # every later wait ends at once, though a key waits
-                                   "key break", "stdin=0"])
+                                   "key break"])
+        self.assertEqual(out[8], "stdin=0")
         # A child run meanwhile has DOS's handler; the program gets its own back.
-        system, child = out[7], out[8]
+        system, child = out[9], out[10]
         self.assertTrue(system.startswith("system "), out)
         self.assertEqual(child, "child " + system[len("system "):])
-        self.assertEqual(out[9:], ["run=0", "vector ours"])
+        self.assertEqual(out[11:], ["run=0", "vector ours"])
 
     def test_environment_too_large_stops_the_start(self):
         self.assertEqual(self.run_ok("bigenv_fits").stdout, lines("child=7"))
@@ -384,7 +406,7 @@ class PlatformTest(unittest.TestCase):
         self.assertEqual(self.run_ok("squeeze_enough").stdout, lines("child=7"))
         r = self.results["squeeze_short"]
         self.assertEqual((r.status, r.stdout), (0, lines("child=255")))
-        self.assertEqual(r.stderr, lines("Not enough memory to run this program"))
+        self.assertEqual(r.stderr, NO_START)
 
     def test_the_walks_search_finds_what_the_plain_reading_finds(self):
         got = [int(w) for w in self.run_ok("anchors").stdout.split()]

@@ -15,7 +15,7 @@ numbers); the PCs whose lines are there are exactly the PCs that halted,
 and each of them said the name the file gives it. Anything else is a
 problem, listed in words.
 
-Library use (the host test of a first boot, and bench/run.py's first-boot row):
+Library use (the host test of a first boot, and the benchmark's first-boot row, bench/rows/first_boot.py):
 
     boot = firstboot.run(data, 20, deadline=10)
     boot.named, boot.problems, boot.summary()

@@ -184,6 +184,34 @@ class Names(unittest.TestCase):
                 self.assertEqual(r.stderr, warning)
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), expected.batch_file(name, "00A0C9123456"))
 
+    def test_strict_names_refuse_a_database_name_longer_than_windows_keeps(self):
+        a = b"00A0C9123456"
+        cases = [
+            # (CHNSTRICT, database, the line's refusal or None for a name applied as without the setting)
+            ("1", b"# lab\r\nLAB-ROOM102-PC33\t\t" + a + b"\r\n",
+             expected.name_unusable("LAB-ROOM102-PC33", 2, DB, expected.NAME_TOO_LONG)),
+            ("1", b"LAB-ROOM-102/PC33 " + a + b"\r\n",
+             expected.name_unusable("LAB-ROOM-102/PC33", 1, DB, expected.NAME_CHARACTER)),
+            ("1", b"ABCDEFGHIJKLMNO " + a + b"\r\n", None),
+            ("yes", b"LAB-ROOM102-PC33 " + a + b"\r\n", None),
+        ]
+        for strict, database, refusal in cases:
+            with self.subTest(strict=strict, database=database):
+                self.s.write(DB, database)
+                if os.path.exists(self.s.regedit_copy):
+                    os.remove(self.s.regedit_copy)
+                r = self.s.run(env={"HWA": "00A0C9123456", "CHNSTRICT": strict}, stdin=b"\n")
+                if refusal is None:
+                    self.assertEqual(r.status, 0, r)
+                    self.assertTrue(self.s.exists("C:\\TEMP\\onbname.bat"))
+                    continue
+                self.assertEqual((r.status, r.stdout, r.stderr), (255, TITLE + READING, refusal + PAUSE), r)
+                self.assertFalse(self.s.exists("C:\\TEMP\\onbname.bat"))
+                self.assertFalse(os.path.exists(self.s.regedit_copy))
+                # The dry run ends with the boot's own refusal.
+                r = self.s.run(["/N"], env={"HWA": "00A0C9123456", "CHNSTRICT": strict}, stdin=b"\n")
+                self.assertEqual((r.status, r.stderr), (255, refusal + PAUSE), r)
+
     def test_a_database_name_windows_refuses_is_not_applied(self):
         a = b"00A0C9123456"
         cases = [

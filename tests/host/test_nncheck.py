@@ -12,6 +12,7 @@ import expected
 
 NNCHECK = os.path.join(BUILD, "nncheck_asan")
 DB = "C:\\WINDOWS\\NetNames.db"
+NO_TABLES = b"Not enough memory for nncheck's tables (29 KB).\r\n"
 
 
 def padded(head, tail):
@@ -89,6 +90,21 @@ CASES = [
                         (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
                         (7, no_address("LAB07,00A0C9000007")),
                         (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
+    ("with CHNSTRICT=1 a name longer than Windows keeps is one the boot refuses; a clash stays a clash",
+     b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nABCDEFGHIJKLMNO 00A0C9000002\r\nPC*1 00A0C9000003\r\n",
+     {"CHNSTRICT": "1"}, (3, 3, 3, 0),
+     [(1, expected.name_strict(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"))),
+      (2, expected.clash(fields("ABCDEFGHIJKLMNO", "00A0C9000002"), "ABCDEFGHIJKLMNO", 1, "00A0C9000001")),
+      (3, name_refused(fields("PC*1", "00A0C9000003"), NAME_CHARACTER))]),
+    ("workgroups and descriptions the boot refuses; those it takes are no finding",
+     b"PC01 00A0C9000001 workgroup=ROOM*5\r\n"
+     b"PC02 00A0C9000002 WORKGROUP=ABCDEFGHIJKLMNOP description=" + b"x" * 49 + b"\r\n"
+     b"PC03 00A0C9000003 workgroup=ROOM5 description=Front desk, left # spare\r\n"
+     b"PC04 00A0C9000004 # workgroup=ROOM*5\r\n",
+     {}, (4, 4, 3, 0),
+     [(1, expected.setting_refused(fields("PC01", "00A0C9000001"), "workgroup", NAME_CHARACTER)),
+      (2, expected.setting_refused(fields("PC02", "00A0C9000002"), "workgroup", NAME_TOO_LONG)),
+      (2, expected.setting_refused(fields("PC02", "00A0C9000002"), "description", expected.DESCRIPTION_FAULT))]),
     ("addresses that are none, each slip told apart, and entries without one",
      b"PC01 00A0C900003\r\nPC02 00A0C90000G4\r\nPC03 00A0CO1963C5\r\nPC04 00-A0-C9-I9-63-C5\r\n"
      b"PC05 00a0c9l963c5\r\nPC06 00A0C9000006A\r\nPC07 00-A0:C9-00-00-07\r\nPC08 00-A0-C9-00-00\r\n"
@@ -247,7 +263,8 @@ QUERY_DB = (b"# lab 3\r\n"
             b"  #LAB03\t\t00A0C9000003\r\n"  # the lookup passes over it, the numbering still counts LAB03
             b"#LAB04\t\t00A0C9000004\r\n"    # passed over by both
             b"LAB07 00A0C9000007 # was 00A0C9000009\r\n"
-            b"ABCDEFGHIJKLMNOP 00A0C9000016\r\n")
+            b"ABCDEFGHIJKLMNOP 00A0C9000016\r\n"
+            b"LAB08 00A0C9000008 workgroup=room5 description=Teacher's PC\r\n")
 QUERIES = [
     ("a numbered PC", "00A0C9000007", None, listed("LAB07", 6), 0, "LAB07"),
     # Under the answer, the findings of the entry, notes among them.
@@ -265,6 +282,8 @@ QUERIES = [
     ("a name the boot applies with a warning", "00A0C9000016", None,
      listed("ABCDEFGHIJKLMNOP", 7) + "\r\n" + finding(DB, 7, name_warned(fields("ABCDEFGHIJKLMNOP", "00A0C9000016"),
                                                                          "ABCDEFGHIJKLMNO")), 0, None),
+    ("an entry with a workgroup and a description: both told, as the lookup reads them", "00A0C9000008", None,
+     listed("LAB08", 8) + "\r\nworkgroup ROOM5\r\ndescription TEACHER'S PC", 0, "LAB08"),
     ("a numbered name the boot refuses", "00A0C9000099", "abcdefghijklmn",
      not_listed("ABCDEFGHIJKLMN01", NAME_TOO_LONG.decode()), 1, None),
 ]
@@ -576,6 +595,11 @@ class Errors(unittest.TestCase):
             ("two addresses", ["/A:00A0C9000001", "/A:00A0C9000002"], {}, 255, b"",
              b"Only one /A:address can be given.\r\n", one_line),
             ("/? prints the usage on standard output", ["/?"], {}, 0, self.usage(), b"", one_line),
+            # The host's far memory one byte short of the tables: the run says so before any answer.
+            ("too little memory for the tables", ["C:\\LAB\\NAMES.TXT"], {"ONBNAME_FAR_MEMORY": "29695"}, 255, b"",
+             NO_TABLES, one_line),
+            ("too little memory, asked for one PC", ["C:\\LAB\\NAMES.TXT", "/A:00A0C9000001"],
+             {"ONBNAME_FAR_MEMORY": "29695"}, 255, b"", NO_TABLES, one_line),
         ]
         for what, args, env, status, out, err, compare in cases:
             with self.subTest(what):

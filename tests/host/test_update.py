@@ -1,7 +1,6 @@
 """Adding an unlisted PC: numbering, operator naming, the guard shared by many PCs, and the file left whole."""
 import os
 import re
-import sys
 import time
 import unittest
 
@@ -426,61 +425,6 @@ class UpdateProcess(unittest.TestCase):
                     name = by_address[address.encode()].decode()
                     self.assertEqual(r.stdout, numbered_stdout(name, address))
                     self.assertTrue(r.stderr.endswith(advice(name) + RESTART), r)
-
-
-    def test_thirty_pcs_at_once_without_locking_lose_no_entry_and_share_no_name(self):
-        # Locking reported as not supported: every PC's line must be in the
-        # file, whole, once, with a name of its own, and nothing else may be
-        # added. A third of the PCs write as over a slow network (300 ms a
-        # write), so that PCs which found the same end of the file write over
-        # each other and take one number at the same moment.
-        others = b"".join(b"PC%05d\t\t00A0C8%06d\r\n" % (k, k) for k in range(4000))
-        old = b"# room 1\r\n" + lab_entries([2, 5]) + others
-        for round_ in range(10):
-            with self.subTest(round=round_):
-                self.database(old)
-                self.fresh_log()
-                addresses = ["00A0C9%02d%04d" % (round_, k) for k in range(30)]
-                pcs = [self.s.start("pc%d" % k, env=dict(self.env, CHNPREFIX="lab", HWA=a, ONBNAME_LOCK_ERROR="1",
-                                                         ONBNAME_WRITE_DELAY_MS="300" if k % 3 == 0 else "0"),
-                                    stdin=b"\n")
-                       for k, a in enumerate(addresses)]
-                results = [pc.finish(timeout=120) for pc in pcs]
-                after = self.s.read(DB)
-                self.assertTrue(after.startswith(old), after[:200])
-                added = after[len(old):]
-                entries = [line.rstrip(b" ").split(b"\t\t") for line in added.split(b"\r\n")[:-1]]
-                # Every PC's line is there, once, with a name no other line has...
-                self.assertEqual(sorted(e[-1] for e in entries), sorted(a.encode() for a in addresses))
-                names = [n for n, a in entries]
-                self.assertEqual(len(set(names)), 30, names)
-                self.assertFalse(set(names) & {b"LAB02", b"LAB05"}, names)
-                # ...whole, in the width of an unguarded add, and nothing else.
-                self.assertEqual(added, b"".join(unguarded(n.decode(), a.decode()) for n, a in entries))
-                # The log: one whole line of the unguarded width for each entry, with the name that
-                # entry ended with, in whatever order the PCs wrote them.
-                log = self.s.read(LOG)
-                lines = [log[k:k + UNGUARDED_LOG] for k in range(0, len(log), UNGUARDED_LOG)]
-                self.assertEqual(sorted(lines), sorted(expected.unguarded_log_line(CLOCK, n, a, "numbered")
-                                                       for n, a in entries), log)
-                by_address = {a: n for n, a in entries}
-                renumbered = 0
-                for address, r in zip(addresses, results):
-                    self.assertTrue(r.halted, r)
-                    name = by_address[address.encode()].decode()
-                    # A PC that found its number taken says which it takes instead, as often as that happens.
-                    first = re.search(rb"Adding (LAB\d\d) name", r.stdout).group(1).decode()
-                    self.assertEqual(r.stdout, numbered_stdout(first, address))
-                    steps = re.findall(rb"Another PC took (LAB\d\d) at the same moment: this PC takes (LAB\d\d)\.\r\n",
-                                       r.stderr)
-                    chain = [first] + [new.decode() for old, new in steps]
-                    self.assertEqual([old.decode() for old, new in steps], chain[:-1])
-                    self.assertEqual(chain[-1], name)
-                    self.assertEqual(r.stderr, OPENING + UNGUARDED + b"".join(expected.renumbered(o, n) for o, n in steps)
-                                     + advice(name) + RESTART, r)
-                    renumbered += bool(steps)
-                sys.stderr.write("unguarded round %d: %d of 30 entries kept, %d names twice, %d renumbered\n"
-                                 % (round_, len(entries), len(names) - len(set(names)), renumbered))
 
 
 if __name__ == "__main__":

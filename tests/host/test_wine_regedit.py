@@ -19,7 +19,16 @@ from scenario import Scenario
 KEYS = (r"HKLM\System\CurrentControlSet\Services\VxD\VNETSUP",
         r"HKLM\System\CurrentControlSet\Control\ComputerName\ComputerName")
 NAMES = ["PC01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'PC"7\\A']
-VALUE = re.compile(r"^\s*ComputerName\s+REG_SZ {4}(.*?)\r?$", re.MULTILINE)
+# An entry that gives a workgroup and a description, and what the VNETSUP key must then hold beside the name.
+SETTINGS_ENTRY = b'PC09 00A0C9123456 workgroup=room5 description=Teacher\'s "desk" \\ 2\r\n'
+SETTINGS = {"ComputerName": "PC09", "Workgroup": "ROOM5", "Comment": 'Teacher\'s "desk" \\ 2'}
+
+
+def value_of(name):
+    return re.compile(r"^\s*%s\s+REG_SZ {4}(.*?)\r?$" % name, re.MULTILINE)
+
+
+VALUE = value_of("ComputerName")
 
 
 @unittest.skipIf(shutil.which("wine") is None or shutil.which("wineserver") is None,
@@ -54,8 +63,17 @@ class WineRegistryEditor(unittest.TestCase):
                 scripts.append((name, os.path.basename(path)))
         return scripts
 
+    def settings_script_from_host_build(self):
+        with Scenario() as s:
+            s.write("C:\\WINDOWS\\NetNames.db", SETTINGS_ENTRY)
+            r = s.run(env={"HWA": "00A0C9123456"})
+            self.assertEqual(r.status, 0, r)
+            shutil.move(s.regedit_copy, os.path.join(self.scratch, "settings.reg"))
+        return "settings.reg"
+
     def test_names_read_back_from_the_registry(self):
         scripts = self.scripts_from_host_build()
+        settings = self.settings_script_from_host_build()
         started = time.monotonic()
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
         try:
@@ -65,11 +83,17 @@ class WineRegistryEditor(unittest.TestCase):
                     for key in KEYS:
                         out = self.wine("reg", "query", key, "/v", "ComputerName")
                         self.assertEqual(VALUE.findall(out), [name], (key, out))
+            # The workgroup and the description beside the name, under the VNETSUP key.
+            self.wine("regedit", settings)
+            for value, want in SETTINGS.items():
+                with self.subTest(value=value):
+                    out = self.wine("reg", "query", KEYS[0], "/v", value)
+                    self.assertEqual(value_of(value).findall(out), [want], out)
         finally:
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
         sys.stderr.write("wine: a fresh prefix, %d imports and %d queries took %.1f s\n"
-                         % (len(scripts), 2 * len(scripts), time.monotonic() - started))
+                         % (len(scripts) + 1, 2 * len(scripts) + len(SETTINGS), time.monotonic() - started))
 
 
 if __name__ == "__main__":

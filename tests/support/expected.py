@@ -67,6 +67,13 @@ def cancelled(db):
     return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
 
 
+# ---- the DOS platform's own endings (the host has no such ending) --------
+
+NO_START = b"Not enough memory to run this program\r\n"
+LEFT_RESIDENT = b"A command left a program resident in the memory this program needs\r\n"
+FILE_LOST = b"This program's own file can no longer be read\r\n"
+
+
 # ---- a listed PC ----------------------------------------------------------
 
 def hardware_address(address):
@@ -146,18 +153,30 @@ def batch_not_written(path):
     return b"Error while writing to %s: the file was removed, so CHN and HWA are not set.\r\n" % _b(path)
 
 
-def batch_file(name, address):
-    return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address))
+def batch_file(name, address, workgroup=None):
+    tail = b"SET WORKGROUP=%s\r\n" % _b(workgroup) if workgroup is not None else b""
+    return b"SET CHN=%s\r\nSET HWA=%s\r\n" % (_b(name), _b(address)) + tail
 
 
 VXD_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\VxD\\VNETSUP]\r\n"
 NAME_KEY = b"[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
 
 
-def script_with(value):
-    """The registry script as the Registry Editor must receive it, value already in its written form."""
+def script_with(value, workgroup=None, comment=None):
+    """The registry script as the Registry Editor must receive it, each value already in its written form."""
     line = b'"ComputerName"="' + _b(value) + b'"\r\n'
-    return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + NAME_KEY + line + b"\r\n"
+    settings = b"".join(b'"%s"="%s"\r\n' % (key, _b(v)) for key, v in ((b"Workgroup", workgroup), (b"Comment", comment))
+                        if v is not None)
+    return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + settings + NAME_KEY + line + b"\r\n"
+
+
+def setting_unusable(what, line, db, reason):
+    """An entry's workgroup or description that the boot refuses."""
+    return (b"The %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
+            % (_b(what), line, _b(db), _b(reason)))
+
+
+DESCRIPTION_FAULT = b"A description has at most 48 printable characters"
 
 
 # ---- an unlisted PC: the update process -----------------------------------
@@ -442,6 +461,17 @@ def name_warned(entry, kept):
     """A name the boot applies with a warning: longer than Windows keeps."""
     return ("%s: the name cannot be a NetBIOS computer name (%s): onbname applies it with a warning, and "
             "Windows keeps %s" % (entry, NAME_TOO_LONG.decode("latin-1"), kept))
+
+
+def setting_refused(entry, what, reason):
+    """A workgroup or description the boot refuses; reason as the boot gives it (bytes or text)."""
+    return "%s: the %s cannot be used (%s): onbname refuses it" % (entry, what, _b(reason).decode("latin-1"))
+
+
+def name_strict(entry):
+    """A name longer than Windows keeps, which the boot refuses with CHNSTRICT=1."""
+    return ("%s: the name cannot be a NetBIOS computer name (%s): onbname refuses it (CHNSTRICT=1)"
+            % (entry, NAME_TOO_LONG.decode("latin-1")))
 
 
 def nul_in_name(entry, before):

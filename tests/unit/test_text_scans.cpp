@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "../support/scratch_dir.h"
-#include "platform/platform.h"
+#include "namesfile/search.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -69,25 +69,26 @@ TEST(TextScans, FindMatchesTheModelAtEveryAlignment) {
     }
 }
 
-// Whether x stands at p, read as platform.h says: the byte itself (a letter
-// in either case where the platform says so), its partner bit 5 set or a carriage return before anything but a line feed,
-// and, with c, c or a separator e places away (bit 5 set; c or any carriage
-// return one further behind a separator when e > 0), or a carriage return
-// there before anything but a line feed.
-bool model_anchor_at(const char* p, const OsAnchor& x) {
+// Whether the anchor stands at p, read as search.h says: its byte (a
+// letter in either case where the kernel says so), its partner bit 5 set or
+// a carriage return before anything but a line feed, and, with a third, the
+// third or a separator third_at places away (bit 5 set; the third or any
+// carriage return one further behind a separator when third_at > 0), or a
+// carriage return there before anything but a line feed.
+bool model_anchor_at(const char* p, const Anchor& x) {
     const auto fold = [](char c) { return char(c | 0x20); };
-    const char partner = p[x.d];
-    const char upper = char(x.a & ~0x20);
-    const bool either = os_anchor_search.either_case && upper >= 'A' && upper <= 'Z';
-    if (either ? fold(p[0]) != fold(x.a) : p[0] != x.a) return false;
-    if (partner == '\r') return p[x.d + 1] != '\n';
-    if (fold(partner) != fold(x.b)) return false;
-    if (!x.c) return true;
-    const char near = p[x.e];
-    if (near == '\r') return p[x.e + 1] != '\n';
-    if (fold(near) == fold(x.c)) return true;
+    const char partner = p[x.partner_at];
+    const char upper = char(x.byte & ~0x20);
+    const bool either = search_costs.either_case && upper >= 'A' && upper <= 'Z';
+    if (either ? fold(p[0]) != fold(x.byte) : p[0] != x.byte) return false;
+    if (partner == '\r') return p[x.partner_at + 1] != '\n';
+    if (fold(partner) != fold(x.partner)) return false;
+    if (!x.third) return true;
+    const char near = p[x.third_at];
+    if (near == '\r') return p[x.third_at + 1] != '\n';
+    if (fold(near) == fold(x.third)) return true;
     if (fold(near) != '-' && fold(near) != '.' && fold(near) != ':') return false;
-    return x.e < 0 || p[x.e + 1] == '\r' || fold(p[x.e + 1]) == fold(x.c);
+    return x.third_at < 0 || p[x.third_at + 1] == '\r' || fold(p[x.third_at + 1]) == fold(x.third);
 }
 
 TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
@@ -105,14 +106,15 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         for (char& c : buffer) c = rng() % other ? 'x' : alphabet[rng() % kinds];
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
-        const OsAnchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
+        const Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
                             (signed char)d, (signed char)es[rng() % 3]};
         const char* p = buffer + 4;  // bytes around the stretch may be read
         const char* expected = nullptr;
         for (unsigned i = 0; i < n && !expected; ++i)
             if (model_anchor_at(p + i, x)) expected = p + i;
-        ASSERT_EQ(os_find_anchor(p, n, x), expected)
-            << "n=" << n << " a=" << x.a << " b=" << x.b << " c=" << int(x.c) << " d=" << d << " e=" << int(x.e)
+        ASSERT_EQ(search_anchor(p, n, x), expected)
+            << "n=" << n << " byte=" << x.byte << " partner=" << x.partner << " third=" << int(x.third)
+            << " partner_at=" << d << " third_at=" << int(x.third_at)
             << " bytes=" << std::string(p - 4, n + 8);
     }
 }

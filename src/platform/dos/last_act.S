@@ -9,27 +9,113 @@
 #include "platform/dos/last_act.h"
 
     .code16
-    .section .text.resident, "ax", @progbits
 
-/* The break handler (INT 23h) of the last act, from before it copies
-   anything down until it ends (the program's own lies in the code given
-   away); its command gets the system's, as every command does. As the
-   program's: a read of standard input is ended, straight back as a read
-   of 0 bytes (CF clear, AX=0); every other call DOS makes again. */
-    .globl  dos_last_act_on_break
-dos_last_act_on_break:
-    cmpb    $0x3F, %ah
-    jne     1f
-    testw   %bx, %bx
-    jne     1f
-    addw    $6, %sp                         /* drop DOS's own frame */
-    pushw   %bp
-    movw    %sp, %bp
-    andb    $0xFE, 6(%bp)                   /* CF clear in the program's saved FLAGS */
-    popw    %bp
-    xorw    %ax, %ax
+/* The program's break handler (INT 23h), for the whole run: from
+   os_catch_breaks on, and for the last act until it ends (a command gets
+   the system's, as every command does). It lies here, in the part that
+   stays, so the last act keeps it when it gives the code above away.
+   DOS calls it once it has left the call that met the break, on the
+   program's stack with the program's registers, as if the INT 21h were
+   still under way; where DOS put its own frames there differs from one
+   kernel to the next, so the handler reads none of them. A break while
+   dos_read_input waits ends that read: back to it as a read of 0 bytes,
+   on the stack it had (the wait for the operator is over). A break in
+   any other call returns to DOS (IRET), which makes the call again.
+   Either way DOS's own handler, which would end the program, never runs. */
+    .section .text.resident.on_break, "ax", @progbits
+    .globl  on_break
+on_break:
+    movb    $1, %cs:dos_break_seen
+    cmpw    $0, %cs:read_sp
+    je      1f
+    movw    %cs, %ax                        /* CS = DS = ES = SS, as in the read */
+    movw    %ax, %ss
+    movw    %cs:read_sp, %sp
+    movw    %ax, %ds
+    movw    %ax, %es
+    sti
+    cld
+    xorw    %ax, %ax                        /* 0 bytes, CF clear */
+    jmp     .Lread_over
 1:  iretw
 
+/* BX: a handle, CX: a count, DX: a buffer. Reads (AH=3Fh): AX and CF as
+   DOS gives them, or AX=0 and CF clear when a break ends the wait. SI, DI
+   and BP kept; near call. */
+    .section .text.resident.read_input, "ax", @progbits
+    .globl  dos_read_input
+dos_read_input:
+    movw    %sp, %cs:read_sp
+    movb    $0x3F, %ah
+    int     $0x21
+.Lread_over:
+    movw    $0, %cs:read_sp                 /* keeps CF */
+    ret
+
+/* The critical-error handler (INT 24h): DOS met a drive that is not
+   ready, a write-protected disk, a read or write fault. It notes the drive
+   (AL, a disk's when bit 7 of AH is clear) and the cause (the low byte of
+   DI) for the platform, which tells them, and never asks the operator.
+   Where DOS lets the call fail (bit 3 of AH, DOS 3.1 on), it answers
+   "fail" (AL=3): DOS undoes what the call began and fails it with error
+   83. Where not, it returns straight to the program: DOS's own return
+   frame (IP, CS, FLAGS) dropped, the program's AX BX CX DX SI DI BP DS ES
+   taken back, the call failed with CF set and AX=2. It lies here too: a
+   child inherits the vector, the last act's command too. */
+    .section .text.resident.on_critical_error, "ax", @progbits
+    .globl  on_critical_error
+on_critical_error:
+    testb   $0x80, %ah
+    jz      1f
+    movb    $-'A', %al                      /* a device: no drive */
+1:  addb    $'A', %al
+    movb    %al, %cs:dos_critical_drive
+    xchgw   %ax, %di
+    incw    %ax
+    movb    %al, %cs:dos_critical_cause     /* the cause, plus one */
+    decw    %ax
+    xchgw   %ax, %di
+    testb   $0x08, %ah
+    jz      2f
+    movb    $3, %al
+    iretw
+2:  addw    $6, %sp                         /* drop DOS's own frame */
+    popw    %ax
+    popw    %bx
+    popw    %cx
+    popw    %dx
+    popw    %si
+    popw    %di
+    popw    %bp
+    popw    %ds
+    popw    %es
+    pushw   %bp
+    movw    %sp, %bp
+    orw     $1, 6(%bp)                      /* CF in the program's saved FLAGS */
+    popw    %bp
+    movw    $2, %ax
+    iretw
+
+/* Set by the break handler, which reaches it through CS; read by the
+   platform. Beside it the stack pointer of a read under way, 0 between. */
+    .section .data.resident.break_seen, "aw", @progbits
+    .globl  dos_break_seen
+dos_break_seen:
+    .byte   0
+    .balign 2
+read_sp:
+    .word   0
+
+/* The last critical error's drive letter (0: a device) and cause plus one
+   (0: none since the platform last looked). */
+    .section .data.resident.critical, "aw", @progbits
+    .globl  dos_critical_drive, dos_critical_cause
+dos_critical_drive:
+    .byte   0
+dos_critical_cause:
+    .byte   0
+
+    .section .text.resident, "ax", @progbits
 /* AX: the act (OsLastAct), DX: the rest (MORE_ offsets). Still on the
    program's stack, where it pushes nothing: copies the texts down (each line
    feed as CR LF), builds the command tail, copies the environment, fills
@@ -133,8 +219,8 @@ dos_last_act:
     movw    %bx, %es
     sbbw    %di, %di                        /* -1 when EXEC failed, its code in AX */
     movw    %ax, %si
-    movw    $0x2523, %ax                    /* the last act's break handler again */
-    movw    $dos_last_act_on_break, %dx
+    movw    $0x2523, %ax                    /* the program's break handler again */
+    movw    $on_break, %dx
     int     $0x21
     movb    $0x41, %ah                      /* the script goes, whether or not it ran */
     movw    TEXT_DELETE_PATH, %dx
@@ -195,11 +281,10 @@ dos_last_act:
     cmpb    $0x80, %dl
     jbe     5f
     incw    %bp
-5:  movb    $0x3F, %ah
-    xorw    %bx, %bx
+5:  xorw    %bx, %bx
     movw    $1, %cx
     movw    $dos_last_room + ROOM_BYTE, %dx
-    int     $0x21
+    call    dos_read_input
     jc      6f
     decw    %ax
     jnz     6f
@@ -213,7 +298,9 @@ dos_last_act:
     cmpb    $13, %al                        /* Enter at a console */
     je      6f
     cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
-    jne     5b
+    je      6f
+    testb   %al, %al                        /* a Ctrl-Break's word 0000, or an extended key */
+    jnz     5b
 6:  movb    dos_last_room + ROOM_STATUS, %al
     movb    $0x4C, %ah
     int     $0x21

@@ -40,7 +40,6 @@ extern "C" {
 // com.ld lays .last_room over the code above the resident part.
 __attribute__((section(".last_room"))) DosLastRoom dos_last_room;
 [[noreturn]] void dos_last_act(const OsLastAct* act, const DosLastMore* more);
-void dos_last_act_on_break();
 }
 
 void os_run_last(const OsLastAct& act) {
@@ -50,8 +49,5 @@ void os_run_last(const OsLastAct& act) {
     more.env_bytes = uint16_t(dos_env_bytes());
     more.switch_char = os_switch_char();
     more.failed_status = uint8_t(act.failed_status);
-    // The program's break handler lies in the code the last act gives away.
-    uint16_t ax = 0x2523;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t(uintptr_t(&dos_last_act_on_break))) : "memory", "cc");
     dos_last_act(&act, &more);
 }

@@ -14,9 +14,13 @@ extern "C" {
 DOS_ASM_NAMED uint32_t dos_exec_saved_esp;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ss;
 DOS_ASM_NAMED uint16_t dos_exec_saved_ds;
-// Set by the break handler, which reaches it through CS; read by the platform.
-DOS_ASM_NAMED volatile uint8_t dos_break_seen;
-void on_break();  // the handler, in asm below
+// The break handler and its mark, the critical-error handler's notes
+// (last_act.S, in the resident part), and the ending of a call that a
+// critical error failed (start.S).
+extern volatile uint8_t dos_break_seen;
+extern volatile uint8_t dos_critical_cause;
+void on_break();
+[[noreturn]] void dos_drive_failed();
 }
 
 namespace {
@@ -29,9 +33,17 @@ inline __attribute__((always_inline)) bool int21(uint16_t& ax, uint16_t& bx, uin
     return !failed;
 }
 
+// A call that failed where the critical-error handler met a drive that
+// failed ends the run there, with the drive and the cause (start.S): the
+// program goes on with no call that the drive failed.
+int checked(int result) {
+    if (result < 0 && dos_critical_cause) dos_drive_failed();
+    return result;
+}
+
 // The common case: AX on success, the DOS error code negated on failure.
 __attribute__((noinline)) int int21_ax(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    return int21(ax, bx, cx, dx) ? int(ax) : -int(ax);
+    return checked(int21(ax, bx, cx, dx) ? int(ax) : -int(ax));
 }
 
 int status_of(int result) { return result < 0 ? result : 0; }
@@ -136,20 +148,59 @@ int os_open_write(const char* path) {
 int os_create(const char* path) { return int21_ax(0x3C00, 0, 0, offset_of(path)); }
 int os_create_new(const char* path) { return int21_ax(0x5B00, 0, 0, offset_of(path)); }
 
+namespace {
+// Device information: bit 7 a device, bit 0 or 1 the console's input or
+// output, bit 6 clear on a device's input when a byte waits; 0 (a file) when DOS refuses the call.
+uint16_t device_information(int handle) {
+    uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;
+    return int21(ax, bx, cx, dx) ? dx : 0;
+}
+}  // namespace
+
+// The read that a break ends (last_act.S: its handler comes back there).
+extern "C" void dos_read_input();
+
+namespace {
+// AH=3Fh through dos_read_input; EBP and the top halves of ESI and EDI are
+// kept here, whatever DOS did with them before it called the break handler.
+int read_handle(int handle, void* buffer, unsigned count) {
+    uint16_t ax, bx = uint16_t(handle), cx = uint16_t(count), dx = offset_of(buffer);
+    bool failed;
+    asm volatile("pushl %%ebp\n\t"
+                 "callw dos_read_input\n\t"
+                 "popl %%ebp"
+                 : "=@ccc"(failed), "=a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "esi", "edi", "memory");
+    return checked(failed ? -int(ax) : int(ax));
+}
+}  // namespace
+
 // A .COM has under 64 KiB of data, so larger counts cannot occur.
-// Standard input ends at a break (the handler below ends a read that meets
-// one). DOSBox hands a Ctrl-C at the console over as the byte 3, where a
-// DOS that checks for breaks calls the handler instead; standard input is
-// read a byte at a time, so that byte comes first.
+// Standard input ends at a break: one that DOS meets while it waits ends
+// the read (the handler), and one seen before ends every later read at
+// once. A console that hands the keys over one by one (DOSBox) gives a
+// Ctrl-C as the byte 3, where a DOS that checks for breaks calls the
+// handler instead, and the word 0000 that a Ctrl-Break puts into the
+// keyboard buffer as a byte 0 alone, where an extended key is a 0 with its
+// scan code waiting behind it (the console's device information says a key
+// waits): such a key is no character of the input, and both bytes go.
+// Standard input is read a byte at a time, so such a byte comes first.
 int os_read(int handle, void* buffer, unsigned count) {
     const bool input = handle == OS_STDIN;
     if (input && dos_break_seen) return 0;
-    int n = int21_ax(0x3F00, uint16_t(handle), uint16_t(count), offset_of(buffer));
-    if (input && n > 0 && *static_cast<const char*>(buffer) == 3 && breaks_caught() && os_is_console(OS_STDIN)) {
+    for (;;) {
+        int n = read_handle(handle, buffer, count);
+        if (!input || n <= 0 || !breaks_caught() || !os_is_console(OS_STDIN)) return n;
+        const char c = *static_cast<const char*>(buffer);
+        if (c == 0 && !(device_information(OS_STDIN) & 0x40)) {
+            read_handle(OS_STDIN, buffer, 1);
+            continue;
+        }
+        if (c != 0 && c != 3) return n;
         dos_break_seen = 1;
-        n = 0;
+        return 0;
     }
-    return n;
 }
 
 int os_write(int handle, const void* buffer, unsigned count) {
@@ -161,7 +212,7 @@ int os_write(int handle, const void* buffer, unsigned count) {
 __attribute__((noinline)) int32_t os_seek(int handle, int32_t offset, int whence) {
     uint32_t u = uint32_t(offset);
     uint16_t ax = uint16_t(0x4200 | whence), bx = uint16_t(handle), cx = uint16_t(u >> 16), dx = uint16_t(u);
-    if (!int21(ax, bx, cx, dx)) return -int32_t(ax);
+    if (!int21(ax, bx, cx, dx)) return checked(-int(ax));
     return int32_t((uint32_t(dx) << 16) | ax);
 }
 
@@ -170,96 +221,15 @@ int os_truncate_here(int handle) { return status_of(os_write(handle, "", 0)); }
 int os_close(int handle) { return status_of(int21_ax(0x3E00, uint16_t(handle), 0, 0)); }
 int os_delete(const char* path) { return status_of(int21_ax(0x4100, 0, 0, offset_of(path))); }
 
+// An existence test: a drive that is not ready, or no disk, reads as a
+// file that is not there (error 2), and the run goes on.
 int os_get_attributes(const char* path) {
     uint16_t ax = 0x4300, bx = 0, cx = 0, dx = offset_of(path);
-    if (!int21(ax, bx, cx, dx)) return -int(ax);
-    return cx;
+    if (int21(ax, bx, cx, dx)) return cx;
+    if (!dos_critical_cause) return -int(ax);
+    dos_critical_cause = 0;
+    return -OS_ERR_FILE_NOT_FOUND;
 }
-
-// REPNE SCASB compares AL with ES:DI (ES = DS) and stops just past the
-// first equal byte, with ZF set.
-const char* os_find_byte(const char* p, unsigned n, char c) {
-    if (!n) return nullptr;
-    bool found;
-    asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
-    return found ? p - 1 : nullptr;
-}
-
-// In instructions of the search below: a byte one, a stop at a that goes
-// on eight, a place (its line read by the text rules and judged) about 1,500.
-const OsAnchorSearch os_anchor_search = {8, 1500, false, false};
-
-// REPNE SCASB stops at each a; the neighbours are looked at in the same
-// loop, so a stop that goes on costs eight instructions. EDI stands one
-// past the a when the scan stops, so a neighbour k places away is at
-// EDI - 1 + k. A carriage return is looked at before bit 5 is set (it
-// would read as '-'): one before a line feed joins nothing. Every way to 2
-// that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
-// SCASB with ECX at 0 leaves the flags as they were).
-OS_TRANSIENT_CODE const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
-    if (!n) return nullptr;
-    bool found;
-    unsigned ax = (unsigned char)x.a;
-    asm("1:\n\t"
-        "repne scasb\n\t"
-        "jne 2f\n\t"
-        "movb -1(%%edi,%%ebx), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 3f\n\t"
-        "cmpb $10, (%%edi,%%ebx)\n\t"
-        "jne 4f\n\t"
-        "5:\n\t"
-        "orb $1, %%ah\n\t"
-        "jmp 1b\n"
-        "3:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dl, %%ah\n\t"
-        "jne 1b\n\t"
-        "testb %%dh, %%dh\n\t"
-        "jz 2f\n\t"
-        "movb -1(%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "jne 6f\n\t"
-        "cmpb $10, (%%edi,%%esi)\n\t"
-        "je 5b\n\t"
-        "jmp 4f\n"
-        "6:\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "je 2f\n\t"
-        "cmpb $0x2d, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x2e, %%ah\n\t"
-        "je 7f\n\t"
-        "cmpb $0x3a, %%ah\n\t"
-        "jne 1b\n"
-        "7:\n\t"
-        "testl %%esi, %%esi\n\t"
-        "js 4f\n\t"
-        "movb (%%edi,%%esi), %%ah\n\t"
-        "cmpb $13, %%ah\n\t"
-        "je 4f\n\t"
-        "orb $0x20, %%ah\n\t"
-        "cmpb %%dh, %%ah\n\t"
-        "jne 1b\n"
-        "4:\n\t"
-        "cmpb %%ah, %%ah\n"
-        "2:"
-        : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
-        : "b"(int(x.d)), "S"(int(x.e)),
-          "d"(unsigned((unsigned char)x.b | 0x20) | unsigned(x.c ? (unsigned char)x.c | 0x20 : 0) << 8)
-        : "memory");
-    return found ? p - 1 : nullptr;
-}
-
-namespace {
-// Device information: bit 7 a device, bit 0 or 1 the console's input or
-// output; 0 (a file) when DOS refuses the call.
-uint16_t device_information(int handle) {
-    uint16_t ax = 0x4400, bx = uint16_t(handle), cx = 0, dx = 0;
-    return int21(ax, bx, cx, dx) ? dx : 0;
-}
-}  // namespace
 
 // Standard input stays the handle it was at start, so its answer is asked
 // once: it is asked at every key and every Enter, and DOSBox's answer for
@@ -378,6 +348,44 @@ char* os_block_take(unsigned size, unsigned* got) {
 
 void os_block_give(char* block) { dos_free(dos_segment_of(block)); }
 
+// The block lies at the top of free memory (the last fit), so the one right
+// past the program's, which os_block_take gives, stays free. The
+// program's own block is cut to what it keeps first, as there.
+OsFar os_far_take(unsigned bytes) {
+    if (bytes > 0xFFFF || int21_ax(0x4A00, dos_kept_paragraphs(), 0, 0) < 0) return 0;
+    uint16_t ax = 0x5800, bx = 0, cx = 0, dx = 0;
+    const bool strategy_known = int21(ax, bx, cx, dx);
+    const uint16_t strategy = ax;
+    // Last fit, in whichever memory the strategy takes first.
+    if (strategy_known) int21_ax(0x5801, uint16_t((strategy & 0xC0) | 2), 0, 0);
+    ax = 0x4800, bx = uint16_t((bytes + 15) >> 4);
+    const bool taken = int21(ax, bx, cx, dx);
+    if (strategy_known) int21_ax(0x5801, strategy, 0, 0);
+    return taken ? ax : 0;
+}
+
+// The block is the segment DOS gave it: DS (reading) or ES (writing) names
+// it for one string move, back to the program's before compiled code runs.
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n) {
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(offset), "+D"(to), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
+
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n) {
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es"
+                 : "+S"(from), "+D"(offset), "+c"(n)
+                 : "r"(block)
+                 : "memory");
+}
+
 int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16_t keep) {
     // EXEC fails with error 8 while the program holds all memory: the
     // child gets what the block does not keep.
@@ -404,6 +412,11 @@ int dos_exec(const char* program, const char* tail, uint16_t env_segment, uint16
                  :
                  : "ecx", "esi", "edi", "memory");
     set_break_vector(own_break_handler);
+    // The child inherits the critical-error handler: what it noted was the
+    // child's. A critical error that failed EXEC ends the run only once the
+    // caller has taken its memory back (the block ends below the storage
+    // the ending wipes).
+    if (!failed) dos_critical_cause = 0;
     return failed ? -int(ax) : 0;
 }
 
@@ -444,7 +457,7 @@ int os_run_interpreter(const char* interpreter, const char* command_line) {
     memmove(env, dos_env_table, env_bytes);
     const int result = dos_exec(program, tail, dos_segment_of(env), uint16_t((offset_of(env) + env_bytes + 15) >> 4));
     dos_take_back(env_bytes, path, dos_kept_paragraphs());
-    return result;
+    return checked(result);
 }
 
 namespace {
@@ -462,36 +475,37 @@ void bios_take_key() {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
 }
-
-bool scan_code_next;  // the last key was 0: DOS holds its scan code
 }  // namespace
 
 // A redirected standard input is read as a file: AH=07h would return 0Ah
-// forever past its end. The console is read with AH=07h (no echo, no ^C
-// check). A Ctrl-Break puts the word 0000 into the BIOS keyboard buffer,
-// which DOS's key call passes over (waiting on) or hands out as a 0 whose
-// scan code never comes; so the buffer is watched until a key is there, and
-// that word is taken as the break.
+// forever past its end. The console's keys are taken from the BIOS
+// (INT 16h), where no DOS looks for a Ctrl-C among them (a kernel's AH=07h
+// may: FreeDOS's calls the break handler for it). The buffer is watched,
+// idle, until a key is there: a Ctrl-Break puts the word 0000 into it, the
+// break; any other key with no character (0 beside its scan code) comes as
+// 0, then its scan code, as DOS hands extended keys over.
 int os_read_key() {
+    static int16_t scan_code = -1;  // the scan code still to hand over, or -1
     if (dos_break_seen) return OS_KEY_BREAK;
     if (!os_is_console(OS_STDIN)) {
         unsigned char c;
         if (os_read(OS_STDIN, &c, 1) == 1) return c;
         return dos_break_seen ? OS_KEY_BREAK : -1;
     }
-    if (!scan_code_next) {
-        uint16_t key;
-        while (!bios_next_key(key)) asm volatile("sti\n\thlt");
-        if (key == 0 && breaks_caught()) {
-            bios_take_key();
-            dos_break_seen = 1;
-            return OS_KEY_BREAK;
-        }
+    if (scan_code >= 0) {
+        const int code = scan_code;
+        scan_code = -1;
+        return code;
     }
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
-    scan_code_next = !scan_code_next && uint8_t(ax) == 0;
-    return uint8_t(ax);
+    uint16_t key;
+    while (!bios_next_key(key)) asm volatile("sti\n\thlt");
+    bios_take_key();
+    if (key == 0 && breaks_caught()) {
+        dos_break_seen = 1;
+        return OS_KEY_BREAK;
+    }
+    if (uint8_t(key) == 0) scan_code = int16_t(key >> 8);
+    return uint8_t(key);
 }
 
 namespace {
@@ -580,73 +594,20 @@ void wipe_dead_stack() {
 }
 }  // namespace
 
-void os_wipe_traces() {
+// Named in C for start.S too, whose endings wipe before they end the run.
+extern "C" void dos_wipe_traces() {
     wipe_keyboard_ring();
     wipe_free_blocks();
     wipe_dead_stack();  // last: the others' frames are gone by then
 }
 
-// Critical-error handler. DOS enters with its own return frame (IP, CS,
-// FLAGS), then the program's AX BX CX DX SI DI BP DS ES and the program's
-// frame of the INT 21h that met the error. Returning straight to the program
-// fails that call with CF set and AX=2 instead of asking Abort/Retry/Fail.
-// It lies in the resident part: a child inherits the vector, the last
-// act's command too.
-asm(".pushsection .text.resident.on_critical_error, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_critical_error\n"
-    "on_critical_error:\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    popw %ax\n"
-    "    popw %bx\n"
-    "    popw %cx\n"
-    "    popw %dx\n"
-    "    popw %si\n"
-    "    popw %di\n"
-    "    popw %bp\n"
-    "    popw %ds\n"
-    "    popw %es\n"
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    orw $1, 6(%bp)\n"  // CF in the program's saved FLAGS
-    "    popw %bp\n"
-    "    movw $2, %ax\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
+void os_wipe_traces() { dos_wipe_traces(); }
 
-extern "C" void on_critical_error();
+extern "C" void on_critical_error();  // last_act.S, in the resident part
 
 void os_install_critical_error_handler() {
     int21_ax(0x2524, 0, 0, offset_of(reinterpret_cast<const void*>(&on_critical_error)));
 }
-
-// Break handler (INT 23h). DOS enters it with the registers of the
-// program's INT 21h call and, on the program's stack, its own return frame
-// (IP, CS, FLAGS) above the program's frame of that call. Returning to DOS
-// (IRET) makes DOS run the call again: so does every call but a read of
-// standard input, which is ended instead, straight back to the program as a
-// read of 0 bytes (CF clear, AX=0): the wait for the operator is over.
-// Either way DOS's own handler, which would end the program, never runs.
-asm(".pushsection .text.on_break, \"ax\", @progbits\n"
-    ".code16\n"
-    ".globl on_break\n"
-    "on_break:\n"
-    "    movb $1, %cs:dos_break_seen\n"
-    "    cmpb $0x3f, %ah\n"
-    "    jne 1f\n"
-    "    testw %bx, %bx\n"
-    "    jne 1f\n"
-    "    addw $6, %sp\n"  // drop DOS's own frame
-    "    pushw %bp\n"
-    "    movw %sp, %bp\n"
-    "    andb $0xfe, 6(%bp)\n"  // CF clear in the program's saved FLAGS
-    "    popw %bp\n"
-    "    xorw %ax, %ax\n"
-    "1:\n"
-    "    iretw\n"
-    ".code16gcc\n"
-    ".popsection\n");
 
 void os_catch_breaks() {
     own_break_handler[0] = offset_of(reinterpret_cast<const void*>(&on_break));

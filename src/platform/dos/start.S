@@ -1,4 +1,4 @@
-/* start.S: the .COM entry at 0x100: checks the memory block, moves the constant data to its place, unpacks the code and .data, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start. */
+/* start.S: the .COM entry at 0x100: checks the memory block, moves the constant data to its place, unpacks the code and .data, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start; and the platform's own endings. */
 
     .code16
     .section .text.start, "ax", @progbits
@@ -42,33 +42,116 @@ _start:
 
     calll   dos_start               /* never returns */
 
-/* Also where the program ends when it cannot take back what it gave a
-   command: its memory (dos_no_memory), or its constant data, read again
-   from its own file (dos_file_lost). Both lie here, in the code that stays. */
-    .globl  dos_no_memory
-dos_no_memory:
+/* Start-up's own ending: too little memory for the program. */
 .Lno_room:
-    movw    $.Lno_room_len, %cx
     movw    $.Lno_room_text, %dx
-.Lsay_and_end:
+    movw    $.Lno_room_len, %cx
     movw    $2, %bx
     movb    $0x40, %ah
     int     $0x21
     movw    $0x4CFF, %ax
     int     $0x21
 
-    .globl  dos_file_lost
-dos_file_lost:
-    movw    $.Llost_len, %cx
-    movw    $.Llost_text, %dx
-    jmp     .Lsay_and_end
-
 .Lno_room_text:
     .ascii  "Not enough memory to run this program\r\n"
     .set    .Lno_room_len, . - .Lno_room_text
+
+/* The sum of the constant data as the build wrote it into the file
+   (cmake/rodata_sum.py patches it in once the program is packed: it lies
+   here, where nothing is packed). */
+    .globl  dos_rodata_sum
+dos_rodata_sum:
+    .word   0
+
+/* Where the program ends when it cannot take back what it gave a command:
+   its memory, held by a program the command left resident
+   (dos_left_resident), or its constant data, read again from its own file
+   (dos_file_lost); and where a critical error failed a call
+   (dos_drive_failed). They lie in the code, which a command leaves in
+   place, with their sentences: the constant data may be gone by then. */
+    .section .text.dos_endings, "ax", @progbits
+    .globl  dos_left_resident
+dos_left_resident:
+    movw    $.Lresident_text, %dx
+    movw    $.Lresident_len, %cx
+.Lsay_and_end:
+    callw   .Lsay
+    movw    $0x4CFF, %ax
+    int     $0x21
+
+/* The file's constant data differs from what the build put there
+   (dos_rodata_sum), or it could not be read: a critical error names its
+   drive instead. */
+    .globl  dos_file_lost
+dos_file_lost:
+    cmpb    $0, dos_critical_cause
+    jne     dos_drive_failed
+    movw    $.Llost_text, %dx
+    movw    $.Llost_len, %cx
+    jmp     .Lsay_and_end
+
+/* What a secret typed may have left goes first (the transient storage,
+   where the texts lie, and the platform's wipe), then one sentence: the
+   drive (or a device) and the cause of the last critical error. */
+    .globl  dos_drive_failed
+dos_drive_failed:
+    calll   dos_wipe_traces
+    movw    $__transient_start, %di
+    movw    $__transient_buffers_size, %cx
+    xorb    %al, %al
+    rep stosb
+    movw    $.Ldevice_text, %dx
+    movb    dos_critical_drive, %al
+    testb   %al, %al
+    jz      1f
+    movb    %al, .Ldrive_letter
+    movw    $.Ldrive_text, %dx
+1:  movw    $.Ldrive_len, %cx
+    callw   .Lsay
+    movb    dos_critical_cause, %al
+    movw    $.Lprotected_text, %dx
+    movw    $.Lprotected_len, %cx
+    cmpb    $0 + 1, %al
+    je      .Lsay_and_end
+    movw    $.Lnot_ready_text, %dx
+    movw    $.Lnot_ready_len, %cx
+    cmpb    $2 + 1, %al
+    je      .Lsay_and_end
+    movw    $.Lfault_text, %dx
+    movw    $.Lfault_len, %cx
+    jmp     .Lsay_and_end
+
+/* DX: a text, CX: its length, for standard error. */
+.Lsay:
+    movw    $2, %bx
+    movb    $0x40, %ah
+    int     $0x21
+    retw
+
+.Lresident_text:
+    .ascii  "A command left a program resident in the memory this program needs\r\n"
+    .set    .Lresident_len, . - .Lresident_text
 .Llost_text:
     .ascii  "This program's own file can no longer be read\r\n"
     .set    .Llost_len, . - .Llost_text
+/* The two heads are as long: one length serves both. */
+.Ldrive_text:
+    .ascii  "Drive "
+.Ldrive_letter:
+    .ascii  "A: "
+    .set    .Ldrive_len, . - .Ldrive_text
+.Ldevice_text:
+    .ascii  "A device "
+.Lprotected_text:
+    .ascii  "is write-protected.\r\n"
+    .set    .Lprotected_len, . - .Lprotected_text
+.Lnot_ready_text:
+    .ascii  "is not ready.\r\n"
+    .set    .Lnot_ready_len, . - .Lnot_ready_text
+.Lfault_text:
+    .ascii  "failed: no disk, or a read or write fault.\r\n"
+    .set    .Lfault_len, . - .Lfault_text
+
 /* The code and .data lie packed behind the constant data, a word with
    their count first (cmake/dos_pack.py): up to end where the constant data
    now begins, then unpacked from the bottom, above the resident part; the

@@ -1,4 +1,4 @@
-/* take_back.S: what the program takes back once a command has had its memory: its block, its environment table, zeroed transient storage and its constant data, read again from its own file. */
+/* take_back.S: what the program takes back once a command has had its memory: its block, its environment table, zeroed transient storage and its constant data, read again from its own file and checked. */
 
     .code16
     .section .text.take_back, "ax", @progbits
@@ -16,7 +16,7 @@ dos_take_back:
     movw    %cx, %bx
     movb    $0x4A, %ah                      /* ES = DS: the PSP */
     int     $0x21
-    jc      dos_no_memory                   /* a program the command left stays above */
+    jc      dos_left_resident               /* a program the command left stays above */
     movw    %dx, %bx
     cmpb    $0, (%bx)
     je      1f
@@ -48,6 +48,18 @@ dos_take_back:
     int     $0x21
     jc      dos_file_lost
     cmpw    %cx, %ax
+    jne     dos_file_lost
+    /* The bytes as the build wrote them, or another file of that name:
+       two running sums, of the bytes and of the first, the second kept. */
+    movw    %dx, %si
+    xorw    %ax, %ax
+    xorw    %di, %di
+    xorw    %dx, %dx
+2:  lodsb
+    addw    %ax, %di
+    addw    %di, %dx
+    loop    2b
+    cmpw    dos_rodata_sum, %dx
     jne     dos_file_lost
     movb    $0x3E, %ah
     int     $0x21

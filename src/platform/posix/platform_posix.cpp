@@ -28,9 +28,6 @@
 #include "platform/posix/faults.h"
 
 #include <errno.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -280,110 +277,6 @@ int os_get_attributes(const char* path) {
     return S_ISDIR(st.st_mode) ? 0x10 : 0x20;
 }
 
-const char* os_find_byte(const char* p, unsigned n, char c) {
-    return static_cast<const char*>(memchr(p, c, n));
-}
-
-namespace {
-// Bit 5 of a letter, which the search sets on both sides so that it finds
-// the letter in either case; nothing for any other byte.
-char case_bit(char a) {
-    const char upper = char(a & ~0x20);
-    return upper >= 'A' && upper <= 'Z' ? 0x20 : 0;
-}
-
-// Whether the place h holds x: the plain reading of platform.h, a being
-// compared with bit 5 fa set on both sides.
-bool anchor_at(const char* h, const OsAnchor& x, char fa, char b, char c) {
-    const char there = h[x.d];
-    if (char(*h | fa) != char(x.a | fa) || (there == '\r' ? h[x.d + 1] == '\n' : char(there | 0x20) != b)) return false;
-    if (!x.c || there == '\r') return true;
-    const char third = h[x.e], folded = char(third | 0x20);
-    if (third == '\r' ? h[x.e + 1] != '\n' : folded == c) return true;
-    // A separator: the character stands one further, away from the pair.
-    return third != '\r' && (folded == '-' || folded == '.' || folded == ':') &&
-           (x.e < 0 || h[x.e + 1] == '\r' || char(h[x.e + 1] | 0x20) == c);
-}
-
-#ifdef __SSE2__
-// The places among the 16 bytes at p that might hold x, one bit each: a (a
-// letter in either case), then b or a carriage return d away; then, of
-// those, the ones with c, a separator or a carriage return e away (a
-// carriage return with bit 5 set is '-'), or the carriage return at b's
-// place that needs no c. Only what passes both is looked at closer.
-struct AnchorMask {
-    __m128i fa, a, b, c, fold, cr, dash, dot, colon;
-    AnchorMask(const OsAnchor& x, char a_bit, char b_folded, char c_folded)
-        : fa(_mm_set1_epi8(a_bit)), a(_mm_set1_epi8(char(x.a | a_bit))), b(_mm_set1_epi8(b_folded)),
-          c(_mm_set1_epi8(c_folded)), fold(_mm_set1_epi8(0x20)), cr(_mm_set1_epi8('\r')), dash(_mm_set1_epi8('-')),
-          dot(_mm_set1_epi8('.')), colon(_mm_set1_epi8(':')) {}
-    uint64_t pair(const char* p, int d) const {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
-        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(there, fold), b), _mm_cmpeq_epi8(there, cr));
-        const __m128i at_a = _mm_cmpeq_epi8(_mm_or_si128(here, fa), a);
-        return uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(at_a, either))));
-    }
-    uint64_t third(const char* p, int d, int e) const {
-        const __m128i t = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e)), fold);
-        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
-        const __m128i either = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(t, c), _mm_cmpeq_epi8(t, dash)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(t, dot), _mm_cmpeq_epi8(t, colon)));
-        return uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(either, _mm_cmpeq_epi8(there, cr)))));
-    }
-};
-
-// Sixty-four places a step, sixteen at the end, then byte by byte. The
-// third byte is looked at only in a step where the pair stands.
-const char* find_anchor(const char* p, unsigned n, const OsAnchor& x, char fa, char b, char c) {
-    const AnchorMask m(x, fa, b, c);
-    unsigned i = 0;
-    while (i < n) {
-        uint64_t marks;
-        unsigned width;
-        const char* q = p + i;
-        if (i + 64 <= n) {
-            marks = m.pair(q, x.d) | m.pair(q + 16, x.d) << 16 | m.pair(q + 32, x.d) << 32 | m.pair(q + 48, x.d) << 48;
-            if (marks && x.c)
-                marks &= m.third(q, x.d, x.e) | m.third(q + 16, x.d, x.e) << 16 | m.third(q + 32, x.d, x.e) << 32 |
-                         m.third(q + 48, x.d, x.e) << 48;
-            width = 64;
-        } else if (i + 16 <= n) {
-            marks = m.pair(q, x.d);
-            if (marks && x.c) marks &= m.third(q, x.d, x.e);
-            width = 16;
-        } else {
-            marks = 1;
-            width = 1;
-        }
-        for (; marks; marks &= marks - 1) {
-            const char* h = q + unsigned(__builtin_ctzll(marks));
-            if (anchor_at(h, x, fa, b, c)) return h;
-        }
-        i += width;
-    }
-    return nullptr;
-}
-#endif
-}  // namespace
-
-const char* os_find_anchor(const char* p, unsigned n, const OsAnchor& x) {
-    const char fa = case_bit(x.a), b = char(x.b | 0x20), c = char(x.c | 0x20);
-#ifdef __SSE2__
-    return find_anchor(p, n, x, fa, b, c);
-#else
-    for (unsigned i = 0; i < n; ++i)
-        if (anchor_at(p + i, x, fa, b, c)) return p + i;
-    return nullptr;
-#endif
-}
-
-// Rough figures from the benchmarks' names databases: a byte searched about
-// a quarter of a nanosecond, a stop about 12 ns (a branch that goes either
-// way, the third byte looked at), a place about 200 ns. A letter costs one
-// search, not one for each case.
-const OsAnchorSearch os_anchor_search = {50, 800, true, true};
-
 // The walk's block: 64 KiB, or ONBNAME_WALK_BLOCK bytes (at most that) so
 // that a test can make a file meet many block ends.
 char* os_block_take(unsigned size, unsigned* got) {
@@ -396,6 +289,47 @@ char* os_block_take(unsigned size, unsigned* got) {
 }
 
 void os_block_give(char*) {}
+
+// Far memory: blocks cut from one pool of 128 KiB, or of ONBNAME_FAR_MEMORY
+// bytes (at most that) so that a test can see a program that gets none. A
+// read or write past its block's end stops the process: the program's
+// fault, which the DOS platform would not see.
+namespace {
+struct FarBlock {
+    unsigned start, size;
+};
+FarBlock far_blocks[16];
+unsigned far_taken;  // blocks
+unsigned far_used;   // bytes of the pool
+
+unsigned char* far_bytes(OsFar block, unsigned offset, unsigned n) {
+    static unsigned char pool[131072];
+    if (block == 0 || block > far_taken || offset > far_blocks[block - 1].size ||
+        n > far_blocks[block - 1].size - offset) {
+        fprintf(stderr, "far memory: %u bytes at %u are outside block %u\n", n, offset, unsigned(block));
+        abort();
+    }
+    return pool + far_blocks[block - 1].start + offset;
+}
+}  // namespace
+
+OsFar os_far_take(unsigned bytes) {
+    const char* setting = getenv("ONBNAME_FAR_MEMORY");
+    unsigned long most = setting && setting[0] ? strtoul(setting, nullptr, 10) : 131072;
+    if (most > 131072) most = 131072;
+    if (bytes > 0xFFFF || far_taken == sizeof far_blocks / sizeof far_blocks[0] || far_used + bytes > most) return 0;
+    far_blocks[far_taken] = FarBlock{far_used, bytes};
+    far_used += bytes;
+    const OsFar block = OsFar(++far_taken);
+    // Undefined until written, as on DOS: a pattern, never zeroes a program could count on.
+    memset(far_bytes(block, 0, bytes), 0xA5, bytes);
+    return block;
+}
+
+void os_far_read(OsFar block, unsigned offset, void* to, unsigned n) { memcpy(to, far_bytes(block, offset, n), n); }
+void os_far_write(OsFar block, unsigned offset, const void* from, unsigned n) {
+    memcpy(far_bytes(block, offset, n), from, n);
+}
 
 bool os_is_console(int handle) { return isatty(handle) == 1; }
 

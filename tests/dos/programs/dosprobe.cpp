@@ -15,10 +15,12 @@
 //   append P TEXT         os_open_write, seek to the end, write TEXT, close
 //   cat P                 the file's bytes
 //   lock P                os_lock and os_unlock on the opened file
-//   anchors P             os_find_anchor over the cases in P, one a record of 80 bytes (the stretch's
-//                         length, a b c d e, then 74 bytes of which the stretch starts at the fifth):
+//   anchors P             search_anchor over the cases in P, one a record of 80 bytes (the stretch's
+//                         length, byte partner third partner_at third_at, then 74 bytes of which the stretch starts at the fifth):
 //                         the place it finds in each, or -1
 //   block N               os_block_take(N): what it gives (0: none) and where, then os_block_give
+//   fill TEXT             the largest free block filled with TEXT and a CR LF, again and again, then freed:
+//                         what a program run later finds past its own memory; prints its paragraphs
 //   run CMDFILE           os_run_interpreter(COMSPEC, first line of CMDFILE)
 //   interp PROG CMDFILE   os_run_interpreter(PROG, first line of CMDFILE)
 //   keys                  every key code until the end of input, then "end"
@@ -26,6 +28,8 @@
 //   device P              whether the device or file P, opened, is the console
 //   switch                the switch character
 //   crit                  the critical-error handler against a fake DOS call
+//   critcall D C          a critical error of drive D (- a device), cause C, noted; then an
+//                         existence test and two failed opens
 //   break                 the break handler against a fake DOS call, then in a child run meanwhile
 //   vector23              the INT 23h vector (what a child run by break shows)
 //   bigenv N              runs DOSPROBE "exit 7" with an environment of N bytes
@@ -35,6 +39,7 @@
 //   halt                  prints "halting" and halts
 #include "tests/dos/programs/dos_child.h"
 #include "tests/dos/programs/arguments.h"
+#include "namesfile/search.h"
 
 namespace {
 
@@ -170,9 +175,9 @@ void op_anchors(const char* path) {
     if (handle < 0) return result_line("anchors", handle);
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
-        const OsAnchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5]};
         const char* stretch = record + 10;
-        const char* at = os_find_anchor(stretch, (unsigned char)record[0], x);
+        const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
     }
@@ -188,6 +193,23 @@ void op_block(unsigned long size) {
     line(block > dos_env_table ? "past the program" : "inside the program");
     block[0] = block[got - 1] = 'x';  // its bytes are the program's to write
     os_block_give(block);
+}
+
+void op_fill(const char* text) {
+    uint16_t ax = 0x4800, bx = 0xFFFF;
+    bool failed;
+    for (int round = 0; round < 2; ++round, ax = 0x4800)  // the first fails, BX the largest block
+        asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx) : : "cc", "memory");
+    if (failed) return line("fill failed");
+    const unsigned n = dos_length(text), period = n + 2;
+    unsigned at = 0;
+    for (uint16_t paragraph = 0; paragraph < bx; ++paragraph)
+        for (unsigned k = 0; k < 16; ++k, at = (at + 1) % period) {
+            const char c = at < n ? text[at] : at == n ? '\r' : '\n';
+            asm volatile("movw %0, %%fs\n\tmovb %1, %%fs:(%2)" : : "r"(uint16_t(ax + paragraph)), "q"(c), "r"(k) : "memory");
+        }
+    dos_free(ax);
+    out("filled "), out_number(long(bx)), out("\r\n");
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -285,9 +307,14 @@ void op_device(const char* path) {
 
 // ---- critical error ---------------------------------------------------------
 
-// A stand-in for a DOS call that meets a critical error: it pushes the
-// caller's registers in the order DOS does and issues INT 24h. A correct
-// handler never comes back here; if it does, AX=EEEEh and CF clear say so.
+// The handler's notes, and the read that a break ends (last_act.S).
+extern "C" volatile uint8_t dos_critical_drive, dos_critical_cause, dos_break_seen;
+
+// A stand-in for DOS meeting a critical error in a call: it pushes the
+// caller's registers in the order DOS does and issues INT 24h with the
+// caller's AX (AH the kind of error, AL the drive) and DI (the cause). A
+// handler that answers DOS comes back here: then the registers go back to
+// the caller as the handler left them (AL its answer), CF clear.
 asm(".pushsection .text.fake_dos_call, \"ax\", @progbits\n"
     ".code16\n"
     "fake_dos_call:\n"
@@ -301,16 +328,7 @@ asm(".pushsection .text.fake_dos_call, \"ax\", @progbits\n"
     "    pushw %bx\n"
     "    pushw %ax\n"
     "    int $0x24\n"
-    "    popw %ax\n"
-    "    popw %bx\n"
-    "    popw %cx\n"
-    "    popw %dx\n"
-    "    popw %si\n"
-    "    popw %di\n"
-    "    popw %bp\n"
-    "    popw %ds\n"
-    "    popw %es\n"
-    "    movw $0xEEEE, %ax\n"
+    "    addw $18, %sp\n"
     "    clc\n"
     "    iretw\n"
     ".code16gcc\n"
@@ -321,9 +339,8 @@ extern "C" void on_critical_error();
 enum : uint16_t { FAKE_VECTOR = 0x66 };
 
 struct FakeCall {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+    uint16_t bp, ds, es;
     uint32_t esp_before, esp_after;
-    bool carry;
 };
 FakeCall fake;
 
@@ -351,22 +368,17 @@ void set_vector(uint16_t v, uint32_t address) {
                  : "memory");
 }
 
-void op_crit() {
-    os_install_critical_error_handler();
-    uint16_t cs = dos_segment_of(nullptr);
-    uint32_t ours = (uint32_t(cs) << 16) | uint16_t(uintptr_t(&on_critical_error));
-    line("vector ", get_vector(0x24) == ours ? "ours" : "not ours");
-
-    uint32_t saved = get_vector(FAKE_VECTOR);
-    set_vector(FAKE_VECTOR, (uint32_t(cs) << 16) | uint16_t(uintptr_t(&fake_dos_call)));
-    uint16_t ax = 0x3D00, bx = 0x1111, cx = 0x2222, dx = 0x3333, si = 0x4444, di = 0x5555;
+// One critical error through the fake: ax the kind and the drive, di the
+// cause. Prints what came back to the caller and what the handler noted.
+void fake_critical_error(const char* label, uint16_t ax, uint16_t di) {
+    uint16_t bx = 0x1111, cx = 0x2222, dx = 0x3333, si = 0x4444;
     bool carry;
     // BP gets a mark of its own; the statics are reached through CS, the
     // stack pointer compared before and after.
     asm volatile("pushl %%ebp\n\t"
                  "movl %%esp, %%cs:%c[before]\n\t"
                  "movw $0x6666, %%bp\n\t"
-                 "clc\n\t"  // the handler itself must set CF
+                 "clc\n\t"
                  "int %[vector]\n\t"
                  "movw %%bp, %%cs:%c[bp]\n\t"
                  "movw %%ds, %%cs:%c[ds]\n\t"
@@ -377,15 +389,42 @@ void op_crit() {
                  : [vector] "i"(FAKE_VECTOR), [before] "i"(&fake.esp_before), [after] "i"(&fake.esp_after),
                    [bp] "i"(&fake.bp), [ds] "i"(&fake.ds), [es] "i"(&fake.es)
                  : "memory");
-    set_vector(FAKE_VECTOR, saved);
+    const uint16_t cs = dos_segment_of(nullptr);
+    out(label), out(" carry="), out_number(carry);
+    out(" ax="), out_hex(ax), out(" bx="), out_hex(bx), out(" cx="), out_hex(cx), out(" dx="), out_hex(dx);
+    out(" si="), out_hex(si), out(" di="), out_hex(di), out(" bp="), out_hex(fake.bp);
+    out(fake.ds == cs && fake.es == cs ? " segments kept" : " segments changed");
+    out(fake.esp_before == fake.esp_after ? " stack balanced" : " stack unbalanced");
+    const char drive[2] = {char(dos_critical_drive ? dos_critical_drive : '-'), 0};
+    out(" noted "), out(drive), out(" "), out_number(long(dos_critical_cause) - 1), out("\r\n");
+    dos_critical_cause = 0;
+}
 
-    result_line("carry", carry);
-    out("ax="), out_hex(ax), out(" bx="), out_hex(bx), out(" cx="), out_hex(cx), out(" dx="), out_hex(dx);
-    out(" si="), out_hex(si), out(" di="), out_hex(di), out(" bp="), out_hex(fake.bp), out("\r\n");
-    line("segments ", fake.ds == cs && fake.es == cs ? "kept" : "changed");
-    line("stack ", fake.esp_before == fake.esp_after ? "balanced" : "unbalanced");
+void op_crit() {
+    os_install_critical_error_handler();
+    uint16_t cs = dos_segment_of(nullptr);
+    uint32_t ours = (uint32_t(cs) << 16) | uint16_t(uintptr_t(&on_critical_error));
+    line("vector ", get_vector(0x24) == ours ? "ours" : "not ours");
+    uint32_t saved = get_vector(FAKE_VECTOR);
+    set_vector(FAKE_VECTOR, (uint32_t(cs) << 16) | uint16_t(uintptr_t(&fake_dos_call)));
+    fake_critical_error("fail", 0x3800, 0x0002);      // a read of A:, not ready; DOS may fail the call
+    fake_critical_error("no fail", 0x0001, 0x0000);   // a read of B:, write-protected; DOS 3.0 may not
+    fake_critical_error("device", 0x8800, 0x000A);    // a character device's write fault
+    set_vector(FAKE_VECTOR, saved);
     // DOS is unsettled after a critical error until a call above 0Ch.
     line("switch ", os_switch_char() == '/' ? "/" : "other");
+}
+
+// A critical error noted (drive, or - for a device, and cause), then the
+// existence test and a failed open: the test goes on, the open ends the run.
+void op_crit_call(const char* drive, long cause) {
+    os_install_critical_error_handler();
+    dos_critical_drive = uint8_t(drive[0] == '-' ? 0 : drive[0]);
+    dos_critical_cause = uint8_t(cause + 1);
+    result_line("attr", os_get_attributes("C:\\NOPE.TXT"));
+    result_line("open", os_open_read("C:\\NOPE.TXT"));
+    dos_critical_cause = uint8_t(cause + 1);
+    result_line("open", os_open_read("C:\\NOPE.TXT"));
 }
 
 // ---- break ------------------------------------------------------------------
@@ -422,6 +461,38 @@ void fake_break_call(const char* label, uint16_t ax, uint16_t bx) {
     result_line(" carry", carry);
 }
 
+// A read of standard input with the fake in INT 21h's place, so the break
+// comes while the read waits: the vector is written in the table itself,
+// as no DOS call could put it back.
+int read_through_fake_break(char* byte) {
+    uint16_t* const vector21 = reinterpret_cast<uint16_t*>(0x21 * 4);
+    uint16_t saved[2];
+    asm volatile("xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "cli\n\t"
+                 "movw %%fs:(%2), %%ax\n\t"
+                 "movw %%ax, %0\n\t"
+                 "movw %%fs:2(%2), %%ax\n\t"
+                 "movw %%ax, %1\n\t"
+                 "movw %3, %%fs:(%2)\n\t"
+                 "movw %%cs, %%fs:2(%2)\n\t"
+                 "sti"
+                 : "=m"(saved[0]), "=m"(saved[1])
+                 : "r"(vector21), "r"(uint16_t(uintptr_t(&fake_break)))
+                 : "ax", "memory");
+    const int n = os_read(OS_STDIN, byte, 1);
+    asm volatile("xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "cli\n\t"
+                 "movw %0, %%fs:(%2)\n\t"
+                 "movw %1, %%fs:2(%2)\n\t"
+                 "sti"
+                 :
+                 : "r"(saved[0]), "r"(saved[1]), "r"(vector21)
+                 : "ax", "memory");
+    return n;
+}
+
 char vector_tail[] = "\x09 vector23\r";
 
 void op_break(const char* program) {
@@ -430,14 +501,17 @@ void op_break(const char* program) {
     os_catch_breaks();
     const uint32_t ours = (uint32_t(dos_segment_of(nullptr)) << 16) | uint16_t(uintptr_t(&on_break));
     line("vector ", get_vector(0x23) == ours ? "ours" : "not ours");
+    char byte;
+    result_line("read", read_through_fake_break(&byte));  // the wait for standard input ends
+    result_line("seen", os_break_seen());
+    dos_break_seen = 0;
     const uint32_t saved = get_vector(FAKE_VECTOR);
     set_vector(FAKE_VECTOR, (uint32_t(dos_segment_of(nullptr)) << 16) | uint16_t(uintptr_t(&fake_break)));
-    fake_break_call("write", 0x4000, 2);  // any call but a read of standard input is made again
+    fake_break_call("write", 0x4000, 2);  // any other call is made again
     result_line("seen", os_break_seen());
-    fake_break_call("read", 0x3F00, 0);   // the wait for standard input ends
+    fake_break_call("read", 0x3F00, 0);   // a read not under way in the platform's wait too
     set_vector(FAKE_VECTOR, saved);
     line("key ", os_read_key() == OS_KEY_BREAK ? "break" : "other");
-    char byte;
     result_line("stdin", os_read(OS_STDIN, &byte, 1));
     out_vector("system ", system);
     result_line("run", dos_exec(program, vector_tail, dos_segment_of(dos_env_table)));
@@ -489,6 +563,8 @@ int program_main(int argc, char** argv) {
             op_anchors(a), ++i;
         } else if (is("block")) {
             op_block(parse_number(a)), ++i;
+        } else if (is("fill")) {
+            op_fill(a), ++i;
         } else if (is("run")) {
             op_run(os_getenv("COMSPEC"), a), ++i;
         } else if (is("interp")) {
@@ -504,6 +580,8 @@ int program_main(int argc, char** argv) {
             line("switch ", text);
         } else if (is("crit")) {
             op_crit();
+        } else if (is("critcall")) {
+            op_crit_call(a, parse_number(b)), i += 2;
         } else if (is("break")) {
             op_break(argv[0]);
         } else if (is("vector23")) {

@@ -3,7 +3,8 @@
 // Redirected input is a file and never shows how a program reads the
 // console itself; keys in the BIOS buffer do. The keys are the command
 // tail after its first blank, with \r for Enter, \n for Ctrl-J (a line
-// feed), \b for Backspace, \c for Ctrl-C and \\ for a backslash. What the buffer held
+// feed), \b for Backspace, \c for Ctrl-C, \p for Ctrl-Break (Ctrl-Pause: INT 1Bh
+// called, as the BIOS does, then the word 0000) and \\ for a backslash. What the buffer held
 // before is dropped first. The buffer holds 15 keys: a longer feed is
 // refused whole (status 1, a message on standard error) rather than typed
 // in part.
@@ -32,6 +33,7 @@ bool parse(unsigned* count) {
             else if (next == 'n') key = {'\n', 0x24};
             else if (next == 'b') key = {8, 0x0E};
             else if (next == 'c') key = {3, 0x2E};
+            else if (next == 'p') key = {0, 0};
             else if (next == '\\') key = {'\\', 0x2B};
             else return false;
         }
@@ -65,11 +67,12 @@ bool bios_put_key(const Key& key) {
 int program_main(int, char**) {
     unsigned count = 0;
     if (!parse(&count)) {
-        dos_write_text(OS_STDERR, "KEYFEED: at most 15 keys, escapes \\r \\n \\b \\c \\\\ only\r\n");
+        dos_write_text(OS_STDERR, "KEYFEED: at most 15 keys, escapes \\r \\n \\b \\c \\p \\\\ only\r\n");
         return 1;
     }
     while (bios_key_waiting()) bios_take_key();
     for (unsigned i = 0; i < count; ++i) {
+        if (keys[i].ascii == 0 && keys[i].scan == 0) asm volatile("int $0x1b" : : : "memory");
         if (!bios_put_key(keys[i])) {
             dos_write_text(OS_STDERR, "KEYFEED: the keyboard buffer is full\r\n");
             return 1;

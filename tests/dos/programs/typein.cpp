@@ -4,7 +4,8 @@
 // at 001C, bounds at 0080 and 0082) from the timer's INT 1Ch while the
 // program runs, as a keyboard would put them there: a program reading the
 // console (INT 21h AH=07h, or a line through AH=3Fh) takes them as typed.
-// A key waits while the buffer is full. The program is named by its full
+// A key waits while the buffer is full. A byte 00 is typed as Ctrl-Break
+// is: INT 1Bh, as the BIOS calls it, then the word 0000. The program is named by its full
 // path and run directly; its tail is this program's tail after the program's
 // name. The keys are held XOR 80h, so no plain copy of them stays in this
 // program's block for a memory scan to find. The exit status is the
@@ -48,10 +49,16 @@ asm(".pushsection .text.typein_tick, \"ax\", @progbits\n"
     "    movb %cs:(%si), %cl\n"
     "    xorb $0x80, %cl\n"
     "    movb $0, %ch\n"
+    "    jcxz 2f\n"
+    "3:\n"
     "    movw %cx, (%bx)\n"
     "    movw %ax, 0x1c\n"
     "    incw %si\n"
     "    movw %si, %cs:typein_next\n"
+    "    jmp 9f\n"
+    "2:\n"  // Ctrl-Break: INT 1Bh first, as the BIOS calls it before it stores the word 0000
+    "    int $0x1b\n"
+    "    jmp 3b\n"
     "9:\n"
     "    popw %ds\n"
     "    popw %si\n"

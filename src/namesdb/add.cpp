@@ -1,5 +1,6 @@
-// update.cpp: adding a PC that the names database does not list, numbered or named by the operator.
+// add.cpp: the update process: adding a PC that the names database does not list, numbered or named by the operator.
 #include "console/console.h"
+#include "namesdb/append.h"
 #include "namesdb/namesdb.h"
 #include "namesfile/namesfile.h"
 #include "platform/platform.h"
@@ -26,82 +27,12 @@ char prefix[PREFIX_SIZE];
 // failed open the logoff runs, then the halt), so they are transient.
 OS_TRANSIENT UsedNumbers used_numbers;
 
-enum : unsigned {
-    ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
-    ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
-    // Every unguarded entry takes this many bytes: a line break before it
-    // when needed, the longest name, two tabs, the longest address, and its
-    // own carriage return and line feed, blanks filling the rest.
-    ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
-    // The same for a line of the audit log: the date and time, the name, the
-    // address (bare), how the PC was named and a re-login's user name.
-    LOG_WIDTH = 2 + 19 + 1 + COMPUTER_NAME_SIZE - 1 + 1 + ADDRESS_DIGITS + 1 + 8 + 1 + CREDENTIAL_MAX + 2,
-};
-static_assert(unsigned(LOG_WIDTH) >= unsigned(ENTRY_WIDTH), "the line being written holds an entry");
-OS_TRANSIENT char entry_line[LOG_WIDTH + 1];  // the entry, or the log's line, being written
 // The file and the log hold the address bare, whatever notation it was
 // given in (global: the entry writer's frame is on the deepest call path).
 OS_TRANSIENT AddressDigits bare;
 // The work texts of a check for a name an entry has already.
 OS_TRANSIENT EntryKey name_key;
 OS_TRANSIENT ComputerName other_name;
-
-// Ends the line in entry_line: blanks up to width (when it is wider), and
-// its own carriage return and line feed. Returns the count of its bytes.
-unsigned end_line(unsigned width) {
-    unsigned n = text_length(entry_line);
-    while (n + 2 < width) entry_line[n++] = ' ';
-    entry_line[n++] = '\r';
-    entry_line[n++] = '\n';
-    return n;
-}
-
-// The entry's bytes in entry_line: a line break first when the data does
-// not end in one, "name<TAB><TAB>address", then end_line.
-unsigned form_entry(bool line_break, const char* name, const char* address, unsigned width) {
-    text_format(entry_line, "%s%s\t\t%s", line_break ? "\r\n" : "", name, address);  // always fits
-    return end_line(width);
-}
-
-// Guarded, no other PC writes: the n bytes of entry_line go in one write
-// where the data ended, in place of trailing Ctrl-Z characters, and a write
-// that fails half-way is cut back off, as a half line would run into the
-// next PC's. True when the line is in the file whole.
-bool write_line_guarded(int handle, const NamesfileDataEnd& end, unsigned n) {
-    if (end.at < end.size && (os_seek(handle, end.at, OS_SEEK_SET) != end.at || os_truncate_here(handle) < 0))
-        return false;
-    const int32_t at = os_seek(handle, 0, OS_SEEK_END);
-    if (at >= 0 && os_write(handle, entry_line, n) == int(n)) return true;
-    if (at >= 0 && os_seek(handle, at, OS_SEEK_SET) == at) os_truncate_here(handle);
-    return false;
-}
-
-// How an unguarded add ended.
-enum Added { ADDED, WRITE_FAILED, COVERED, NAME_TAKEN };
-
-// Reads back the count bytes written at at: whether they are still ours
-// (entry_line), another PC's write covered them, or the check cannot be made.
-enum Check { OURS, NOT_OURS, UNCHECKED };
-Check read_back(int handle, int32_t at, int count) {
-    if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(count)) != count)
-        return UNCHECKED;
-    for (int i = 0; i < count; ++i)
-        if (line_buffer[i] != entry_line[i]) return NOT_OURS;
-    return OURS;
-}
-
-// Writes count bytes of entry_line at at, in place.
-bool write_at(int handle, int32_t at, unsigned count) {
-    return os_seek(handle, at, OS_SEEK_SET) == at && os_write(handle, entry_line, count) == int(count);
-}
-
-// Blanks the count bytes written at at, a line break kept: a blank line
-// counts for nothing, and another PC's line behind it stays.
-void blank_at(int handle, int32_t at, unsigned count) {
-    for (unsigned i = 0; i < count; ++i)
-        if (entry_line[i] != '\r' && entry_line[i] != '\n') entry_line[i] = ' ';
-    write_at(handle, at, count);
-}
 
 // The first entry of the file that has the name, its piece left in the
 // line buffer; a file that cannot be opened is one that could not be read.
@@ -131,56 +62,6 @@ bool next_free_name(const char* path, ComputerName& name) {
     return read && !namesfile_name_fault(name);
 }
 
-// The wait before an unguarded line is read back: about half a second,
-// differing a little from PC to PC (by the address), so that PCs that met
-// once do not meet again and again.
-unsigned settle;
-void settle_by(const char* address) {
-    unsigned sum = ENTRY_SETTLE_TICKS;
-    for (const char* p = address; *p; ++p) sum += unsigned(*p);
-    settle = ENTRY_SETTLE_TICKS + sum % ENTRY_SETTLE_TICKS;
-}
-
-// The line in entry_line without the line break before it, as wide as
-// before: it goes again at a new end, behind another PC's whole line.
-void drop_line_break(unsigned n) {
-    if (entry_line[0] != '\r') return;
-    for (unsigned i = 0; i + 4 < n; ++i) entry_line[i] = entry_line[i + 2];
-    entry_line[n - 4] = entry_line[n - 3] = ' ';
-}
-
-// Unguarded, another PC may find the same end of the file and write at the
-// same moment. So the line goes at the end of the file as it is when it is
-// written (the end the data had when it was read is long gone), and is read
-// back once every PC that found that same end has written too: a line
-// another PC's covered is written again at the new end. Unguarded lines of
-// one file all take one width, at an end the others' writes of that size
-// made: two writes fall on the same bytes or apart, so a line is covered
-// whole or not at all, and no half line or joined lines come of it. Nothing
-// is cut unguarded, as a line another PC added behind ours would go with
-// it: a write that a full disk cut short is blanked instead, when no other
-// PC's covered it. Writes the n bytes of entry_line so; *at gets where
-// they stand, or -1 when the read-back could not be made.
-Added write_line_unguarded(int handle, unsigned n, int32_t* at) {
-    *at = -1;
-    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, drop_line_break(n)) {
-        const int32_t end = os_seek(handle, 0, OS_SEEK_END);
-        const int wrote = end < 0 ? -1 : os_write(handle, entry_line, n);
-        if (wrote < 0) return WRITE_FAILED;
-        os_sleep_ticks(settle);
-        // A check that cannot be made leaves what was written as it is.
-        const Check check = read_back(handle, end, wrote);
-        if (check == NOT_OURS) continue;
-        if (wrote != int(n)) {
-            if (check == OURS) blank_at(handle, end, unsigned(wrote));
-            return WRITE_FAILED;
-        }
-        if (check == OURS) *at = end;
-        return ADDED;
-    }
-    return COVERED;
-}
-
 // The entry, written unguarded. Two PCs that took one number at the same
 // moment both have their entries in the file: the one further down takes
 // the next free number then, in its own entry's place, and checks again. A
@@ -207,74 +88,6 @@ Added write_entry_unguarded(int handle, const char* path, bool line_break, Compu
         if (read_back(handle, at, int(n)) == NOT_OURS) return COVERED;
     }
     return ADDED;
-}
-
-// The audit log beside the database: its path with the extension of the
-// file's name (a folder's name may hold a dot) replaced by .LOG, or .LOG
-// added. False when that does not fit, or names the database itself.
-char log_path[OS_PATH_MAX];
-bool form_log_path(const char* path) {
-    unsigned stem = 0, n = 0;
-    for (; path[n]; ++n) {
-        if (path[n] == '.') stem = n;
-        if (path[n] == '\\' || path[n] == '/' || path[n] == ':') stem = 0;
-    }
-    if (!stem) stem = n;
-    if (!text_copy_n(log_path, path, stem) || !text_copy_raw(log_path + stem, OS_PATH_MAX - stem, ".LOG", 4))
-        return false;
-    for (unsigned i = stem; text_upper(path[i]) == log_path[i]; ++i)
-        if (!path[i]) return false;
-    return true;
-}
-
-// Appends one line for the PC just added to the audit log: the PC's date
-// and time, the name, the address as the entry holds it, how it was named
-// and a re-login's user name, tab-separated. Guarded, as the entry was;
-// unguarded, in one width and read back, as the entries are. A log that
-// cannot be written costs a warning: the entry stands. Out of line, so its
-// frame is not added to the entry writer's on the deepest call path.
-__attribute__((noinline)) void append_log(const char* path, const char* name, const char* address, bool guarded) {
-    int handle = -1;
-    if (form_log_path(path)) {
-        handle = os_create_new(log_path);
-        if (handle < 0) handle = os_open_write(log_path);
-    }
-    bool written = false;
-    if (handle >= 0) {
-        const NamesfileDataEnd end = namesfile_data_end(handle);
-        if (!end.read_failed && !end.hidden_data && (guarded || end.at == end.size)) {
-            OsClock now;
-            os_clock(now);
-            // Always fits: the clock's six numbers take 19 characters, the
-            // rest is as long as LOG_WIDTH counts.
-            text_format(entry_line, "%s%u-%02u-%02u %02u:%02u:%02u\t%s\t%s\t%s\t%s", end.needs_break ? "\r\n" : "",
-                        now.year, now.month, now.day, now.hour, now.minute, now.second, name, address,
-                        prefix[0] ? "numbered" : "typed", relogin_user);
-            const unsigned n = end_line(guarded ? 0u : unsigned(LOG_WIDTH));
-            int32_t at;
-            written = guarded ? write_line_guarded(handle, end, n) : write_line_unguarded(handle, n, &at) == ADDED;
-        }
-        os_close(handle);
-    }
-    if (!written) stderr_printf("Warning: %s could not be written.\n", log_path);
-}
-
-// Y or N from single keys without echo; every other key rings on standard
-// output. The end of the input cancels the naming.
-char read_confirmation(const char* path) {
-    for (;;) {
-        const int key = os_read_key();
-        if (key == OS_KEY_BREAK) cancel_run(path);
-        if (key < 0) {
-            fail_and_exit("\nInput ended before Y or N: nothing was added to %s.\n", path);
-        }
-        const char c = text_upper(char(key));
-        if (c == 'Y' || c == 'N') return c;
-        // An extended key comes as 0 and its scan code: one key, one bell,
-        // and its scan code (Shift-F6 is 'Y') never counts as a letter.
-        if (key == 0) os_read_key();
-        stream_printf(stream_out, "%c", BELL);
-    }
 }
 
 // Whether an entry of the database has the name already, which would give
@@ -313,6 +126,27 @@ void ensure_database_writable(const char* path, const char* server_name, const c
     stream_close(db);
 }
 
+// Ends the run for a data end no entry can go behind: one that could not
+// be read, a Ctrl-Z before other data, or (unguarded) trailing Ctrl-Z
+// characters.
+[[noreturn]] void refuse_data_end(const NamesfileDataEnd& end, const char* path) {
+    namesdb_guard_drop();
+    if (end.read_failed) {
+        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+    }
+    if (end.hidden_data) {
+        fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was "
+                      "added.\nRemove that character from the file, then restart this PC.\n",
+                      path);
+    }
+    // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut: that
+    // would be a write where the end was, long ago, and an entry another PC
+    // wrote behind them would never be read.
+    fail_and_exit("%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was "
+                  "added.\nRemove that character from the file, then restart this PC.\n",
+                  path);
+}
+
 // Appends the PC's entry as a line of its own at the end of the data, tells
 // the operator, lets the guard go and waits for Enter. known_end, when
 // given, is where the data ends as found under the guard by the numbering
@@ -330,21 +164,7 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(stream_handle(db));
     if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
         stream_close(db);
-        namesdb_guard_drop();
-        if (end.read_failed) {
-            fail_and_logoff("Couldn't open %s (read mode)\n", path);
-        }
-        if (end.hidden_data) {
-            fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was "
-                          "added.\nRemove that character from the file, then restart this PC.\n",
-                          path);
-        }
-        // Unguarded, trailing Ctrl-Z characters cannot be blanked or cut:
-        // that would be a write where the end was, long ago, and an entry
-        // another PC wrote behind them would never be read.
-        fail_and_exit("%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was "
-                      "added.\nRemove that character from the file, then restart this PC.\n",
-                      path);
+        refuse_data_end(end, path);
     }
     stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
     namesfile_address_digits(address, text_length(address), bare);  // the boot takes no other address
@@ -356,7 +176,7 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     // The file is closed, the log written and the guard let go before the
     // operator is spoken to: another PC may be waiting.
     stream_close_files();
-    if (added == ADDED) append_log(path, name, bare, guarded);
+    if (added == ADDED) append_log(path, name, bare, guarded, prefix[0]);
     namesdb_guard_drop();
     if (added == WRITE_FAILED) {
         fail_and_exit("Error while writing to %s\n", path);

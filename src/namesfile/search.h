@@ -1,0 +1,41 @@
+// search.h: the string kernels that the names database readers search their bytes with, one file for each target's CPU (search_scasb.cpp on DOS, search_sse2.cpp on the host), chosen by the build.
+#pragma once
+
+// The first place in the n bytes at p that holds the byte c, or null.
+const char* search_byte(const char* p, unsigned n, char c);
+
+// What the walk searches a block for: byte (exactly, or a letter in either
+// case where search_costs.either_case says so), with partner partner_at
+// places away (-1, 0 or 1) and, unless third is 0, third third_at places
+// away (-1, 1 or 2), or a separator of a joined notation ('-', ':' or '.')
+// there and, when third_at is 1 or 2, third or any carriage return one
+// place further. Partner and third are compared with bit 5 set on either
+// side (a letter in either case, and a few other bytes: the caller looks at
+// a place again anyway). A carriage return that the reading drops between
+// text (one not followed by a line feed) passes for partner or third.
+struct Anchor {
+    char byte, partner, third;
+    signed char partner_at, third_at;
+};
+// The first place among the n bytes at p where the anchor stands; null when
+// none does. The bytes from p - 1 to p + n - 1 + the larger of partner_at
+// and third_at must be readable, and the byte behind a carriage return or a
+// separator among them. A string instruction on DOS, sixty-four places a
+// step on the host.
+const char* search_anchor(const char* p, unsigned n, const Anchor& anchor);
+// How many bytes behind a stretch search_anchor may read: a separator two
+// places on and the byte behind it.
+enum : unsigned { SEARCH_REACH = 3 };
+
+// What a search with search_anchor does and costs here, in bytes searched:
+// a stop, where it looks at a place closer (DOS's string instruction at
+// every byte; the host, which compares many bytes at once, only where the
+// partner stands beside it too: stops_at_pair), and a place where the
+// anchor stands, whose line the caller reads; and whether a letter is found
+// in either case in one search (either_case; on DOS each case is a search
+// of its own). The walk chooses its anchor by these.
+struct SearchCosts {
+    unsigned short stop, place;
+    bool stops_at_pair, either_case;
+};
+extern const SearchCosts search_costs;

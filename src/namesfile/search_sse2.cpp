@@ -1,0 +1,126 @@
+// search_sse2.cpp: the names database readers' string kernels on the host, sixteen bytes a compare (SSE2, through the compiler's vector types).
+#include "namesfile/search.h"
+
+#include <stdint.h>
+
+namespace {
+// Bit 5 of a letter, which the search sets on both sides so that it finds
+// the letter in either case; nothing for any other byte.
+char case_bit(char c) {
+    const char upper = char(c & ~0x20);
+    return upper >= 'A' && upper <= 'Z' ? 0x20 : 0;
+}
+
+// Whether the place h holds the anchor, read as search.h says, its byte
+// compared with bit 5 byte_bit set on both sides, partner and third
+// folded (bit 5 set).
+bool anchor_at(const char* h, const Anchor& anchor, char byte_bit, char partner, char third) {
+    const char there = h[anchor.partner_at];
+    if (char(*h | byte_bit) != char(anchor.byte | byte_bit) ||
+        (there == '\r' ? h[anchor.partner_at + 1] == '\n' : char(there | 0x20) != partner))
+        return false;
+    if (!anchor.third || there == '\r') return true;
+    const char near = h[anchor.third_at], folded = char(near | 0x20);
+    if (near == '\r' ? h[anchor.third_at + 1] != '\n' : folded == third) return true;
+    // A separator: the third character stands one further, away from the pair.
+    return near != '\r' && (folded == '-' || folded == '.' || folded == ':') &&
+           (anchor.third_at < 0 || h[anchor.third_at + 1] == '\r' || char(h[anchor.third_at + 1] | 0x20) == third);
+}
+
+#ifdef __SSE2__
+// Sixteen bytes, compared lane by lane; a compare gives 0xFF in a lane
+// where it holds, and marks() one bit a lane from those.
+typedef char Bytes __attribute__((vector_size(16)));
+Bytes load(const char* p) {
+    Bytes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+Bytes all(char c) { return Bytes{} + c; }
+uint64_t marks(Bytes lanes) { return uint64_t(unsigned(__builtin_ia32_pmovmskb128(lanes))); }
+
+// The places among the 16 bytes at p that might hold the anchor, one bit
+// each: its byte (a letter in either case), then the partner or a carriage
+// return partner_at away; then, of those, the ones with the third byte, a
+// separator or a carriage return third_at away (a carriage return with bit
+// 5 set is '-'), or the carriage return at the partner's place that needs
+// no third. Only what passes both is looked at closer.
+struct AnchorMask {
+    Bytes byte_bit, byte, partner, third;
+    AnchorMask(const Anchor& anchor, char bit, char partner_folded, char third_folded)
+        : byte_bit(all(bit)), byte(all(char(anchor.byte | bit))), partner(all(partner_folded)),
+          third(all(third_folded)) {}
+    uint64_t pair(const char* p, int partner_at) const {
+        const Bytes there = load(p + partner_at);
+        const Bytes beside = Bytes((there | all(0x20)) == partner) | Bytes(there == all('\r'));
+        return marks(Bytes((load(p) | byte_bit) == byte) & beside);
+    }
+    uint64_t near(const char* p, int partner_at, int third_at) const {
+        const Bytes t = load(p + third_at) | all(0x20);
+        const Bytes either = Bytes(t == third) | Bytes(t == all('-')) | Bytes(t == all('.')) | Bytes(t == all(':'));
+        return marks(either | Bytes(load(p + partner_at) == all('\r')));
+    }
+};
+
+// Sixty-four places a step, sixteen at the end, then byte by byte. The
+// third byte is looked at only in a step where the pair stands.
+const char* find_anchor(const char* p, unsigned n, const Anchor& anchor, char bit, char partner, char third) {
+    const AnchorMask m(anchor, bit, partner, third);
+    const int d = anchor.partner_at, e = anchor.third_at;
+    unsigned i = 0;
+    while (i < n) {
+        uint64_t found;
+        unsigned width;
+        const char* q = p + i;
+        if (i + 64 <= n) {
+            found = m.pair(q, d) | m.pair(q + 16, d) << 16 | m.pair(q + 32, d) << 32 | m.pair(q + 48, d) << 48;
+            if (found && anchor.third)
+                found &= m.near(q, d, e) | m.near(q + 16, d, e) << 16 | m.near(q + 32, d, e) << 32 |
+                         m.near(q + 48, d, e) << 48;
+            width = 64;
+        } else if (i + 16 <= n) {
+            found = m.pair(q, d);
+            if (found && anchor.third) found &= m.near(q, d, e);
+            width = 16;
+        } else {
+            found = 1;
+            width = 1;
+        }
+        for (; found; found &= found - 1) {
+            const char* h = q + unsigned(__builtin_ctzll(found));
+            if (anchor_at(h, anchor, bit, partner, third)) return h;
+        }
+        i += width;
+    }
+    return nullptr;
+}
+#endif
+}  // namespace
+
+const char* search_byte(const char* p, unsigned n, char c) {
+    unsigned i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16)
+        if (const uint64_t found = marks(Bytes(load(p + i) == all(c)))) return p + i + unsigned(__builtin_ctzll(found));
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c) return p + i;
+    return nullptr;
+}
+
+const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
+    const char bit = case_bit(anchor.byte), partner = char(anchor.partner | 0x20), third = char(anchor.third | 0x20);
+#ifdef __SSE2__
+    return find_anchor(p, n, anchor, bit, partner, third);
+#else
+    for (unsigned i = 0; i < n; ++i)
+        if (anchor_at(p + i, anchor, bit, partner, third)) return p + i;
+    return nullptr;
+#endif
+}
+
+// Rough figures from the benchmarks' names databases: a byte searched about
+// a quarter of a nanosecond, a stop about 12 ns (a branch that goes either
+// way, the third byte looked at), a place about 200 ns. A letter costs one
+// search, not one for each case.
+const SearchCosts search_costs = {50, 800, true, true};
