@@ -218,7 +218,8 @@ bool os_break_seen();
 // other call that meets one ends the run: what a secret typed may have left
 // is wiped (os_wipe_traces and the transient storage), then one line on
 // standard error names the drive and the cause ("Drive A: is not ready."),
-// status 255. A no-op on the host.
+// then the bell and "Press Enter to exit" and a line read, status 255. A
+// no-op on the host.
 void os_install_critical_error_handler();
 
 // The system's text for an error code, as the operator should read it.

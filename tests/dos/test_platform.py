@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 from dosbox import BUILD, HALTED, Case, DosBox
-from expected import NO_START
+from expected import NO_START, PAUSE
 
 PROBE = BUILD / "DOSPROBE.COM"
 ERRCAP = BUILD / "ERRCAP.COM"
@@ -129,7 +129,7 @@ case("crit", "crit")
 CRITICAL_ERRORS = [("A", 2, "Drive A: is not ready."), ("D", 0, "Drive D: is write-protected."),
                    ("-", 10, "A device failed: no disk, or a read or write fault.")]
 for drive, cause, _ in CRITICAL_ERRORS:
-    case("critcall_%s%d" % (drive, cause), "critcall %s %d" % (drive, cause))
+    case("critcall_%s%d" % (drive, cause), "critcall %s %d" % (drive, cause), stdin=b"\r\n")
 case("break", "break", stdin=b"x")
 
 case("bigenv_fits", "bigenv 2047")
@@ -377,7 +377,7 @@ class PlatformTest(unittest.TestCase):
                 # the note goes with the existence test; the next note ends the run at the open
                 self.assertEqual(r.stdout, lines("attr=-2 No such file or directory",
                                                  "open=-2 No such file or directory"))
-                self.assertEqual((r.status, r.stderr), (255, lines(sentence)))
+                self.assertEqual((r.status, r.stderr), (255, lines(sentence) + PAUSE))
 
     def test_break_handler_ends_a_wait_for_input_and_has_dos_make_any_other_call_again(self):
         out = self.run_ok("break").stdout.decode("latin-1").splitlines()

@@ -30,7 +30,7 @@ on_break:
     je      1f
     movw    %cs, %ax                        /* CS = DS = ES = SS, as in the read */
     movw    %ax, %ss
-    movw    %cs:read_sp, %sp
+    movzwl  %cs:read_sp, %esp               /* the top half zero, as compiled code has it */
     movw    %ax, %ds
     movw    %ax, %es
     sti
@@ -38,6 +38,43 @@ on_break:
     xorw    %ax, %ax                        /* 0 bytes, CF clear */
     jmp     .Lread_over
 1:  iretw
+
+/* A line of standard input read and dropped, as a wait for Enter: up to
+   LF, Ctrl-Z, the end or a break; at a console CR, a Ctrl-C the console
+   hands over as a byte and a Ctrl-Break's byte 0 too. For the last act's
+   failed ending and the platform's own (start.S); near call. */
+    .section .text.resident.wait_line, "ax", @progbits
+    .globl  dos_wait_line
+dos_wait_line:
+    movw    $0x4400, %ax
+    xorw    %bx, %bx
+    int     $0x21
+    xorw    %bp, %bp                        /* 1 at a console */
+    andb    $0x83, %dl
+    cmpb    $0x80, %dl
+    jbe     5f
+    incw    %bp
+5:  xorw    %bx, %bx
+    movw    $1, %cx
+    movw    $wait_byte, %dx
+    call    dos_read_input
+    jc      6f
+    decw    %ax
+    jnz     6f
+    movb    wait_byte, %al
+    cmpb    $10, %al
+    je      6f
+    cmpb    $26, %al
+    je      6f
+    testw   %bp, %bp
+    jz      5b
+    cmpb    $13, %al                        /* Enter at a console */
+    je      6f
+    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
+    je      6f
+    testb   %al, %al                        /* a Ctrl-Break's word 0000, or an extended key */
+    jnz     5b
+6:  ret
 
 /* BX: a handle, CX: a count, DX: a buffer. Reads (AH=3Fh): AX and CF as
    DOS gives them, or AX=0 and CF clear when a break ends the wait. SI, DI
@@ -105,6 +142,8 @@ dos_break_seen:
     .balign 2
 read_sp:
     .word   0
+wait_byte:
+    .byte   0
 
 /* The last critical error's drive letter (0: a device) and cause plus one
    (0: none since the platform last looked). */
@@ -267,41 +306,13 @@ dos_last_act:
     movw    TEXT_NOT_WRITTEN, %dx
 
 /* DX: the text of the failure; then the failed ending, a line read and
-   dropped (up to LF, Ctrl-Z, the end or a break; at a console CR or a
-   Ctrl-C byte too), the status. */
+   dropped (dos_wait_line), the status. */
 .Lfail:
     call    say
     movw    TEXT_FAILED_END, %dx
     call    say
-    movw    $0x4400, %ax
-    xorw    %bx, %bx
-    int     $0x21
-    xorw    %bp, %bp                        /* 1 at a console */
-    andb    $0x83, %dl
-    cmpb    $0x80, %dl
-    jbe     5f
-    incw    %bp
-5:  xorw    %bx, %bx
-    movw    $1, %cx
-    movw    $dos_last_room + ROOM_BYTE, %dx
-    call    dos_read_input
-    jc      6f
-    decw    %ax
-    jnz     6f
-    movb    dos_last_room + ROOM_BYTE, %al
-    cmpb    $10, %al
-    je      6f
-    cmpb    $26, %al
-    je      6f
-    testw   %bp, %bp
-    jz      5b
-    cmpb    $13, %al                        /* Enter at a console */
-    je      6f
-    cmpb    $3, %al                         /* a Ctrl-C the console hands over as a byte */
-    je      6f
-    testb   %al, %al                        /* a Ctrl-Break's word 0000, or an extended key */
-    jnz     5b
-6:  movb    dos_last_room + ROOM_STATUS, %al
+    call    dos_wait_line
+    movb    dos_last_room + ROOM_STATUS, %al
     movb    $0x4C, %ah
     int     $0x21
 

@@ -27,12 +27,12 @@ struct DosLastRoom {
     DosExecBlock exec;
     char tail[OS_COMMAND_MAX + 5];
     uint16_t keep, saved_sp;
-    uint8_t status, byte;
+    uint8_t status;
     char area[LAST_ACT_TEXTS * (2 * OS_LAST_TEXT_MAX + 1) + LAST_REASONS * 32 + 15 + OS_ENV_MAX];
 };
 static_assert(offsetof(DosLastRoom, exec) == ROOM_EXEC && offsetof(DosLastRoom, tail) == ROOM_TAIL &&
                   offsetof(DosLastRoom, keep) == ROOM_KEEP && offsetof(DosLastRoom, saved_sp) == ROOM_SAVED_SP &&
-                  offsetof(DosLastRoom, status) == ROOM_STATUS && offsetof(DosLastRoom, byte) == ROOM_BYTE &&
+                  offsetof(DosLastRoom, status) == ROOM_STATUS &&
                   offsetof(DosLastRoom, area) == ROOM_AREA,
               "the layout last_act.S writes");
 

@@ -16,8 +16,8 @@
 #define MORE_STATUS (MORE_SWITCH_CHAR + 1)
 
 /* The room, at dos_last_room: the offsets of the copies, the exec block,
-   the command tail, the paragraphs to keep, the saved stack pointer, the
-   status and a byte to read into; then the copies, the resident stack and
+   the command tail, the paragraphs to keep, the saved stack pointer and
+   the status; then the copies, the resident stack and
    the environment. */
 #define ROOM_TEXTS 0
 #define ROOM_EXEC (2 * LAST_TEXTS)
@@ -25,8 +25,7 @@
 #define ROOM_KEEP (ROOM_TAIL + 128)
 #define ROOM_SAVED_SP (ROOM_KEEP + 2)
 #define ROOM_STATUS (ROOM_SAVED_SP + 2)
-#define ROOM_BYTE (ROOM_STATUS + 1)
-#define ROOM_AREA (ROOM_BYTE + 1)
+#define ROOM_AREA (ROOM_STATUS + 1)
 
 /* Where each text's copy is found. */
 #define TEXT_INTERPRETER (dos_last_room + ROOM_TEXTS + 2 * 0)

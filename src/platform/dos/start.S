@@ -92,7 +92,9 @@ dos_file_lost:
 
 /* What a secret typed may have left goes first (the transient storage,
    where the texts lie, and the platform's wipe), then one sentence: the
-   drive (or a device) and the cause of the last critical error. */
+   drive (or a device) and the cause of the last critical error; then, as
+   after every mistake the operator can mend, the bell, "Press Enter to
+   exit" and the wait for Enter (dos_wait_line), status 255. */
     .globl  dos_drive_failed
 dos_drive_failed:
     calll   dos_wipe_traces
@@ -112,14 +114,20 @@ dos_drive_failed:
     movw    $.Lprotected_text, %dx
     movw    $.Lprotected_len, %cx
     cmpb    $0 + 1, %al
-    je      .Lsay_and_end
+    je      2f
     movw    $.Lnot_ready_text, %dx
     movw    $.Lnot_ready_len, %cx
     cmpb    $2 + 1, %al
-    je      .Lsay_and_end
+    je      2f
     movw    $.Lfault_text, %dx
     movw    $.Lfault_len, %cx
-    jmp     .Lsay_and_end
+2:  callw   .Lsay
+    movw    $.Lpause_text, %dx
+    movw    $.Lpause_len, %cx
+    callw   .Lsay
+    callw   dos_wait_line
+    movw    $0x4CFF, %ax
+    int     $0x21
 
 /* DX: a text, CX: its length, for standard error. */
 .Lsay:
@@ -151,6 +159,9 @@ dos_drive_failed:
 .Lfault_text:
     .ascii  "failed: no disk, or a read or write fault.\r\n"
     .set    .Lfault_len, . - .Lfault_text
+.Lpause_text:
+    .ascii  "\007Press Enter to exit\r\n"
+    .set    .Lpause_len, . - .Lpause_text
 
 /* The code and .data lie packed behind the constant data, a word with
    their count first (cmake/dos_pack.py): up to end where the constant data
