@@ -60,6 +60,9 @@ FREEDOS_COMSPEC = "A:\\COMMAND.COM"
 # A .COM that ends the machine: OUT F4h, AL with AL=0 (QEMU exits with 1), then INT 20h.
 EXIT_COM = bytes.fromhex("b000e6f4cd20")
 
+# A halt: STI, HLT and a short jump back to them.
+HALT_LOOP = ["0xfb", "0xf4", "0xeb", "0xfc"]
+
 # What the batch writes to COM3 just before the command; its exit status follows.
 START_MARK = b"run"
 
@@ -231,15 +234,18 @@ class FreeDos:
     """Runs cases on FreeDOS in QEMU, a boot per case, `jobs` boots at once."""
 
     def __init__(self, errcap: Union[str, Path], workdir: Union[str, Path, None] = None, timeout: float = 60.0,
-                 halt_timeout: float = 3.0, settle: float = 1.5, jobs: Optional[int] = None):
+                 halt_timeout: float = 3.0, settle: float = 0.3, jobs: Optional[int] = None):
         self.errcap = Path(errcap)
         if not self.errcap.is_file():
             raise FileNotFoundError(f"ERRCAP.COM not found: {self.errcap}")
         self.workdir = Path(workdir) if workdir else Path(tempfile.mkdtemp(prefix="fdx"))
         self.timeout = timeout
-        self.halt_timeout = halt_timeout  # a halting case's longest run after its last step
+        # A halt is seen in the processor (see _halted_in_a_program), so a halting case is given the whole
+        # timeout as any other; halt_timeout, DOSBox's time for a halting case, is taken and not needed.
+        del halt_timeout
         self.settle = settle  # seconds of no new output before the processor is asked whether it halts
-        self.jobs = jobs or int(os.environ.get("ONBNAME_FREEDOS_JOBS", "0")) or max(1, os.cpu_count() or 1)
+        # As many boots at once as this process may use processors (taskset and CI limits included).
+        self.jobs = jobs or int(os.environ.get("ONBNAME_FREEDOS_JOBS", "0")) or len(os.sched_getaffinity(0))
         self._boots = 0
         self._lock = threading.Lock()
 
@@ -308,9 +314,8 @@ class FreeDos:
         """Runs the case's steps through the monitor, then waits for the machine's end or the halt; returns
         the last screen and the memory dumps.
 
-        The monitor is asked nothing while the machine only runs: a pmemsave made while the guest waits on
-        its hard disk has left that wait to run into the BIOS's 32-second time-out. A wait for a text reads
-        the standard error file instead, and a halt is a time with no new output (settle seconds)."""
+        A wait for a text reads the standard error file. A halting case is looked at in the processor once
+        its output has stood still for settle seconds."""
         deadline = time.monotonic() + self.timeout
         outputs = [folder / f"{port}.txt" for port in ("e", "o", "s")]
         monitor = Monitor(monitor_path, deadline)
@@ -343,18 +348,26 @@ class FreeDos:
                     monitor.command(f"sendkey {name} 30")
                     time.sleep(0.04)
             settled_since, seen, halted_polls = time.monotonic(), None, 0
-            halt_deadline = min(deadline, time.monotonic() + self.halt_timeout) if case.halts else deadline
-            while process.poll() is None and time.monotonic() < halt_deadline:
+            while process.poll() is None and time.monotonic() < deadline:
                 now = tuple(path.stat().st_size for path in outputs)
                 if now != seen:
                     seen, settled_since, halted_polls = now, time.monotonic(), 0
                 elif (case.halts and time.monotonic() - settled_since >= self.settle
                       and outputs[2].read_bytes().startswith(START_MARK)):
                     halted_polls = halted_polls + 1 if self._halted_in_a_program(monitor) else 0
-                    if halted_polls >= 3:
+                    if halted_polls >= 2:
                         break
                 time.sleep(0.05)
-            return (screen() if process.poll() is None else ""), dumps
+            if process.poll() is not None:
+                return "", dumps
+            last = screen()
+            # A quit lets QEMU finish the disk writes under way; a kill could lose them.
+            monitor.sock.sendall(b"quit\n")
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+            return last, dumps
         except (ConnectionError, OSError):
             return "", dumps  # the machine ended while a command was on its way
         finally:
@@ -362,11 +375,17 @@ class FreeDos:
 
     @staticmethod
     def _halted_in_a_program(monitor: Monitor) -> bool:
-        """The processor waits in HLT outside the BIOS: a program's halt (or its wait for a key that no one
-        types). The BIOS's own key wait halts in its segment, F000."""
+        """The processor waits in a halt that never ends: HLT in a loop of STI, HLT and a jump back to them
+        (FB F4 EB FC), as a program halts. A timed wait or a key wait halts in a loop that looks at the clock
+        or the keyboard between its halts."""
         registers = monitor.command("info registers").decode("latin-1")
-        cs = re.search(r"CS =([0-9a-f]{4})", registers)
-        return "HLT=1" in registers and cs is not None and cs.group(1) != "f000"
+        cs = re.search(r"CS =[0-9a-f]{4} ([0-9a-f]{8})", registers)
+        eip = re.search(r"EIP=([0-9a-f]{8})", registers)
+        if "HLT=1" not in registers or not cs or not eip:
+            return False
+        where = int(cs.group(1), 16) + int(eip.group(1), 16) - 2
+        words = monitor.command(f"xp /4bx {where:#x}").decode("latin-1").split()
+        return [w.lower() for w in words if w.startswith("0x")][-4:] == HALT_LOOP
 
     @staticmethod
     def _batch(case: Case, hub: str = "B") -> str:

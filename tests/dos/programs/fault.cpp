@@ -4,8 +4,8 @@
 // while a process whose memory block is named program (ONBNAME) is the
 // current one fails; n 0 only counts, and the kind * counts every kind.
 // Each call it counts appends its kind's letter to the file log (lower
-// case for the call it failed), so a run that halts leaves its calls
-// behind as well as one that ends. The first run installs the hook (it
+// case for the call it failed), and the disk buffers are written (AH=0Dh),
+// so a run that halts leaves its calls behind as well as one that ends. The first run installs the hook (it
 // stays resident), each later one re-arms it.
 // Kinds: C create (3Ch, 5Bh, 6Ch), O open (3Dh), W write (40h), L close
 // (3Eh), D delete (41h), R read (3Fh), X EXEC (4Bh). A failed call returns
@@ -141,6 +141,8 @@ fault_hook:
     movw $fault_letter, %dx
     int $0x21
     movw $0x3E00, %ax
+    int $0x21
+    movb $0x0D, %ah
     int $0x21
 80: popw %bp
     popw %es
