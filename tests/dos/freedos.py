@@ -77,12 +77,12 @@ _KEY_NAMES = {" ": "spc", "\r": "ret", "\b": "backspace", ".": "dot", ",": "comm
 _SHIFTED = {"_": "minus", "+": "equal", ":": "semicolon", '"': "apostrophe", "|": "backslash", "?": "slash",
             "<": "comma", ">": "dot", "!": "1", "@": "2", "#": "3", "$": "4", "%": "5", "^": "6", "&": "7",
             "*": "8", "(": "9", ")": "0", "{": "bracket_left", "}": "bracket_right", "~": "grave_accent"}
-# Escapes of a typed text: Enter, Backspace, Ctrl-C, Ctrl-Break, a backslash.
-_ESCAPES = {"r": "ret", "b": "backspace", "c": "ctrl-c", "k": "ctrl-pause", "\\": "backslash"}
+# Escapes of a typed text: Enter, Backspace, Ctrl-C, Ctrl-Break, F12 (the key HOLD.COM waits for), a backslash.
+_ESCAPES = {"r": "ret", "b": "backspace", "c": "ctrl-c", "k": "ctrl-pause", "h": "f12", "\\": "backslash"}
 
 
 def key_names(text: str) -> List[str]:
-    """The sendkey names for a typed text: \\r Enter, \\b Backspace, \\c Ctrl-C, \\k Ctrl-Break."""
+    """The sendkey names for a typed text: \\r Enter, \\b Backspace, \\c Ctrl-C, \\k Ctrl-Break, \\h F12."""
     names, i = [], 0
     while i < len(text):
         ch = text[i]
