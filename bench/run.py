@@ -24,6 +24,12 @@ The rows, in the order printed, one family a module of bench/rows/:
   slowest boot, slowest / fastest, the benchmark's address, and each
   address's boot. Every (build, address) is a DOSBox session of its own,
   eight at a time (the time is emulated).
+- shapes: files of other shapes than a lab's (the address's own digit
+  repeated, five of six pairs shared, long remarks holding the address's
+  pairs in other orders, lines longer than a block, names made of its
+  pairs): the DOS boot's time a megabyte against a lab file's on 5,000
+  lines, every shift of one such file against the walk's blocks, and the
+  host lookup against grep on 100,000 lines of each.
 - host_lookup: the host lookup against grep, 100,000 and 1,000,000 lines.
 - numbering: the numbering scan against the lookup's read, in process; a
   numbering run against a lookup run, 100,000 lines, for each address of
@@ -69,10 +75,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from harness import Build, Report, Run, log  # noqa: E402
-from rows import addresses, dos_boots, first_boot, footprint, host_lookup, numbering  # noqa: E402
+from rows import addresses, dos_boots, first_boot, footprint, host_lookup, numbering, shapes  # noqa: E402
 
 # The row families in the order their rows print.
-FAMILIES = (dos_boots, addresses, host_lookup, numbering, first_boot, footprint)
+FAMILIES = (dos_boots, addresses, shapes, host_lookup, numbering, first_boot, footprint)
 
 HOST_TARGETS = ["onbname", "onbname_dyn", "bench_core", "bench_noop"]
 DOS_TARGETS = ["onbname_com", "bench_dos", "net_com", "regedit_com", "errcap_com"]
@@ -161,7 +167,7 @@ def main():
 
     now = Build("now", ROOT, os.path.abspath(args.build))
     log("building in %s ..." % now.folder)
-    build(now, extra=["memwalk_com"], host_extra=["slowshare"])
+    build(now, extra=["memwalk_com", "tally_com", "readpass_com"], host_extra=["slowshare"])
     work = tempfile.mkdtemp(prefix="onbname-bench-")
     try:
         with contextlib.ExitStack() as stack:

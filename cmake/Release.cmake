@@ -11,8 +11,9 @@
 # build folder beside the programs, where scripts/floppy.sh finds them. The
 # version is the project's (project() in the top CMakeLists.txt), the one
 # place it is written. SHA256SUMS, in sha256sum's format, lists the archive
-# and each program: `sha256sum -c SHA256SUMS` in the build folder checks
-# them.
+# and each file in it: `sha256sum -c SHA256SUMS` in the build folder checks
+# them all, and `sha256sum -c --ignore-missing SHA256SUMS` checks the
+# archive before it is unpacked and its files after.
 #
 # The same file run with `cmake -P` (ONBNAME_SUMS_DIR and ONBNAME_SUMS_FILES
 # set) writes SHA256SUMS; the release target calls it that way.
@@ -60,7 +61,7 @@ include(CPack)
 add_custom_target(release
     COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
     COMMAND "${CMAKE_COMMAND}" "-DONBNAME_SUMS_DIR=${CMAKE_BINARY_DIR}"
-            "-DONBNAME_SUMS_FILES=${ONBNAME_RELEASE_NAME}.zip;ONBNAME.COM;NNCHECK.COM"
+            "-DONBNAME_SUMS_FILES=${ONBNAME_RELEASE_NAME}.zip;ONBNAME.COM;NNCHECK.COM;README.TXT;AUTOEXEC.TXT;CONFIG.TXT;NETNAMES.DB"
             -P "${CMAKE_CURRENT_LIST_FILE}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Release: ${ONBNAME_RELEASE_NAME}.zip and SHA256SUMS"

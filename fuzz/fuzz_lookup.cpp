@@ -94,11 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (end < text.size() && !model_space(text[end])) ++end;
         const std::string field = first == std::string::npos ? "" : text.substr(first, end - first);
         if (by_name ? field != upper_name : !holds(piece, digits)) continue;
+        // A NUL byte where the name would start, or a name that a byte
+        // order mark begins: the line is refused.
+        if (field.empty()) {
+            if (text.size() == piece.size()) continue;
+            expected = LOOKUP_LINE_STARTS_NUL;
+            break;
+        }
+        if (field.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            expected = LOOKUP_LINE_STARTS_MARK;
+            break;
+        }
         if (field.size() >= sizeof name) {
             expected = LOOKUP_NAME_TOO_LONG;
             break;
         }
-        if (field.empty()) continue;
         // A NUL byte right behind the field stands inside the name.
         expected = end == text.size() && text.size() < piece.size() ? LOOKUP_NAME_HOLDS_NUL : LOOKUP_FOUND;
         expected_name = field;

@@ -6,7 +6,8 @@
 // Inputs stay far below its table limits, so it never refuses one. With
 // /F:, each note listed (/V), it writes a copy that differs from the file
 // only where the notes say: a byte order mark dropped, separators of
-// addresses and blanks at the ends of lines gone, nothing added; and the
+// addresses and blanks at the ends of lines gone, addresses in upper case,
+// nothing added; and the
 // boot's numbering scan counts the same numbers in both, for a prefix that
 // can begin a computer name (the boot numbers no PC with any other). The
 // scan passes over one mark at the start of a file: a copy that begins
@@ -16,15 +17,17 @@
 #include "fuzz/fuzz_support.h"
 #include "namesfile/namesfile.h"
 #include "nncheck/nncheck.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
 namespace {
-// The bytes without the characters that the copy may drop.
+// The bytes without the characters that the copy may drop, letters in
+// upper case (the copy writes addresses so).
 std::string kept(const std::string& bytes) {
     std::string out;
     for (char c : bytes)
-        if (c != ' ' && c != '-' && c != ':' && c != '.') out += c;
+        if (c != ' ' && c != '-' && c != ':' && c != '.') out += c >= 'a' && c <= 'z' ? char(c - 32) : c;
     return out;
 }
 
@@ -61,12 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t db_size = size - size_t(db - data);
     const char* path = fuzz_file(db, db_size);
     FUZZ_CHECK(nncheck_tables_take());  // as the program's entry takes them; once, later calls keep them
+    // A UTF-16 file is told as that alone, and ends the run.
+    const int handle = os_open_read(path);
+    const int utf16 = namesfile_is_utf16(handle);
+    os_close(handle);
+    if (utf16) return 0;
     const int status = nncheck_database(path, prefix);
     FUZZ_CHECK(status == 0 || status == 1);
 
     static const std::string copy = std::string(path) + ".copy";
     unlink(copy.c_str());
-    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str()}) == status);
+    FUZZ_CHECK(nncheck_database(path, prefix, {true, copy.c_str(), nullptr}) == status);
     const std::string copied = read_all(copy.c_str());
     std::string file(reinterpret_cast<const char*>(db), db_size);
     static const std::string mark = "\xEF\xBB\xBF";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The release: builds the DOS programs and texts in the build folder
 # (ONBNAME_BUILD_DIR, default build) and packs onbname-VERSION-dos.zip there,
-# with SHA256SUMS beside it (the archive and each program). The version is
+# with SHA256SUMS beside it (the archive and each file in it). The version is
 # the project version in CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."

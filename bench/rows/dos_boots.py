@@ -12,23 +12,28 @@ DOS_TICK_MS = 65536 / 1193.182  # the BIOS clock's tick: 54.925 ms
 DOS_BOOT_GOALS = {5000: 0.25, 20000: 1.0}  # seconds
 
 
-def boot_session(dosbox, b, workdir, databases, runs, timeout=600):
+def boot_session(dosbox, b, workdir, databases, runs, timeout=600, program="ONBNAME.COM", stderr=None):
     """{key: median seconds} of the boots of one build, a case a database, all cases in one DOSBox session.
 
-    databases: (key, (path, the name on its last line, that address)) pairs."""
+    databases: (key, (path, the name on its last line, that address)) pairs; program: what BOOTTIME.COM runs
+    (ONBNAME.COM, or a build of it that tells more on standard error), with the database's path behind it
+    when it is not a boot (READPASS.COM); stderr: a dict that gets each case's standard error."""
     cases = []
     for key, (path, name, address) in databases:
-        files = {program: b.dos_file(program) for program in ("ONBNAME.COM", "NET.COM", "REGEDIT.COM", "BOOTTIME.COM")}
+        files = {p: b.dos_file(p) for p in ("ONBNAME.COM", "NET.COM", "REGEDIT.COM", "BOOTTIME.COM", program)}
         files.update({"WINDOWS/NETNAMES.DB": Path(path), "FIXTURE/NETCFG.TXT": net_report(address),
                       "TEMP/KEEP.TXT": b""})
-        cases.append(dosbox.Case("C:\\BOOTTIME.COM C:\\TIMES.TXT %d C:\\ONBNAME.COM" % runs, c_files=files,
+        tail = " C:\\WINDOWS\\NETNAMES.DB" if program == "READPASS.COM" else ""
+        cases.append(dosbox.Case("C:\\BOOTTIME.COM C:\\TIMES.TXT %d C:\\%s%s" % (runs, program, tail), c_files=files,
                                  env={"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}, stdin=b"\r\n",
                                  name="%s %s" % (key, address)))
     runner = dosbox.DosBox(b.dos_file("ERRCAP.COM"), workdir=workdir, timeout=timeout)
     seconds = {}
     for (key, (path, name, _)), case, result in zip(databases, cases, runner.run(cases)):
         words = (result.read("C", "\\TIMES.TXT") or b"").decode("ascii").split()
-        found = result.stdout.count(("ComputerName is %s\r\n" % name).encode())
+        found = runs if program == "READPASS.COM" else result.stdout.count(("ComputerName is %s\r\n" % name).encode())
+        if stderr is not None:
+            stderr[key] = result.stderr
         if result.status != 0 or len(words) != 2 + 4 * runs or found != runs:
             raise RuntimeError("%s DOS boot, %s: status %r, times %r, stdout %r, stderr %r"
                                % (b.label, case.name, result.status, words, result.stdout[-300:], result.stderr[-300:]))

@@ -38,7 +38,8 @@ void stderr_printf_packed(const char* format, ...);
 // An open of path that failed, on standard error: the line opening (filled
 // with path), and when the error says that a folder or the drive of the
 // path does not exist, the line missing_folder filled with what names it
-// (folder), which names that cause.
+// (folder), which names that cause; when the folder is there but the file
+// is not, a line that says so.
 #define tell_open_failed(opening, path, missing_folder, folder)                                  \
     (MESSAGE_CHECK(opening, path), MESSAGE_CHECK(missing_folder, folder),                      \
      tell_open_failed_packed(MESSAGE(opening), (path), MESSAGE(missing_folder), (folder)))

@@ -49,6 +49,7 @@ void fail_and_logoff_packed(const char* format, const char* path) {
 void tell_open_failed_packed(const char* opening, const char* path, const char* missing_folder, const char* folder) {
     stderr_printf_packed(opening, path);
     if (stream_last_error == OS_ERR_PATH_NOT_FOUND) stderr_printf_packed(missing_folder, folder);
+    if (stream_last_error == OS_ERR_FILE_NOT_FOUND) stderr_printf("The file %s is not there: check its name.\n", path);
 }
 
 void fail_to_create_in_temp(const char* path) {

@@ -43,7 +43,7 @@ int run_report(const char* temp) {
 // holds none. Its first line tells the operator what the network client (or
 // the interpreter: "Bad command or file name" when net is not on the PATH,
 // "Illegal command: net." in DOSBox) said instead. Returns the advice for
-// the interpreter's words, null for any other.
+// the interpreter's words or an empty report, null for any other.
 const char* explain_no_address(int ran, const char* temp) {
     if (ran < 0) {
         form_report_command(temp, report_path, report_command);
@@ -54,6 +54,9 @@ const char* explain_no_address(int ran, const char* temp) {
     const unsigned n = report ? stream_read_piece(report, line_buffer) : 0;
     line_buffer[n && line_buffer[n - 1] == '\n' ? n - 1 : n] = 0;
     stream_close(report);
+    // An empty report: the client had too little memory to start, was not
+    // found by an interpreter that says nothing, or printed nothing.
+    if (!n) return "the network client did not run or wrote nothing (too little memory, or not found)";
     stderr_printf("The network report holds no hardware address; its first line: %s\n", line_buffer);
     const bool no_client = text_find(line_buffer, "Bad command") == line_buffer ||
                            text_find(line_buffer, "Illegal command") == line_buffer;
@@ -123,7 +126,7 @@ void refuse_hwa(const char* hwa) {
 }
 }  // namespace
 
-const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others) {
+const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others, bool dry_run) {
     // Transient storage, given to the report's command: cleared at once, and again once the report is read.
     for (HardwareAddress& other : others) other[0] = 0;
     if (const char* hwa = os_getenv("HWA")) {
@@ -154,7 +157,8 @@ const char* get_hardware_address(HardwareAddress& address, OtherAddresses& other
     if (read_failed) {
         fail_and_exit("Error while reading %s\n", report_path);
     }
-    stderr_printf("Hardware address is %s\n", address);
+    // A dry run's whole answer goes to standard output.
+    stream_printf(dry_run ? stream_out : stream_err, "Hardware address is %s\n", address);
     return advice;
 }
 

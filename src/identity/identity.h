@@ -10,11 +10,12 @@ struct Stream;
 
 // Returns with address settled (it may stay empty); every failure ends the
 // run through pause_and_exit. A value that does not fit is refused, never cut.
-// When no address was found because the network client is missing, returns
-// the advice for the operator in its place (find_computer_name tells it).
-// The report's addresses before its deciding one, another adapter's each,
-// go into others.
-const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others);
+// When no address was found because the network client is missing or wrote
+// nothing, returns the advice for the operator in its place
+// (find_computer_name tells it). The report's addresses before its deciding
+// one, another adapter's each, go into others. A dry run tells the address
+// on standard output.
+const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others, bool dry_run = false);
 
 // The report file's path, formed from TEMP as set, and the command line
 // that has the network client write its report there. False (both left

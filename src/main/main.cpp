@@ -69,7 +69,7 @@ int program_main(int argc, char** argv) {
     open_database(argc, argv);
     require_env("TEMP", temp_dir);
     strip_trailing_backslashes(temp_dir);
-    const char* no_address_advice = get_hardware_address(hardware_address, other_addresses);
+    const char* no_address_advice = get_hardware_address(hardware_address, other_addresses, dry_run);
     const unsigned line = find_computer_name(database_path, computer_name, hardware_address, other_addresses,
                                              workgroup, description, dry_run, no_address_advice);
     // The lab's workgroup, where the entry gives none.
@@ -77,14 +77,15 @@ int program_main(int argc, char** argv) {
     text_copy(looked_up, computer_name);
     // HWCHN is compared whole: any longer value never asks for the override.
     const char* hwchn = os_getenv("HWCHN");
-    if (hwchn && text_equal(hwchn, "1")) text_copy(computer_name, hardware_address);
+    const bool by_address = hwchn && text_equal(hwchn, "1");
+    if (by_address) text_copy(computer_name, hardware_address);
     check_values_to_apply(computer_name, workgroup);
     if (dry_run) {
         if (line)
             stream_printf(stream_out, "%s (line %u)", looked_up, line);
         else
             stream_printf(stream_out, "CHN=%s", looked_up);
-        stream_printf(stream_out, ": this PC is named %s", computer_name);
+        stream_printf(stream_out, "%s: this PC is named %s", by_address ? ", HWCHN=1" : "", computer_name);
         if (workgroup[0]) stream_printf(stream_out, ", workgroup %s", workgroup);
         if (description[0]) stream_printf(stream_out, ", description \"%s\"", description);
         stream_print(stream_out, "\n");

@@ -12,36 +12,51 @@ OS_TRANSIENT EntryKey wanted;
 // A name longer than Windows keeps is applied all the same, as the file
 // says, but the operator is told: Windows keeps only its first 15
 // characters, and two PCs may end up with one name. (With CHNSTRICT=1 such
-// a name never gets here: it is refused.)
-void warn_about_name(const ComputerName& name) {
+// a name never gets here: it is refused.) A dry run tells it with its
+// answer, on standard output.
+void warn_about_name(const ComputerName& name, bool dry_run) {
     if (namesfile_name_fault(name) != namesfile_name_too_long) return;
     char kept[16];
     text_copy_n(kept, name, 15);
-    stderr_printf("Warning: %s: %s, Windows keeps %s.\n", name, namesfile_name_too_long, kept);
+    stream_printf(dry_run ? stream_out : stream_err, "Warning: %s: %s, Windows keeps %s.\n", name,
+                  namesfile_name_too_long, kept);
+}
+
+// The rule a name is held to, from the database or from CHN: no character
+// Windows refuses in a computer name, and with CHNSTRICT=1 no more than it
+// keeps.
+const char* name_rule_fault(const char* name) {
+    const char* fault = namesfile_name_chars_fault(name);
+    return fault || !namesfile_strict_names() ? fault : namesfile_name_fault(name);
 }
 
 // A name with a character Windows refuses in a computer name, a blank or a
 // control character (a NUL byte among them), or with CHNSTRICT=1 one longer
-// than Windows keeps, is not applied: the line that gives it is told; and
-// so is a workgroup or a description of the entry that breaks its rules
-// (those it keeps go into group and remark). Returns that line when a dry
-// run asks for it, else 0.
+// than Windows keeps, is not applied, nor a line that a NUL byte or a byte
+// order mark begins: the line that gives it is told; and so is a workgroup
+// or a description of the entry that breaks its rules (those it keeps go
+// into group and remark). Returns that line when a dry run asks for it,
+// else 0.
 unsigned refuse_bad_entry(Stream* db, const LookupResult& found, const ComputerName& name, const char* path,
                           bool dry_run, Workgroup& group, Description& remark) {
     const bool nul = found.status == LOOKUP_NAME_HOLDS_NUL;
+    const bool found_name = found.status == LOOKUP_FOUND;
     const char* what = "name ";
     const char* value = name;
-    const char* fault = nul ? nullptr : namesfile_name_chars_fault(name);
-    if (!nul && !fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
-    if (!nul && !fault) {
+    const char* fault = found_name ? name_rule_fault(name) : nullptr;
+    if (found_name && !fault) {
         fault = namesfile_read_settings(db, found, group, remark, &what);
         value = "";
     }
-    if (!nul && !fault && !dry_run) return 0;
+    if (found_name && !fault && !dry_run) return 0;
     // A settings' read that failed has no "what".
     const unsigned line = what ? namesfile_entry_line(db, found) : 0;
     if (!line) {
         fail_and_exit("Error while reading %s\n", path);
+    }
+    if (found.status >= LOOKUP_LINE_STARTS_NUL) {
+        fail_and_exit("Line %u of %s begins with %s, which hides the name of this PC: nothing is changed.\n", line,
+                      path, found.status == LOOKUP_LINE_STARTS_NUL ? "a NUL byte" : "a byte order mark");
     }
     if (nul) {
         fail_and_exit("The name in line %u of %s holds a NUL byte after %s: %s. Nothing is changed.\n", line, path,
@@ -52,6 +67,23 @@ unsigned refuse_bad_entry(Stream* db, const LookupResult& found, const ComputerN
                       fault);
     }
     return line;
+}
+
+// A file the lookup cannot read as text is refused at its open.
+Stream* open_database(const char* path) {
+    stream_close_files();
+    Stream* db = stream_open_read(path);
+    if (!db) {
+        fail_and_exit("Couldn't open %s (read mode)\n", path);
+    }
+    const int utf16 = namesfile_is_utf16(stream_handle(db));
+    if (utf16 < 0) {
+        fail_and_exit("Error while reading %s\n", path);
+    }
+    if (utf16) {
+        fail_and_exit("%s is saved as UTF-16 (Unicode): save it as plain text.\n", path);
+    }
+    return db;
 }
 
 // Whether the slot holds an address of another adapter than address's.
@@ -79,17 +111,21 @@ unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddres
                             Workgroup& group, Description& remark, bool dry_run,
                             const char* no_address_advice) {
     optional_env("CHN", name);
-    if (name[0]) return 0;
+    // A dry run that CHN decides tells what the database says all the same.
+    const bool by_chn = name[0];
+    if (by_chn) {
+        // A name from CHN is held to the rule a name from the database is.
+        if (const char* fault = name_rule_fault(name)) {
+            fail_and_exit("CHN=%s cannot be used: %s. Nothing is changed.\n", name, fault);
+        }
+        if (!dry_run || !address[0]) return 0;
+    }
     // An empty address occurs in every line: it would take another PC's name.
     if (!address[0]) {
         fail_and_exit("No hardware address was found for this PC: %s.\n",
                       no_address_advice ? no_address_advice : "set HWA to its hardware address");
     }
-    stream_close_files();
-    Stream* db = stream_open_read(path);
-    if (!db) {
-        fail_and_exit("Couldn't open %s (read mode)\n", path);
-    }
+    Stream* db = open_database(path);
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
     // The address first, then another adapter's each, in the report's
     // order (one walk each): the first one listed names the PC. Every
@@ -119,6 +155,14 @@ unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddres
     if (found.status == LOOKUP_READ_FAILED) {
         fail_and_exit("Error while reading %s\n", path);
     }
+    if (by_chn) {
+        if (found.status == LOOKUP_FOUND)
+            stream_printf(stream_out, "ComputerName is %s\n", name);
+        else
+            stream_print(stream_out, "The database gives this PC no name.\n");
+        optional_env("CHN", name);
+        return 0;
+    }
     if (found.status == LOOKUP_NOT_LISTED) {
         if (dry_run) tell_update_process(path);
         run_update_process(address, name, path);  // which closes the files first
@@ -129,6 +173,6 @@ unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddres
     }
     const unsigned line = refuse_bad_entry(db, found, name, path, dry_run, group, remark);
     stream_printf(stream_out, "ComputerName is %s\n", name);
-    warn_about_name(name);
+    warn_about_name(name, dry_run);
     return line;
 }

@@ -27,10 +27,11 @@ LookupStatus judge_piece(const char* piece, unsigned n, const EntryKey& key, Com
     if (key.kind == EntryKey::NAME ? length != key.length || !text_find(field, length, key.text, length)
                                    : !namesfile_find_address(piece, n, key))
         return LOOKUP_NOT_LISTED;
+    // A NUL byte where the name would start hides the name, and the PC
+    // would be added again under another.
+    if (!length) return field < piece + n ? LOOKUP_LINE_STARTS_NUL : LOOKUP_NOT_LISTED;
+    if (length >= 3 && text_find(field, 3, "\xEF\xBB\xBF", 3)) return LOOKUP_LINE_STARTS_MARK;
     if (!text_copy_n(name, field, length)) return LOOKUP_NAME_TOO_LONG;
-    // No first field (white space only, or white space and then a NUL byte
-    // before the address): no name here, read on.
-    if (!length) return LOOKUP_NOT_LISTED;
     // A NUL byte that ends the field inside the piece stands inside the name.
     return field + length < piece + n && !field[length] ? LOOKUP_NAME_HOLDS_NUL : LOOKUP_FOUND;
 }
@@ -61,10 +62,20 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     const bool digits = key.kind == EntryKey::DIGITS;
     const unsigned char pairs = digits ? ADDRESS_DIGITS / 2 : walk_text_pairs(key.length);
     AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), pairs,
-                             key.kind == EntryKey::NAME, LOOKUP_PIECE_SIZE, lookup_judge},
+                             key.kind == EntryKey::NAME, 0, LOOKUP_PIECE_SIZE, lookup_judge},
                             &key, &name, &result};
     if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;
     return result;
+}
+
+int namesfile_is_utf16(int handle) {
+    unsigned char h[4] = {};
+    if (os_read(handle, h, 4) < 0) return -1;
+    os_seek(handle, 0, OS_SEEK_SET);
+    // FF FE or FE FF; else text of one byte a character in either order.
+    const unsigned wide = (h[0] | h[2]) ? 1 : 0;
+    return ((h[0] ^ h[1]) == 1 && (h[0] & h[1]) == 0xFE) ||
+           (!h[wide] && !h[wide + 2] && h[1 - wide] && h[3 - wide]);
 }
 
 // The line feeds that end before start: a byte order mark before the first

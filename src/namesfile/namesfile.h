@@ -83,7 +83,18 @@ const char* namesfile_first_field(const char* piece, unsigned* length);
 // A read that fails before a match leaves the PC neither found nor known to
 // be unlisted. Both are searched for by the walk where each block was read;
 // the lines are counted for a name, whose line the operator is told.
-enum LookupStatus { LOOKUP_FOUND, LOOKUP_NOT_LISTED, LOOKUP_NAME_TOO_LONG, LOOKUP_NAME_HOLDS_NUL, LOOKUP_READ_FAILED };
+// A piece that holds the key but begins with a NUL byte (a file partly
+// overwritten with NULs), or whose name begins with a byte order mark (two
+// files joined), is a line the lookup cannot read as it was meant: refused.
+enum LookupStatus {
+    LOOKUP_FOUND,
+    LOOKUP_NOT_LISTED,
+    LOOKUP_NAME_TOO_LONG,
+    LOOKUP_NAME_HOLDS_NUL,
+    LOOKUP_READ_FAILED,
+    LOOKUP_LINE_STARTS_NUL,
+    LOOKUP_LINE_STARTS_MARK,
+};
 struct LookupResult {
     LookupStatus status;
     unsigned line;  // the entry's line from 1, when the lines were counted; else 0
@@ -98,6 +109,13 @@ unsigned namesfile_line_number(Stream* db, int32_t start);
 inline unsigned namesfile_entry_line(Stream* db, const LookupResult& result) {
     return result.line ? result.line : namesfile_line_number(db, result.start);
 }
+
+// Whether the file at the handle's start is UTF-16 text: a UTF-16 byte
+// order mark (FF FE or FE FF), or a first line whose first two characters
+// each have a NUL byte beside them, on the same side. The lookup cannot
+// read such a file. The handle is left at the file's start. 1 when it is,
+// 0 when not, -1 when the read failed.
+int namesfile_is_utf16(int handle);
 
 // ---- an entry's workgroup and description ---------------------------------
 

@@ -66,7 +66,7 @@ OS_TRANSIENT_CODE bool number_judge(WalkReader* walk, char* piece, unsigned n, i
 bool namesfile_scan_numbers_from(Stream* db, const char* prefix, UsedNumbers& used, NamesfileDataEnd* end,
                                  int32_t from) {
     const unsigned length = text_length(prefix);
-    NumberReader reader = {{prefix, (unsigned char)length, 1, walk_text_pairs(length), false, NUMBERING_PIECE_SIZE,
+    NumberReader reader = {{prefix, (unsigned char)length, 1, walk_text_pairs(length), false, 2, NUMBERING_PIECE_SIZE,
                             number_judge},
                            &used};
     return namesfile_walk(db, &reader.walk, end, from);

@@ -1,8 +1,12 @@
 // search.h: the string kernels that the names database readers search their bytes with, one file for each target's CPU (search_scasb.cpp on DOS, search_sse2.cpp on the host), chosen by the build.
 #pragma once
 
+#include <stdint.h>
+
 // The first place in the n bytes at p that holds the byte c, or null.
 const char* search_byte(const char* p, unsigned n, char c);
+// The last such place, or null.
+const char* search_byte_back(const char* p, unsigned n, char c);
 
 // What the walk searches a block for: byte (exactly, or a letter in either
 // case where search_costs.either_case says so), with partner partner_at
@@ -39,3 +43,11 @@ struct SearchCosts {
     bool stops_at_pair, either_case;
 };
 extern const SearchCosts search_costs;
+
+#ifdef SEARCH_TALLY
+// A benchmark's build only (DOS): every byte the search's string
+// instructions compared, summed, and a line "tally N" with the sum on
+// standard error, which the walk writes after each walk.
+extern uint32_t search_tally;
+void search_tell_tally();
+#endif

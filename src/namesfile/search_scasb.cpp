@@ -5,6 +5,25 @@
 
 #include <stdint.h>
 
+#ifdef SEARCH_TALLY
+uint32_t search_tally;
+
+void search_tell_tally() {
+    char text[20];
+    unsigned at = sizeof text;
+    text[--at] = '\n';
+    text[--at] = '\r';
+    uint32_t n = search_tally;
+    do text[--at] = char('0' + n % 10);
+    while (n /= 10);
+    os_write(OS_STDERR, "tally ", 6);
+    os_write(OS_STDERR, text + at, sizeof text - at);
+}
+#define TALLY(before, after) (search_tally += (before) - (after))
+#else
+#define TALLY(before, after) ((void)(before), (void)(after))
+#endif
+
 namespace {
 // Where the byte that REPNE SCASB stopped at stands, DI being one past it:
 // DI counts in 16 bits, so a byte at the segment's last offset leaves it 0.
@@ -16,8 +35,22 @@ inline const char* found_at(const char* di) { return reinterpret_cast<const char
 const char* search_byte(const char* p, unsigned n, char c) {
     if (!n) return nullptr;
     bool found;
+    const unsigned before = n;
     asm("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
+    TALLY(before, n);
     return found ? found_at(p) : nullptr;
+}
+
+// The same backwards (the direction flag set for the one instruction): DI
+// stops one before the byte found.
+OS_TRANSIENT_CODE const char* search_byte_back(const char* p, unsigned n, char c) {
+    if (!n) return nullptr;
+    bool found;
+    const unsigned before = n;
+    p += n - 1;
+    asm("std\n\trepne scasb\n\tcld" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
+    TALLY(before, n);
+    return found ? reinterpret_cast<const char*>(uintptr_t(uint16_t(uintptr_t(p) + 1))) : nullptr;
 }
 
 // In instructions of the search below: a byte one, a stop at the anchor's byte that goes
@@ -34,6 +67,7 @@ const SearchCosts search_costs = {8, 1500, false, false};
 OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
     if (!n) return nullptr;
     bool found;
+    const unsigned before = n;
     unsigned ax = (unsigned char)anchor.byte;
     asm("1:\n\t"
         "repne scasb\n\t"
@@ -84,5 +118,6 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         : "b"(int(anchor.partner_at)), "S"(int(anchor.third_at)),
           "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8)
         : "memory");
+    TALLY(before, n);
     return found ? found_at(p) : nullptr;
 }

@@ -108,6 +108,12 @@ const char* search_byte(const char* p, unsigned n, char c) {
     return nullptr;
 }
 
+const char* search_byte_back(const char* p, unsigned n, char c) {
+    while (n)
+        if (p[--n] == c) return p + n;
+    return nullptr;
+}
+
 const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
     const char bit = case_bit(anchor.byte), partner = char(anchor.partner | 0x20), third = char(anchor.third | 0x20);
 #ifdef __SSE2__

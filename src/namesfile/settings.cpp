@@ -1,5 +1,10 @@
 // settings.cpp: the workgroup and the description that an entry may give its PC beside the name.
+//
+// All of it runs between outside commands only (the lookup reads them, and
+// the checks that follow it before the import): on DOS it takes no memory
+// from a command.
 #include "namesfile/namesfile.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -7,7 +12,7 @@ const char namesfile_workgroup_key[] = "WORKGROUP=";
 const char namesfile_description_key[] = "DESCRIPTION=";
 const char namesfile_description_fault[] = "A description has at most 48 printable characters";
 
-const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length) {
+__attribute__((noinline)) OS_TRANSIENT_CODE const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length) {
     const unsigned key_length = kind == SETTING_DESCRIPTION ? sizeof "DESCRIPTION=" - 1 : sizeof "WORKGROUP=" - 1;
     const char* p = text_find(piece, text_length(piece),
                               kind == SETTING_DESCRIPTION ? namesfile_description_key : namesfile_workgroup_key,
@@ -43,7 +48,7 @@ const char* namesfile_take_description(const char* value, unsigned length, Descr
     return fault;
 }
 
-const char* namesfile_read_settings(Stream* db, const LookupResult& found, Workgroup& group, Description& remark,
+__attribute__((noinline)) OS_TRANSIENT_CODE const char* namesfile_read_settings(Stream* db, const LookupResult& found, Workgroup& group, Description& remark,
                                     const char** what) {
     unsigned length;
     *what = "workgroup";

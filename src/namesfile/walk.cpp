@@ -62,6 +62,7 @@ struct Walk {
     Anchor anchor;
     char cases[2];
     unsigned char anchor_index, case_count, reach_ahead;
+    unsigned char anchor_char;  // which of the reader's characters the anchor's byte is
     unsigned next[2];     // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
     unsigned places;      // where the search stopped in this block
     // What the anchor cost in the last block, for a sample's bytes, once a
@@ -81,11 +82,13 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
     Anchor& x = w.anchor;
     x = Anchor{t[0], t[0], 0, 0, 0};
     w.anchor_index = (unsigned char)k;
+    w.anchor_char = 0;
     w.reach_ahead = 0;
     if (r->length > 1) {
         const unsigned second = k % 2;
         const bool behind = t + 2 < r->text + r->length;
         x.byte = t[second];
+        w.anchor_char = (unsigned char)(t + second - r->text);
         x.partner = t[!second];
         x.partner_at = second ? -1 : 1;
         if (behind) x.third = t[2], x.third_at = (signed char)(2 - second);
@@ -161,6 +164,103 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
     return nearest < end ? w.buf + nearest : nullptr;
 }
 
+// Where the line that holds p starts in the file: behind the line feed
+// before it, or that of the block's first bytes.
+OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
+
+// Whether c is a separator of a joined notation.
+OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c == '.'; }
+
+// Whether the byte c may stand inside the reader's text as the raw bytes
+// hold it: one of its characters (a letter in either case), a separator
+// between two pairs of an address, or a carriage return the reading drops.
+__attribute__((noinline)) OS_TRANSIENT_CODE bool may_stand_in_text(const WalkReader* r, char c) {
+    if (c == '\r' || (r->step == 2 && is_separator(c)) || (r->digits_after && unsigned(c - '0') < 10)) return true;
+    for (unsigned j = 0; j < r->length; ++j)
+        if (text_upper(c) == r->text[j]) return true;
+    return false;
+}
+
+// The reader's characters beside its i-th one (the anchor's, at h), going
+// d (-1: those before it; 1: those behind it, then the digits the reader
+// needs), against the raw bytes from h on as the reading reads them
+// (carriage returns passed over, letters in either case, a separator
+// allowed between two pairs of an address), until q reaches limit. The
+// place of the first byte that differs; h when every one stands; limit
+// when the bytes run out first.
+__attribute__((noinline)) OS_TRANSIENT_CODE unsigned differs_at(const Walk& w, unsigned h, unsigned i, int d,
+                                                                unsigned limit) {
+    const WalkReader* r = w.reader;
+    const unsigned last = r->length + r->digits_after;
+    unsigned q = h;
+    for (unsigned j = i;;) {
+        bool separator = r->step == 2 && (j + d) / 2 != j / 2;
+        j += d;  // below 0 it wraps past last
+        if (j >= last) return h;
+        for (;;) {
+            q += d;
+            if (q == limit) return limit;
+            const char c = text_upper(w.buf[q]);
+            if (c == '\r') continue;
+            if (j < r->length ? c == r->text[j] : unsigned(c - '0') < 10) break;
+            if (!separator || !is_separator(c)) return q;
+            separator = false;
+        }
+    }
+}
+
+// Whether the reader's whole text stands around the anchor at h, read as
+// the reading reads it, with the digits the reader needs behind it: only
+// then is the line read and judged. 0 when it does, and where the block's
+// bytes end before it can be told; else where the search goes on: behind
+// h, or, where a byte before the anchor can stand in no occurrence of the
+// text (a line feed, or none of its characters), far enough past that byte
+// that no occurrence holds it. Nothing before lo is looked at (the end of
+// the line last handed over, or the block's first line, which may have
+// started before buf).
+__attribute__((noinline)) OS_TRANSIENT_CODE unsigned text_stands(const Walk& w, unsigned h, unsigned end, unsigned lo) {
+    const unsigned i = w.anchor_char;
+    const unsigned back = differs_at(w, h, i, -1, lo - 1);
+    unsigned past = 0;
+    if (back == h || (back == lo - 1 && lo == w.first && w.first_line < w.base + int32_t(lo))) {
+        const unsigned ahead = differs_at(w, h, i, 1, end);
+        if (ahead == h || ahead == end) return 0;
+        // Every occurrence whose anchor stands behind h, and not past
+        // ahead, reaches ahead when ahead is that close: none can where no
+        // occurrence can hold the byte there.
+        if (ahead - h < unsigned(w.reader->length + w.reader->digits_after - i) &&
+            !may_stand_in_text(w.reader, w.buf[ahead]))
+            past = ahead + 1;
+    } else if (back == lo - 1 || !may_stand_in_text(w.reader, w.buf[back])) {
+        past = back + i + 1;
+    }
+    return past > h + 1 ? past : h + 1;
+}
+
+// The next place from scan on, before end, where the reader's whole text
+// stands around the anchor (text_stands); null when none does.
+OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
+    while (w.scan < end) {
+        const char* place = next_place(w, end);
+        if (!place) return nullptr;
+        ++w.places;
+        const unsigned again = text_stands(w, unsigned(place - w.buf), end, w.counted > w.first ? w.counted : w.first);
+        if (!again) return place;
+        w.scan = again;
+    }
+    return nullptr;
+}
+
+// Whether the reader's whole text stands in [from, to), a line's whole
+// pieces: those need not be handed over where it does not.
+OS_TRANSIENT_CODE bool holds_text(Walk& w, unsigned from, unsigned to) {
+    if (!NAMESFILE_WALK_ANCHORS || !w.reader->length) return true;
+    if (!w.chosen) choose_anchor(w, w.buf + from, to - from);
+    w.scan = from;
+    w.next[0] = w.next[1] = NOWHERE;
+    return next_text(w, to);
+}
+
 // Counts the line feeds before to, when the reader wants its lines counted.
 OS_TRANSIENT_CODE void count_lines(Walk& w, unsigned to) {
     if (!w.reader->count_lines) return;
@@ -182,10 +282,6 @@ OS_TRANSIENT_CODE bool hand_over(Walk& w, unsigned p, unsigned end, int32_t line
     return false;
 }
 
-// Where the line that holds p starts in the file: behind the line feed
-// before it, or that of the block's first bytes.
-OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
-
 // Searches the whole lines of [scan, end) and hands over each that holds a
 // place where the anchor stands; true when the reader is done.
 OS_TRANSIENT_CODE bool search_lines(Walk& w, unsigned end) {
@@ -194,10 +290,9 @@ OS_TRANSIENT_CODE bool search_lines(Walk& w, unsigned end) {
     while (w.scan < end) {
         unsigned h = w.scan;  // no anchor: every line
         if (NAMESFILE_WALK_ANCHORS && w.reader->length) {
-            const char* place = next_place(w, end);
+            const char* place = next_text(w, end);
             if (!place) break;
             h = unsigned(place - w.buf);
-            ++w.places;
         }
         unsigned p = h;
         while (p > w.counted && w.buf[p - 1] != '\n') --p;
@@ -250,8 +345,8 @@ OS_TRANSIENT_CODE int read_block(Walk& w) {
     w.fill += n;
     if (n && w.fill > w.first) w.last_byte = w.buf[w.fill - 1];
     // Behind the last line feed the last line starts, and the whole lines end.
-    unsigned lf = w.fill;
-    while (lf > w.first && w.buf[lf - 1] != '\n') --lf;
+    const char* const last_lf = search_byte_back(w.buf + w.first, w.fill - w.first, '\n');
+    const unsigned lf = last_lf ? unsigned(last_lf - w.buf) + 1 : w.first;
     if (lf > w.first) w.last_line = w.base + int32_t(lf);
     w.whole = lf;
     return w.ctrl_z || !got;
@@ -290,10 +385,14 @@ OS_TRANSIENT_CODE bool carry_last_line(Walk& w) {
     // Where the pieces handed over end is counted: a piece read would take
     // the place of the bytes behind it in the line buffer.
     if (w.fill - lf > w.room / 2) {
-        unsigned pieces_end = lf;
-        for (unsigned q = lf, k = 0; q < w.fill;)
-            if (w.buf[q++] != '\r' && ++k == w.reader->piece_size - 1) pieces_end = q, k = 0;
-        if (hand_over(w, lf, pieces_end, w.first_line)) return true;
+        const unsigned piece = w.reader->piece_size - 1;
+        unsigned pieces_end = lf + (w.fill - lf) / piece * piece;
+        if (search_byte(w.buf + lf, w.fill - lf, '\r')) {  // carriage returns take no place in a piece
+            pieces_end = lf;
+            for (unsigned q = lf, k = 0; q < w.fill;)
+                if (w.buf[q++] != '\r' && ++k == piece) pieces_end = q, k = 0;
+        }
+        if (holds_text(w, lf, pieces_end) && hand_over(w, lf, pieces_end, w.first_line)) return true;
         lf = pieces_end;
     }
     unsigned keep = 0;
@@ -369,6 +468,9 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     const unsigned room = got - 1 - (own ? unsigned(SEARCH_REACH) : 0u);
     const bool read = walk_blocks(start_walk(stream_handle(db), reader, block + 1, room), end, from);
     if (own) os_block_give(block);
+#ifdef SEARCH_TALLY
+    search_tell_tally();
+#endif
     return read;
 }
 

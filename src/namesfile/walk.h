@@ -39,6 +39,7 @@ struct WalkReader {
     unsigned char step;
     unsigned char pairs;
     bool count_lines;     // the judge is told the number of the line
+    unsigned char digits_after;  // what the judge needs behind the text: this many digits
     unsigned piece_size;  // the reader's pieces: piece_size - 1 characters
     // One piece, read as the reader reads (upper-cased, carriage returns
     // dropped, at most piece_size - 1 characters up to a line feed) into

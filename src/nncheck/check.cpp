@@ -38,11 +38,15 @@ struct NoteTally {
 };
 
 const char* db_path;
+const char* shown_path;  // the path the findings name
 const char* numbering_prefix;  // upper case; empty: judge comments by the words in them
 Pass pass;
 bool each_note;      // every note one by one
 unsigned only_line;  // 0, or the one line whose findings are printed
+const EntryKey* bearing_key;  // with only_line: the address whose other lines are shown too
+unsigned bearing_line;        // the line being read, when it holds that address
 unsigned mistakes;
+unsigned shown_mistakes;
 unsigned entries;
 NoteTally notes[NOTE_KINDS];
 bool has_mark;       // the file begins with a byte order mark
@@ -109,17 +113,18 @@ NncheckNotation notation(const NncheckEntry& e) {
 // does not show (the other kind, another line than the one asked for, a
 // note summed up) is counted and muted, text and all, up to the next.
 void finding(unsigned line, Kind kind) {
-    bool shown = !only_line || line == only_line;
+    bool shown = !only_line || line == only_line || line == bearing_line;
     if (kind == MISTAKE) {
         shown = shown && pass == PASS_MISTAKES;
         if (pass == PASS_MISTAKES) ++mistakes;
+        shown_mistakes += shown;
     } else {
         NoteTally& tally = notes[kind];
         if (pass == PASS_MISTAKES && tally.count++ < FIRST_LINES) tally.first[tally.count - 1] = uint16_t(line);
         shown = shown && pass == PASS_NOTES && (each_note || only_line || tally.count == 1);
     }
     nncheck_mute(!shown);
-    nncheck_printf("%s(%u): ", db_path, line);
+    nncheck_printf("%s(%u): ", shown_path, line);
 }
 
 // Opens a finding about an entry: "path(line): NAME ADDRESS: ", the fields
@@ -330,6 +335,15 @@ void check_written(const Piece& p, const NncheckEntry& e, const char* text, unsi
 void check_address_text(const Piece& p, const NncheckEntry& e) {
     if (!e.address_length) {
         entry_finding(p, e, entry_end(e));
+        // A spreadsheet's line saved as text: the name and the address
+        // joined by the list separator.
+        for (const char* c = e.name; c < e.name + e.name_length; ++c) {
+            AddressDigits digits;
+            if ((*c == ',' || *c == ';') && namesfile_address_at(c + 1, unsigned(e.name + e.name_length - c - 1), digits)) {
+                nncheck_printf("a comma or semicolon joins name and address: put a tab there\n");
+                return;
+            }
+        }
         nncheck_printf("no hardware address follows the name\n");
     } else if (e.spaced) {
         entry_finding(p, e, entry_end(e));
@@ -580,6 +594,20 @@ void report_long_line(unsigned line, unsigned pieces) {
                    "each taken as a line of its own\n", pieces);
 }
 
+// What the lookup cannot read as an entry at a line's start: a NUL byte
+// before the name (a file partly overwritten with NULs), and a byte order
+// mark (two files joined). True when the line is no entry to check.
+bool check_line_start(const Piece& p) {
+    const char* start = text_skip_space(line_buffer);
+    const char* end = line_buffer + p.length;
+    if (start == end || p.offset) return false;
+    const bool nul = !*start;
+    if (!nul && !(end - start >= 3 && text_find(start, 3, "\xEF\xBB\xBF", 3))) return false;
+    finding(p.line, MISTAKE);
+    nncheck_printf("the line begins with %s: onbname refuses it\n", nul ? "a NUL byte" : "a byte order mark");
+    return nul;
+}
+
 // Where the data of the file ends, read raw before the text passes, and
 // whether a byte order mark starts it; an error is told on standard error
 // and gives false. Out of line, so its frame is not added to the reports'
@@ -591,6 +619,7 @@ __attribute__((noinline)) bool read_data_end(const char* path, NamesfileDataEnd&
         return false;
     }
     nncheck_refuse_device(handle, path);
+    if (nncheck_tell_utf16(handle, path)) program_exit(1);
     has_mark = nncheck_skip_byte_order_mark(handle);
     end = namesfile_data_end(handle);
     os_close(handle);
@@ -629,9 +658,11 @@ Reader report(const NamesfileDataEnd& end) {
     Piece p;
     while (next_piece(r, p)) {
         check_line_limit(p);
-        if (namesfile_is_comment(line_buffer)) {
+        const bool comment = namesfile_is_comment(line_buffer);
+        bearing_line = bearing_key && !comment && namesfile_find_address(line_buffer, p.length, *bearing_key) ? p.line : 0;
+        if (comment) {
             check_comment(p);
-        } else {
+        } else if (!check_line_start(p)) {
             nncheck_entry(line_buffer, p.length, entry);
             if (entry.name_length) {
                 entries += pass == PASS_MISTAKES;
@@ -641,6 +672,7 @@ Reader report(const NamesfileDataEnd& end) {
         }
         if (p.ends_line && p.pieces > 1) report_long_line(p.line, p.pieces);
     }
+    bearing_line = 0;
     if (r.offset && r.pieces > 1) report_long_line(r.line, r.pieces);  // the last line, without a break
     report_numbered_names();
     check_data_end(r, end);
@@ -653,7 +685,7 @@ Reader report(const NamesfileDataEnd& end) {
 void sum_up_notes() {
     const NoteTally& joined = notes[NOTE_JOINED];
     if (each_note || joined.count < 2) return;
-    nncheck_printf("%s(", db_path);
+    nncheck_printf("%s(", shown_path);
     for (unsigned i = 0; i < FIRST_LINES && i < joined.count; ++i) nncheck_printf("%s%u", i ? "," : "", joined.first[i]);
     nncheck_printf("%s): %u addresses are in a joined notation, which the lookup finds; onbname writes them bare "
                    "(/V lists each, /F:file writes a copy with them bare)\n",
@@ -696,8 +728,9 @@ bool notes_to_list() {
 // error told) when the file could not be read.
 bool run_passes(const char* path, const char* prefix, unsigned* lines) {
     db_path = path;
+    if (!shown_path) shown_path = path;
     numbering_prefix = prefix;
-    mistakes = entries = odd_names = 0;
+    mistakes = shown_mistakes = entries = odd_names = 0;
     for (NoteTally& tally : notes) tally.count = 0;
     nncheck_wrap_reset();
     if (!read_data_end(path, data_end)) return false;
@@ -718,7 +751,7 @@ bool run_passes(const char* path, const char* prefix, unsigned* lines) {
 int write_copy(const char* path, const char* out, int status) {
     NncheckCopied copied = {};
     if (!nncheck_copy(path, out, numbering_prefix, copied)) return 255;
-    nncheck_printf("%s written: %u address%s made bare", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
+    nncheck_printf("%s written: %u address%s rewritten", out, copied.made_bare, copied.made_bare == 1 ? "" : "es");
     if (copied.kept_joined)
         nncheck_printf(", %u left joined (bare, the numbering would count numbers of CHNPREFIX in them)",
                        copied.kept_joined);
@@ -735,17 +768,21 @@ NncheckEntry nncheck_piece_entry;
 int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options) {
     each_note = options.verbose;
     only_line = 0;
+    bearing_key = nullptr;
+    shown_path = options.shown_as;
     unsigned lines;
     if (!run_passes(path, prefix, &lines)) return 255;
     sum_up_notes();
-    print_summary(path, prefix, lines);
+    print_summary(shown_path, prefix, lines);
     const int status = mistakes ? 1 : 0;
     return options.copy_to ? write_copy(path, options.copy_to, status) : status;
 }
 
-void nncheck_entry_findings(const char* path, const char* prefix, unsigned line) {
+unsigned nncheck_entry_findings(const char* path, const char* prefix, unsigned line, const EntryKey* key) {
     each_note = false;
     only_line = line;
+    bearing_key = key;
     unsigned lines;
     if (!run_passes(path, prefix, &lines)) program_exit(255);
+    return shown_mistakes;
 }

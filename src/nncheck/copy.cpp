@@ -46,7 +46,7 @@ NncheckEntry& entry = nncheck_piece_entry;
 
 // Whether the text of a line (its line end left out) is an entry as an
 // unguarded add writes it, before its blanks: the name, two tabs, the
-// address (bare, or made bare here).
+// address (bare, or made bare and upper case here).
 bool is_unguarded_entry(const NncheckEntry& e, const char* text) {
     return e.is_address && !e.nameless && e.name == text && e.address == e.name + e.name_length + 2 &&
            e.name[e.name_length] == '\t' && e.name[e.name_length + 1] == '\t' && e.address + e.address_length == e.end;
@@ -82,9 +82,11 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
             const char* at = first ? e.address : field.text;
             const unsigned at_length = first ? e.address_length : field.length;
             if (!first && !field.valid) continue;
-            if (at_length == ADDRESS_DIGITS) continue;
+            // Bare and upper case, as onbname writes an address.
+            char* const digits = first ? entry.digits : field.digits;
+            text_upcase(digits, ADDRESS_DIGITS);
+            if (at_length == ADDRESS_DIGITS && text_find(at, ADDRESS_DIGITS, digits, ADDRESS_DIGITS)) continue;
             // Bare or joined, the numbering must read the same: nothing.
-            const char* digits = first ? e.digits : field.digits;
             if (holds_number(c, digits, ADDRESS_DIGITS) || holds_number(c, at, at_length)) {
                 ++c.copied->kept_joined;
                 continue;

@@ -30,6 +30,13 @@ bool is_try_at_address(const char* field, unsigned length) {
     return digits >= 10;
 }
 
+// Whether a field is a setting: 1 a workgroup, 2 a description, which
+// runs to the end of the line; 0 none.
+unsigned setting_at(const char* field, unsigned length) {
+    if (text_find(field, length, namesfile_workgroup_key, sizeof "WORKGROUP=" - 1) == field) return 1;
+    return text_find(field, length, namesfile_description_key, sizeof "DESCRIPTION=" - 1) == field ? 2 : 0;
+}
+
 // From the field at start: fields of hexadecimal digits (and separators)
 // whose digits, read together, make 12: an address that blanks split.
 // Their digits go to digits; returns where the last ends, or null.
@@ -70,6 +77,10 @@ void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e) {
         unsigned length;
         const char* field = namesfile_first_field(p, &length);
         if (!length || *field == '#') break;
+        const unsigned setting = setting_at(field, length);
+        if (setting == 2) break;
+        p = field + length;
+        if (setting) continue;
         if (!second) second = field, second_length = length;
         e.is_address = namesfile_address_digits(field, length, e.digits);
         if (e.is_address || is_try_at_address(field, length)) {
@@ -78,7 +89,6 @@ void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e) {
             e.inner_words = field != second;
             return;
         }
-        p = field + length;
     }
     if (e.name_length && namesfile_address_digits(e.name, e.name_length, e.digits)) {
         e.address = e.name;
@@ -102,6 +112,12 @@ bool nncheck_next_address(const NncheckEntry& e, NncheckAddressField& field) {
         unsigned length;
         const char* text = namesfile_first_field(p, &length);
         if (!length || *text == '#') return false;
+        const unsigned setting = setting_at(text, length);
+        if (setting == 2) return false;
+        if (setting) {
+            p = text + length;
+            continue;
+        }
         field.text = text;
         field.length = length;
         field.valid = namesfile_address_digits(text, length, field.digits);

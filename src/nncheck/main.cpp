@@ -15,21 +15,23 @@ HardwareAddress address;
 AddressFault reason;
 
 void print_usage(Stream* s, const char* program) {
-    stream_printf(s, "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n", program);
-    stream_print(s,
+    stream_printf(s,
+                 "usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\n"
+                 "       %s file.csv /C[:columns] /F:file\n"
                  "Checks the names database for what the lookup and the numbering would get\n"
-                 "wrong: mistakes one a line, \"path(line): entry: what is wrong\", then notes\n"
-                 "(summed up by kind) and a summary. If [Path to NetNames Database] isn't\n"
-                 "given, then %WINDIR%\\NetNames.db is checked. The file is only read.\n"
-                 "/A:address  what the PC with this address (12 hexadecimal digits, bare, in\n"
-                 "            pairs joined by - or :, or in groups of four joined by . or -)\n"
-                 "            gets, and what is wrong with its entry; or \"not listed\" and,\n"
-                 "            with CHNPREFIX set, the name the numbering would give it now.\n"
+                 "wrong, reading it only: mistakes one a line, notes, a summary. The file is\n"
+                 "%%WINDIR%%\\NetNames.db unless a path is given.\n"
+                 "/A:address  what the PC with this address gets, and the findings on it.\n"
                  "/V          each note on a line of its own.\n"
-                 "/F:file     also writes a new file: the database with its addresses bare,\n"
+                 "/F:file     also writes a copy with the addresses bare and upper case,\n"
                  "            without a byte order mark or the blanks of unguarded entries.\n"
-                 "Exit status: 0 no mistake or listed, 1 mistakes or not listed, 255 error.\n"
-                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n");
+                 "/C          reads a CSV export (a header line, fields between , or ;) and\n"
+                 "            writes a database of its rows to the /F: file, if none is\n"
+                 "            wrong; /C:n,a[,w[,d]] the columns of name, address, workgroup\n"
+                 "            and description, else those the header names.\n"
+                 "Exit status: 0 no mistake (/A: the PC named as meant), 1 mistakes, 255 error.\n"
+                 "Limits: 1023 different addresses, 1023 different names, 65535 lines.\n",
+                 program, program);
 }
 
 [[noreturn]] void usage_error(const char* program) {
@@ -73,13 +75,32 @@ void take_copy_path(const char* text, const char* program) {
 }
 
 bool is_switch(const char* arg, char letter) { return arg[0] == '/' && text_upper(arg[1]) == letter; }
+
+// /C or /C:name,address[,workgroup[,description]]: the columns, from 1, of
+// a CSV export's rows (none given: the header names them).
+bool take_columns(const char* text, NncheckColumns& columns) {
+    columns = NncheckColumns{};
+    if (!*text) return true;
+    if (*text++ != ':') return false;
+    for (unsigned column = 0; column < NNCHECK_COLUMNS; ++column) {
+        unsigned n = 0;
+        for (; *text >= '0' && *text <= '9'; ++text) n = n * 10 + unsigned(*text - '0');
+        if (!n || n > 32) return false;
+        columns.at[column] = uint8_t(n);
+        if (!*text) return column >= NNCHECK_ADDRESS;
+        if (*text++ != ',') return false;
+    }
+    return false;
+}
 }  // namespace
 
 int program_main(int argc, char** argv) {
     const char* program = argv[0];
     bool query = false;
     bool have_path = false;
-    NncheckOptions options = {false, nullptr};
+    NncheckOptions options = {false, nullptr, nullptr};
+    bool csv = false;
+    NncheckColumns columns;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (text_equal(arg, "/?")) {
@@ -88,6 +109,13 @@ int program_main(int argc, char** argv) {
         }
         if (is_switch(arg, 'V') && !arg[2]) {
             options.verbose = true;
+        } else if (is_switch(arg, 'C') && !csv) {
+            if (!take_columns(arg + 2, columns)) {
+                stream_printf(stream_err, "%s gives no columns: /C:name,address[,workgroup[,description]], each "
+                                          "from 1 to 32.\n", arg);
+                program_exit(255);
+            }
+            csv = true;
         } else if (is_switch(arg, 'F') && arg[2] == ':') {
             if (options.copy_to) {
                 stream_print(stream_err, "Only one /F:file can be given.\n");
@@ -132,9 +160,25 @@ int program_main(int argc, char** argv) {
         stream_print(stream_err, "/F:file copies the whole database: it cannot go with /A:address.\n");
         program_exit(255);
     }
+    if (csv && (query || !options.copy_to)) {
+        stream_print(stream_err, "/C reads a CSV export: it needs /F:file, for the names database it writes.\n");
+        program_exit(255);
+    }
     if (!nncheck_tables_take()) {
         stream_printf(stream_err, "Not enough memory for nncheck's tables (%u KB).\n", unsigned(NNCHECK_TABLES_KB));
         program_exit(255);
     }
-    program_exit(query ? nncheck_query(path, address, prefix) : nncheck_database(path, prefix, options));
+    if (query) program_exit(nncheck_query(path, address, prefix));
+    const char* checked = path;
+    if (csv) {
+        // The rows written as a database, then checked as one: each finding names its row.
+        nncheck_from_csv(path, options.copy_to, columns);
+        checked = options.copy_to;
+        options.copy_to = nullptr;
+        options.shown_as = path;
+    }
+    const int status = nncheck_database(checked, prefix, options);
+    if (csv && status) nncheck_csv_refused(checked, status);
+    if (csv) nncheck_printf("%s written from %s\n", checked, path);
+    program_exit(status);
 }

@@ -140,6 +140,9 @@ struct Stream;
 // ends the run with status 255.
 Stream* nncheck_open(const char* path);
 [[noreturn]] void nncheck_unreadable(const char* path);
+// Whether the file at the handle (at its start) is UTF-16 text, which the
+// lookup cannot read; when it is, says so on standard output.
+bool nncheck_tell_utf16(int handle, const char* path);
 // Ends the run with status 255 when the handle opened on path is a device
 // (NUL, CON and the like, whatever folder or extension): reading one would
 // never end, or find nothing.
@@ -156,6 +159,7 @@ bool nncheck_skip_byte_order_mark(int handle);
 struct NncheckOptions {
     bool verbose;
     const char* copy_to;
+    const char* shown_as;  // the path the findings name, or null for the one checked
 };
 
 // Checks the database at path, reading it only, and prints on standard
@@ -164,18 +168,22 @@ struct NncheckOptions {
 // numbering prefix: comments and numbered names are judged for it, and the
 // summary tells the next number. Returns the exit status: 0 no mistake
 // (notes alone included), 1 mistakes, 255 an error (told on standard
-// error).
-int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr});
+// error). A UTF-16 file is told as that alone, and ends the run with
+// status 1.
+int nncheck_database(const char* path, const char* prefix, const NncheckOptions& options = {false, nullptr, nullptr});
 
-// The findings of the one entry of this line, each printed in full:
-// mistakes, then notes.
-void nncheck_entry_findings(const char* path, const char* prefix, unsigned line);
+// The findings of the one entry of this line, and of every other line the
+// lookup would find the key in, each printed in full: mistakes, then
+// notes. Returns the mistakes printed.
+unsigned nncheck_entry_findings(const char* path, const char* prefix, unsigned line, const EntryKey* key);
 
 // What the PC with this address (a valid notation) gets from the database
-// at path, read as the boot reads it: "LAB07 (line 12)" and the findings
-// of that entry, or "not listed" and, with a prefix, the name the automatic
-// numbering would give it now. Returns 0 when listed, 1 when not, 255 on an
-// error.
+// at path, read as the boot reads it: "LAB07 (line 12)", or the sentence
+// the boot refuses the line with, and the findings of that entry and of
+// every other line that holds the address; or "not listed" and, with a
+// prefix, the name the automatic numbering would give it now. Returns 0
+// when the PC gets its name and no mistake bears on it, 1 otherwise, 255
+// on an error.
 int nncheck_query(const char* path, const HardwareAddress& address, const char* prefix);
 
 // The boot's numbering scan over the database at path: how many of 1..511
@@ -187,11 +195,33 @@ extern UsedNumbers nncheck_numbers;
 bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name, unsigned* used,
                        const char** fault);
 
+// ---- a names database from a CSV export (csv.cpp) ----------------------------
+
+// The columns of a spreadsheet's rows that give each field of an entry,
+// from 1; 0 for none.
+enum : unsigned { NNCHECK_NAME, NNCHECK_ADDRESS, NNCHECK_WORKGROUP, NNCHECK_DESCRIPTION, NNCHECK_COLUMNS };
+struct NncheckColumns {
+    uint8_t at[NNCHECK_COLUMNS];
+};
+// Writes the names database out, which must not exist, from the CSV export
+// at path: its first line the header (',' or ';' between fields, the first
+// of them there telling which; fields in double quotes may hold it), every
+// further row an entry, line N of out standing for row N. The columns are
+// those given, or those the header names (a field holding NAME; ADDRESS or
+// MAC; WORKGROUP; DESCRIPTION or COMMENT). A row that cannot become an
+// entry ends the run with its finding (status 1), and an error with 255,
+// out removed either way. The caller then checks out as a database, its
+// findings told by row (shown_as), and on a mistake removes it through
+// nncheck_csv_refused.
+void nncheck_from_csv(const char* path, const char* out, NncheckColumns columns);
+// Removes out, says that nothing was written, and ends with status.
+[[noreturn]] void nncheck_csv_refused(const char* out, int status);
+
 // ---- the normalised copy (copy.cpp) -----------------------------------------
 
 // What the copy changed.
 struct NncheckCopied {
-    unsigned made_bare;    // addresses in a joined notation, written bare
+    unsigned made_bare;    // addresses written anew: bare and upper case
     unsigned kept_joined;  // addresses left joined: bare, the numbering would count a number in them
     unsigned blanks_cut;   // lines whose trailing blanks went
     bool mark_dropped;     // the byte order mark

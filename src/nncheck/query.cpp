@@ -26,6 +26,13 @@ bool nncheck_skip_byte_order_mark(int handle) {
     return false;
 }
 
+bool nncheck_tell_utf16(int handle, const char* path) {
+    // A read that fails here fails again for the reading that follows.
+    if (namesfile_is_utf16(handle) <= 0) return false;
+    nncheck_printf("%s is saved as UTF-16 (Unicode): save it as plain text.\n", path);
+    return true;
+}
+
 Stream* nncheck_open(const char* path) {
     Stream* db = stream_open_read(path);
     if (!db) {
@@ -33,6 +40,7 @@ Stream* nncheck_open(const char* path) {
         program_exit(255);
     }
     nncheck_refuse_device(stream_handle(db), path);
+    if (nncheck_tell_utf16(stream_handle(db), path)) program_exit(1);
     // The mark is no part of the first line, as the boot reads the file.
     if (nncheck_skip_byte_order_mark(stream_handle(db))) stream_seek(db, 3);
     return db;
@@ -69,34 +77,38 @@ int nncheck_query(const char* path, const HardwareAddress& address, const char* 
     Stream* db = nncheck_open(path);
     const LookupResult found = namesfile_lookup(db, key, name);
     const bool has_line = found.status != LOOKUP_NOT_LISTED && found.status != LOOKUP_READ_FAILED;
+    // The boot's own answer: the name it gives, or that it refuses the
+    // line (the findings under it tell why): a name Windows refuses (with
+    // CHNSTRICT=1 one longer than it keeps), a workgroup or a description
+    // that breaks its rules. The settings are read from the piece the
+    // lookup left, before the line is counted.
+    const char* fault = nullptr;
+    if (found.status == LOOKUP_FOUND) {
+        fault = namesfile_name_chars_fault(name);
+        if (!fault && namesfile_strict_names()) fault = namesfile_name_fault(name);
+        const char* what;
+        if (!fault) fault = namesfile_read_settings(db, found, workgroup, description, &what);
+    }
     const unsigned line = has_line ? namesfile_entry_line(db, found) : 0;
     stream_close(db);
-    switch (found.status) {
-    case LOOKUP_READ_FAILED:
-        nncheck_unreadable(path);
-    case LOOKUP_NAME_TOO_LONG:
-        nncheck_printf("a name longer than 31 characters (line\t%u): onbname stops with an error for this PC\n",
-                       line);
-        break;
-    case LOOKUP_NAME_HOLDS_NUL:  // the findings tell what the boot makes of the name
-    case LOOKUP_FOUND:
+    const bool named = found.status == LOOKUP_FOUND && !fault;
+    if (found.status == LOOKUP_READ_FAILED) nncheck_unreadable(path);
+    if (named)
         nncheck_printf("%s (line\t%u)\n", name, line);
-        break;
-    case LOOKUP_NOT_LISTED:
-        break;
-    }
+    else if (has_line)
+        nncheck_printf("onbname refuses line\t%u\n", line);
     if (has_line) {
-        // Under the answer, what is wrong with that entry: the name the boot
-        // refuses or warns about among it.
-        if (line) nncheck_entry_findings(path, prefix, line);
-        return 0;
+        // Under the answer, what is wrong with that entry and with every
+        // other line that holds the address: any mistake among them, or a
+        // name the boot refuses, and the PC does not get what was meant.
+        const unsigned mistakes = line ? nncheck_entry_findings(path, prefix, line, &key) : 0;
+        return named && !mistakes ? 0 : 1;
     }
     if (!prefix[0]) {
         nncheck_printf("not listed\n");
         return 1;
     }
     unsigned used;
-    const char* fault;
     if (!nncheck_numbering(path, prefix, name, &used, &fault)) nncheck_unreadable(path);
     if (fault)
         nncheck_printf("not listed: the automatic numbering would make %s, which onbname refuses (%s)\n", name, fault);

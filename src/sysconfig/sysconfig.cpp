@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "namesfile/namesfile.h"
+#include "platform/platform.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -98,6 +99,37 @@ void write_registry_script(const char* path, const LastActTexts& t) {
     }
 }
 
+// Whether the interpreter would find the Registry Editor, as it looks for a
+// command: in the current folder, then in each folder of PATH, REGEDIT.COM
+// before REGEDIT.EXE. One it cannot find says only "Bad command or file
+// name" (or nothing), and gives back no status to tell that by. The line
+// buffer holds each try: the last act's texts are formed after this.
+bool regedit_found() {
+    const char* next = os_getenv("PATH");
+    const char* folder = "";  // the current folder
+    for (;;) {
+        char* p = line_buffer;
+        while (*folder && *folder != ';' && p < line_buffer + OS_PATH_MAX - sizeof "\\REGEDIT.COM") *p++ = *folder++;
+        if (p > line_buffer && p[-1] != '\\' && p[-1] != ':') *p++ = '\\';
+        char* const name = p;
+        for (const char* c = "REGEDIT.COM"; (*p++ = *c++) != 0;) {
+        }
+        for (unsigned tries = 2; tries--;) {
+            const int attributes = os_get_attributes(line_buffer);
+            if (attributes >= 0 && !(attributes & 0x10)) return true;
+            text_copy_raw(name + 8, 4, "EXE", 3);
+        }
+        while (*folder && *folder != ';') ++folder;  // what did not fit
+        if (*folder) {
+            ++folder;
+        } else if (next) {
+            folder = next;
+            next = nullptr;
+        } else {
+            return false;
+        }
+    }
+}
 }  // namespace
 
 bool form_output_path(char (&path)[OS_PATH_MAX], const TempDir& temp, const char* file) {
@@ -125,6 +157,9 @@ void check_values_to_apply(const ComputerName& name, const Workgroup& group) {
 
 void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const Workgroup& group,
                          const Description& remark, const TempDir& temp) {
+    if (!regedit_found()) {
+        fail_and_exit("REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\n");
+    }
     LastActTexts& t = *reinterpret_cast<LastActTexts*>(line_buffer);
     form_output_path(t.script, temp, "onbname.reg");
     escape(t.name, name, '\\');

@@ -58,7 +58,8 @@ class AdaptersInDosBox(unittest.TestCase):
     def test_the_dry_run_tells_which_address_matched(self):
         r = RESULTS[DRY.name]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + READING
+        # The dry run's whole answer on standard output, the deciding address first.
+        self.assertEqual(r.stdout, TITLE + hardware_address(CARD) + READING
                          + b"Address %s matched; the report also gave %s\r\n" % (DOCK.encode(), CARD.encode())
                          + computer_name_is("LAB01") + dry_listed("LAB01", 1, "LAB01"))
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))

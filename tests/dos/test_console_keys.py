@@ -55,7 +55,7 @@ def import_not_run(name, feed):
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": "00A0C9123456", "CHN": "PC01",
            "COMSPEC": "C:\\NOPE.COM"}
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "KEYFEED.COM": BUILD / "KEYFEED.COM",
-             "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b""}
+             "WINDOWS/NETNAMES.DB": OLD, "TEMP/KEEP.TXT": b"", "REGEDIT.COM": BUILD / "REGEDIT.COM"}
     return Case("C:\\ONBNAME.COM", c_files=files, env=env, setup=[keys(feed)], name=name)
 
 

@@ -49,8 +49,10 @@ class DryRunInDosBox(unittest.TestCase):
 
     def test_listed(self):
         r = RESULTS["listed"]
-        self.assertEqual((r.status, r.stderr), (0, expected.hardware_address("00A0C9AABBCC")), r)
-        self.assertEqual(r.stdout, TITLE + READING + expected.computer_name_is("LAB07")
+        # The whole answer on standard output, the address included.
+        self.assertEqual((r.status, r.stderr), (0, b""), r)
+        self.assertEqual(r.stdout, TITLE + expected.hardware_address("00A0C9AABBCC") + READING
+                         + expected.computer_name_is("LAB07")
                          + expected.dry_listed("LAB07", 3, "LAB07"))
         # The report was asked for, the Registry Editor never run.
         self.assert_drive_unchanged(r, b"net: %s\r\n" % CONFIG_WORDS.encode())

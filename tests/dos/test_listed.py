@@ -11,6 +11,7 @@ both record their calls in C:\\STANDIN.LOG. Takes the programs from the build fo
 import unittest
 
 from dosbox import BUILD, Case, run_module_cases
+import expected
 from expected import (NAME_CHARACTER, name_unusable, CONFIG_WORDS, NAME_NOT_CHANGED, PAUSE, TITLE, batch_file, changing, computer_name_is,
                       cant_create, hardware_address, no_address_in_report, no_hardware_address, not_run, reading, script_with)
 
@@ -45,7 +46,13 @@ def pc(name, env, report=REPORT, extra=None, command="C:\\ONBNAME.COM"):
 
 CASES = [
     pc("road", {}),
-    pc("named", {"HWA": "00A0C9777777", "CHN": 'PC"7\\A', "TEMP": "C:\\TEMP\\\\"}),
+    pc("named", {"HWA": "00A0C9777777", "CHN": "PC'7", "TEMP": "C:\\TEMP\\\\"}),
+    # A CHN with a character Windows refuses in a computer name: refused as the database's name is.
+    pc("chn_refused", {"HWA": "00A0C9777777", "CHN": "PC*7"}),
+    # No Registry Editor in the current folder or on the PATH (Z:\): one sentence, no batch file.
+    pc("no_regedit", {"HWA": "00A0C9123456"}, extra={"REGEDIT.COM": None}),
+    # A names database saved as UTF-16: refused, nothing appended.
+    pc("utf16", {"HWA": "00A0C9123456"}, extra={"WINDOWS/NETNAMES.DB": b"\xff\xfe" + DATABASE.decode().encode("utf-16-le")}),
     pc("hwchn", {"HWCHN": "1"}),
     pc("hwchn_01", {"HWCHN": "01"}),
     pc("pipe", {"HWA": "00A0C9000003"}),
@@ -86,11 +93,23 @@ class ListedPCInDosBox(unittest.TestCase):
     def test_name_with_quote_and_backslash_and_temp_with_trailing_backslashes(self):
         r = RESULTS["named"]
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + changing(b'PC"7\\A'))
+        self.assertEqual(r.stdout, TITLE + changing(b"PC'7"))
         self.assertEqual(r.stderr, b"")
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), b"regedit: C:\\TEMP\\onbname.reg\r\n")
-        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b'PC\\"7\\\\A'))
-        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(b'PC"7\\A', "00A0C9777777"))
+        self.assertEqual(r.read("C", "\\IMPORTED.REG"), script_with(b"PC'7"))
+        self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), batch_file(b"PC'7", "00A0C9777777"))
+
+    def test_refusals_that_change_nothing(self):
+        for name, stdout, stderr in [
+            ("chn_refused", TITLE, expected.chn_refused("PC*7", NAME_CHARACTER)),
+            ("no_regedit", TITLE + READING + computer_name_is("PC01"), expected.REGEDIT_NOT_FOUND),
+            ("utf16", TITLE, expected.utf16_refused("C:\\WINDOWS\\NetNames.db")),
+        ]:
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual((r.status, r.stdout, r.stderr), (255, stdout, stderr + PAUSE), r)
+                self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
+                self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
 
     def test_hwchn(self):
         for name, applied in [("hwchn", b"00A0C9123456"), ("hwchn_01", b"PC01")]:

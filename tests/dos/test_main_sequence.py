@@ -5,6 +5,7 @@ import unittest
 
 from dosbox import BUILD, Case, run_module_cases
 from expected import ABORT, LOGOFF_WORDS, PAUSE, TITLE, couldnt_open, no_folder, not_set, usage
+import expected
 
 PROGRAM = "C:\\ONBNAME.COM"
 USAGE = usage(PROGRAM)
@@ -14,7 +15,8 @@ BASE_ENV = [("WINDIR", "C:\\WINDOWS"), ("TEMP", "C:\\TEMP")]
 USAGE_ENDINGS = [
     ("help", "/?", BASE_ENV, USAGE),
     ("two", "C:\\WINDOWS\\NETNAMES.DB extra", BASE_ENV, USAGE),
-    ("missing", "C:\\NOTHERE.DB", BASE_ENV, couldnt_open("C:\\NOTHERE.DB", "read") + USAGE),
+    ("missing", "C:\\NOTHERE.DB", BASE_ENV, couldnt_open("C:\\NOTHERE.DB", "read")
+     + expected.file_not_there("C:\\NOTHERE.DB") + USAGE),
     # a drive that is not mounted, a folder that is not there: DOS's error 3 names the cause
     ("nodrive", "H:\\NETNAMES.DB", BASE_ENV,
      couldnt_open("H:\\NETNAMES.DB", "read") + no_folder("H:\\NETNAMES.DB") + USAGE),
@@ -36,7 +38,8 @@ class MainSequenceInDosBox(unittest.TestCase):
         cases = [Case(f"{PROGRAM} {args}".rstrip(), c_files=files(), env=env, stdin=b"x" * 100 + b"\r\n",
                       name=name) for name, args, env, _ in USAGE_ENDINGS]
         # A normal run: CHN and HWA name the PC, TEMP carries trailing backslashes.
-        cases.append(Case(PROGRAM, c_files=files(), name="normal", stdin=b"",
+        cases.append(Case(PROGRAM, c_files=dict(files(), **{"REGEDIT.COM": BUILD / "REGEDIT.COM"}), name="normal",
+                          stdin=b"",
                           env=[("WINDIR", "C:\\WINDOWS"), ("TEMP", "C:\\TEMP\\\\"), ("CHN", "PC01"),
                                ("HWA", "00A0C9123456")]))
         # abort_with_logoff on its own: NET.COM, the stand-in, logs what it is asked.

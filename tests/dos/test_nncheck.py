@@ -71,6 +71,11 @@ CASES = [
             d_files={"NAMES.DB": MANY}),
     nncheck("switch", "C:\\NNCHECK.COM /X"),
     nncheck("thousand", "C:\\NNCHECK.COM D:\\NAMES.DB", d_files={"NAMES.DB": THOUSAND}),
+    # A spreadsheet's export, on the read-only drive; the database written to C:.
+    nncheck("csv", "C:\\NNCHECK.COM D:\\LAB.CSV /C /F:C:\\LAB.DB", d_files={"LAB.CSV": b"\xef\xbb\xbfName;MAC;Workgroup\r\n"
+            b"LAB01;00-A0-C9-00-00-01;\"ROOM5\"\r\nLAB02;00A0C9000002;\r\n"}),
+    nncheck("csv refused", "C:\\NNCHECK.COM D:\\LAB.CSV /C /F:C:\\LAB.DB",
+            d_files={"LAB.CSV": b"Name,MAC\r\nLAB01,00A0C9000001\r\nLAB02,\r\n"}),
 ]
 RESULTS = {}
 
@@ -114,11 +119,25 @@ class NncheckInDosBox(unittest.TestCase):
     def test_the_copy_with_the_notes_mended(self):
         r = RESULTS["copy"]
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 2, 0, mark=True) + "\r\n").encode()), r)
+        # The addresses bare and upper case, as onbname writes them: two joined, one bare in lower case.
+        self.assertTrue(r.stdout.endswith((copy_written("C:\\NAMES.NEW", 3, 0, mark=True) + "\r\n").encode()), r)
         self.assertEqual(r.read("C", "\\NAMES.NEW"),
                          FAULTY[3:].replace(b"00-A0-C9-00-00-06", b"00A0C9000006").replace(b"00a0.c9fd.7f12",
-                                                                                          b"00a0c9fd7f12"))
+                                                                                          b"00A0C9FD7F12")
+                         .replace(b"pc02 00a0c9123456", b"pc02 00A0C9123456"))
         self.assertEqual(r.read("D", "\\NAMES.DB"), FAULTY)
+
+    def test_a_names_database_from_a_csv_export(self):
+        r = RESULTS["csv"]
+        self.assertEqual((r.status, r.stderr), (0, b""), r)
+        self.assertEqual(r.stdout, summary("D:\\LAB.CSV", 3, 2).encode() + b"\r\n"
+                         + b"C:\\LAB.DB written from D:\\LAB.CSV\r\n")
+        self.assertEqual(r.read("C", "\\LAB.DB"), b"# row 1: the header\r\nLAB01\t\t00A0C9000001 WORKGROUP=ROOM5\r\n"
+                         b"LAB02\t\t00A0C9000002\r\n")
+        r = RESULTS["csv refused"]
+        self.assertEqual((r.status, r.stdout, r.stderr), (1, b"D:\\LAB.CSV(3): the row has no hardware address\r\n",
+                                                          b"Nothing was written to C:\\LAB.DB.\r\n"), r)
+        self.assertIsNone(r.read("C", "\\LAB.DB"))
 
     def test_clean_database_through_windir(self):
         r = RESULTS["clean"]
@@ -156,7 +175,8 @@ class NncheckInDosBox(unittest.TestCase):
             ("numbered", 1, not_listed("LAB04") + "\r\n", b""),
             ("malformed", 255, "", address_refused("00A0CO1963C5", looks_like_digit("O", 6, "0"))),
             # The byte order mark, a line read in pieces, a Ctrl-Z and many blocks, as the boot reads them.
-            ("in pieces", 0, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
+            # A mistake bears on the answer: status 1.
+            ("in pieces", 1, listed("PC08", 11) + "\r\n" + finding("D:\\NAMES.DB", 11, read_in_pieces(2)) + "\r\n",
              b""),
             ("behind pieces", 0, listed("PC09", 12) + "\r\n", b""),
             ("behind Ctrl-Z", 1, not_listed("LAB01") + "\r\n", b""),

@@ -56,8 +56,11 @@ class Scenario:
             "COMSPEC": "C:\\COMMAND.COM",
             "TEMP": "C:\\TEMP",
             "WINDIR": "C:\\WINDOWS",
+            # The DOS PATH the program searches for the Registry Editor (the host's own PATH runs the stand-ins).
+            "ONBNAME_DOS_PATH": "C:\\WINDOWS",
         }
         self.mkdir("C:\\WINDOWS")
+        os.symlink(os.path.join(STANDINS, "regedit.py"), self.host("C:\\WINDOWS\\REGEDIT.EXE"))
         self.running = []
 
     def close(self):

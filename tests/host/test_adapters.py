@@ -80,7 +80,8 @@ class SeveralAdapters(unittest.TestCase):
         for database, addresses, env, told in cases:
             with self.subTest(addresses=addresses, database=database):
                 r = self.boot(database, addresses, ["/N"], env)
-                self.assertEqual(r.stdout, TITLE + READING + told, r)
+                # The dry run's whole answer on standard output: the report's deciding address first.
+                self.assertEqual(r.stdout, TITLE + expected.hardware_address(addresses[-1]) + READING + told, r)
                 self.assertFalse(os.path.exists(self.s.regedit_copy))
 
 

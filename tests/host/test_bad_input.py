@@ -99,9 +99,11 @@ ROWS += [
      expected.hidden_ctrl_z(DB), None),
     ("names database of random bytes without Ctrl-Z, a PC to number", random_database_without_ctrl_z,
      dict(UPDATE, CHNPREFIX="LAB"), b"\n", None, b"LAB01 successfully added", b"\r\nLAB01\t\t00A0C9999999\r\n"),
+    # A NUL byte where a name would start, in a line that holds the address: the PC's own line may be the one
+    # hidden, so nothing is applied (a line of NULs alone holds no address and is passed over).
     ("names database with NUL bytes", database(
-        b"# \0 remark\r\n\0\0\0\r\n \0 00A0C9123456\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"",
-     None),
+        b"# \0 remark\r\n\0\0\0\r\n \0 00A0C9123456\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"\n", 255,
+     expected.line_start_refused(3, "C:\\WINDOWS\\NetNames.db", "a NUL byte") + PAUSE, None),
     ("names database with a line of 100,000 characters", database(
         b"# x\r\n" + b"x" * 100000 + b"\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"", None),
     ("the address inside a line of 100,000 characters", database(

@@ -34,16 +34,25 @@ def listed(line_name, line, named):
 CASES = [
     # (case, database, environment, the rest of standard output after the title, standard error, status)
     ("listed", LISTED, {"HWA": HWA}, READING + listed("LAB07", 3, "LAB07"), b"", 0),
-    # The address from the network's report, as the boot takes it; its file is removed again.
-    ("listed from the report", LISTED, {}, READING + listed("LAB07", 3, "LAB07"),
-     expected.hardware_address(HWA), 0),
-    ("HWCHN", LISTED, {"HWA": HWA, "HWCHN": "1"}, READING + listed("LAB07", 3, HWA), b"", 0),
-    ("CHN", LISTED, {"HWA": HWA, "CHN": "pc7"}, b"CHN=pc7: this PC is named pc7\r\n", b"", 0),
-    ("CHN and HWCHN", LISTED, {"HWA": HWA, "CHN": "pc7", "HWCHN": "1"}, b"CHN=pc7: this PC is named %s\r\n"
-     % HWA.encode(), b"", 0),
+    # The address from the network's report, as the boot takes it; its file is removed again. The whole
+    # answer is on standard output, the address included.
+    ("listed from the report", LISTED, {}, expected.hardware_address(HWA) + READING + listed("LAB07", 3, "LAB07"),
+     b"", 0),
+    # When CHN or HWCHN decides, the answer says so, and what the database says of this PC.
+    ("HWCHN", LISTED, {"HWA": HWA, "HWCHN": "1"},
+     READING + expected.computer_name_is("LAB07") + b"LAB07 (line 3), HWCHN=1: this PC is named %s\r\n" % HWA.encode(),
+     b"", 0),
+    ("CHN", LISTED, {"HWA": HWA, "CHN": "pc7"},
+     READING + expected.computer_name_is("LAB07") + b"CHN=pc7: this PC is named pc7\r\n", b"", 0),
+    ("CHN, the PC not listed", UNLISTED, {"HWA": HWA, "CHN": "pc7", "CHNPREFIX": "LAB"},
+     READING + b"The database gives this PC no name.\r\nCHN=pc7: this PC is named pc7\r\n", b"", 0),
+    ("CHN and HWCHN", LISTED, {"HWA": HWA, "CHN": "pc7", "HWCHN": "1"},
+     READING + expected.computer_name_is("LAB07") + b"CHN=pc7, HWCHN=1: this PC is named %s\r\n" % HWA.encode(),
+     b"", 0),
     ("a name Windows cuts", LISTED.replace(b"LAB07", b"LABORATORY-ROOM-7"), {"HWA": HWA},
-     READING + listed("LABORATORY-ROOM-7", 3, "LABORATORY-ROOM-7"),
-     expected.name_warning("LABORATORY-ROOM-7", expected.NAME_TOO_LONG, "LABORATORY-ROOM"), 0),
+     READING + expected.computer_name_is("LABORATORY-ROOM-7")
+     + expected.name_warning("LABORATORY-ROOM-7", expected.NAME_TOO_LONG, "LABORATORY-ROOM")
+     + expected.dry_listed("LABORATORY-ROOM-7", 3, "LABORATORY-ROOM-7"), b"", 0),
     ("a name the boot refuses", LISTED.replace(b"LAB07", b"LAB*7"), {"HWA": HWA},
      READING, expected.name_unusable("LAB*7", 3, DB, expected.NAME_CHARACTER) + PAUSE, 255),
     ("numbered", UNLISTED, {"HWA": HWA, "CHNPREFIX": "lab"}, READING + expected.dry_numbered("LAB03"),
@@ -103,8 +112,8 @@ class DryRun(unittest.TestCase):
             (["/n"], 0, TITLE + READING + listed("LAB07", 3, "LAB07"), b""),
             (["/N", DB, "x"], 255, TITLE, expected.usage(PROGRAM) + PAUSE),
             (["/N", "/?"], 255, TITLE, expected.usage(PROGRAM) + PAUSE),
-            (["/NN"], 255, TITLE, expected.couldnt_open("/NN", "read") + expected.usage(PROGRAM)
-             + PAUSE),
+            (["/NN"], 255, TITLE, expected.couldnt_open("/NN", "read") + expected.file_not_there("/NN")
+             + expected.usage(PROGRAM) + PAUSE),
         ]
         for args, status, stdout, stderr in cases:
             with self.subTest(args=args):

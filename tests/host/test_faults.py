@@ -52,8 +52,8 @@ UPDATE_OPENS = {
     "open:2": NO_READ + PAUSE,
     "open:3": expected.rights(DB),
     "open:4": NO_APPEND + ABORT,
-    "read:1": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
-    "read:2": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+    # The lookup's look at the file's first bytes (is it UTF-16?), then its one block and its end.
+    **{"read:%d" % n: b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE for n in (1, 2, 3)},
 }
 KINDS = ("open", "create", "read", "write", "close", "delete", "lock", "exec")
 
@@ -71,10 +71,9 @@ ROADS = {
         "create:3": b"Can't open C:\\TEMP\\onbname.bat (write mode)\r\n" + PAUSE,
         "read:1": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
         "read:2": b"Error while reading C:\\TEMP\\$onetn$.$$$\r\n" + PAUSE,
-        # The lookup reads the file in one block (and a second read would
-        # find its end).
-        "read:3": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
-        "read:4": b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE,
+        # The lookup looks at the file's first bytes (is it UTF-16?), then
+        # reads the file in one block (and a second read would find its end).
+        **{"read:%d" % n: b"Error while reading C:\\WINDOWS\\NetNames.db\r\n" + PAUSE for n in (3, 4, 5)},
         # No report at all: no address, and the lookup says so.
         "exec:1": expected.not_run("net config /yes > C:\\TEMP\\$onetn$.$$$", "Not enough memory")
                   + expected.hardware_address("") + b"No hardware address was found for this PC",
@@ -92,22 +91,22 @@ ROADS = {
     "numbering": dict(env=dict(UPDATE_ENV, CHNPREFIX="lab"), stdin=b"\n", report=b"",
                       entries=(b"LAB02\t\t" + NEW_HWA + b"\r\n",), log=log_line("LAB02", "numbered"),
                       expected=dict(
-                          # The numbering scan before the guard (open 4, reads 3 and 4: the
+                          # The numbering scan before the guard (open 4, reads 4 and 5: the
                           # file's one block, its end), the guard's own open (5); under the
                           # guard the check of the last block (open 6, read 5: when it cannot
                           # be made, the file is scanned whole again), the append (7).
                           UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
                                            "open:7": NO_APPEND + ABORT,
-                                           "read:3": NO_READ + ABORT, "read:4": NO_READ + ABORT,
+                                           "read:4": NO_READ + ABORT, "read:5": NO_READ + ABORT,
                                            "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     "naming": dict(env=UPDATE_ENV, stdin=b"NEWPC\ny\n\n", report=b"",
                    entries=(b"NEWPC\t\t" + NEW_HWA + b"\r\n",), log=log_line("NEWPC", "typed"),
                    expected=dict(
                        # The typed name is looked for before the question and again under
-                       # the guard (opens 4 and 6, reads 3 to 6); then the append.
+                       # the guard (opens 4 and 6, reads 4 to 9); then the append.
                        UPDATE_OPENS, **{"open:4": NO_READ + ABORT, "open:5": NO_APPEND + ABORT,
                                         "open:6": NO_READ + ABORT, "open:7": NO_APPEND + ABORT,
-                                        **{"read:%d" % n: NO_READ + ABORT for n in range(3, 9)},
+                                        **{"read:%d" % n: NO_READ + ABORT for n in range(4, 10)},
                                         "write:1": WRITE_ERROR + PAUSE, "shortwrite:1": WRITE_ERROR + PAUSE})),
     # The share is not writable until the re-login; then the PC is numbered.
     "relogin": dict(env=dict(UPDATE_ENV, CHNPREFIX="LAB"), stdin=b"admin\nPw7kq\n\n", report=b"",
@@ -123,9 +122,8 @@ ROADS = {
                         "open:5": SHARE_NO_READ + ABORT,
                         "open:6": SHARE_NO_APPEND + ABORT,
                         "open:8": SHARE_NO_APPEND + ABORT,
-                        "read:1": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
-                        "read:2": b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE,
-                        "read:3": SHARE_NO_READ + ABORT, "read:4": SHARE_NO_READ + ABORT,
+                        **{"read:%d" % n: b"Error while reading H:\\NETNAMES.DB\r\n" + PAUSE for n in (1, 2, 3)},
+                        "read:4": SHARE_NO_READ + ABORT, "read:5": SHARE_NO_READ + ABORT,
                         "write:1": expected.write_failed(SHARE_DB) + PAUSE,
                         "shortwrite:1": expected.write_failed(SHARE_DB) + PAUSE,
                         # The logon or the connection not run: the last open tells.

@@ -2,6 +2,7 @@
 import unittest
 
 from scenario import Scenario
+import expected
 from expected import (PAUSE, TITLE, batch_file, blank_at, changing, digit_count, hardware_address, hwa_refused,
                       looks_like_digit, mixed, no_address_in_report, no_hardware_address, not_hex, not_run, report_refused, NO_NOTATION)
 
@@ -43,7 +44,7 @@ class HardwareAddress(unittest.TestCase):
                 self.assertEqual(r.status, 0, r)
                 # Without an address the operator reads why: the report's first line, as text mode reads it.
                 first = report.split(b"\x1a")[0].replace(b"\r", b"").split(b"\n")[0]
-                why = b"" if address else no_address_in_report(first)
+                why = b"" if address or not report else no_address_in_report(first)
                 self.assertEqual(r.stderr, why + hardware_address(address))
                 self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("PC01", address))
                 self.assertFalse(self.s.exists("C:\\TEMP\\$onetn$.$$$"))
@@ -119,6 +120,12 @@ class HardwareAddress(unittest.TestCase):
         r = self.s.run(stdin=b"\n")
         self.assertEqual((r.status, r.stderr), (255, no_address_in_report("Bad news: no adapter")
                                                 + hardware_address("") + no_hardware_address() + PAUSE), r)
+        # An empty report: the client did not run (too little memory, or an interpreter that says nothing when
+        # it cannot find it) or wrote nothing; no advice to set HWA.
+        self.s.net_report(b"")
+        r = self.s.run(stdin=b"\n")
+        self.assertEqual((r.status, r.stderr), (255, hardware_address("")
+                                                + no_hardware_address(advice=expected.EMPTY_REPORT) + PAUSE), r)
 
 
 if __name__ == "__main__":

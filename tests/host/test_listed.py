@@ -81,20 +81,19 @@ class ListedPC(unittest.TestCase):
 
     def test_names_reach_the_registry_editor_escaped_and_the_batch_file_unchanged(self):
         cases = [
-            # (CHN, as written into the script)
-            (b'PC"7\\A', b'PC\\"7\\\\A'),
-            (b"\\\\", b"\\\\\\\\"),
-            (b"N" * 31, b"N" * 31),
-            (b"pc 07\xe9", b"pc 07\xe9"),
+            # (CHN, as written into the script, as written into the batch file, which doubles a '%')
+            (b"PC%7", b"PC%7", b"PC%%7"),
+            (b"N" * 31, b"N" * 31, b"N" * 31),
+            (b"pc07\xe9", b"pc07\xe9", b"pc07\xe9"),
         ]
-        for name, written in cases:
+        for name, written, batched in cases:
             with self.subTest(name=name):
                 r = self.s.run(env={"CHN": os.fsdecode(name), "HWA": "00a0c9123456"})
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(r.stdout, TITLE + changing(name))
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(self.received_script(), script_with(written))
-                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(name, "00a0c9123456"))
+                self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(batched, "00a0c9123456"))
 
     def test_temp_with_trailing_backslashes(self):
         # The report path takes TEMP as set; the script and batch file take it trimmed.
@@ -208,8 +207,12 @@ class ListedPC(unittest.TestCase):
             ({}, None, b"nothing\r\n",
              no_address_in_report("nothing") + hardware_address("")
              + no_hardware_address()),
-            ({"CHN": "PC>01"}, None, REPORT, listed + holds_redirection("computer name", "PC>01")),
-            ({"CHN": "PC<01", "HWA": "00A0C9123456"}, None, None, holds_redirection("computer name", "PC<01")),
+            # A CHN is held to the database's rule for a name: what Windows refuses, a blank, a control character.
+            ({"CHN": "PC>01"}, None, REPORT, listed + expected.chn_refused("PC>01", NAME_CHARACTER)),
+            ({"CHN": "PC<01", "HWA": "00A0C9123456"}, None, None, expected.chn_refused("PC<01", NAME_CHARACTER)),
+            ({"CHN": 'PC"7\\A'}, None, REPORT, listed + expected.chn_refused('PC"7\\A', NAME_CHARACTER)),
+            ({"CHN": "A*B", "HWA": "00A0C9123456"}, None, None, expected.chn_refused("A*B", NAME_CHARACTER)),
+            ({"CHN": "pc 07", "HWA": "00A0C9123456"}, None, None, expected.chn_refused("pc 07", expected.NAME_BLANK)),
             ({}, b"PC|01 00A0C9123456\r\n", REPORT,
              listed + name_unusable("PC|01", 1, "C:\\WINDOWS\\NetNames.db", NAME_CHARACTER)),
             ({"HWA": "00A0>C9", "CHN": "PC01"}, None, None, hwa_refused("00A0>C9", not_hex(">", 5))),

@@ -1,8 +1,10 @@
 """The names database lookup: which line names the PC, over a table of database files."""
+import os
 import unittest
 
 from scenario import Scenario
-from expected import TITLE, batch_file, changing, computer_name_is, reading
+import expected
+from expected import PAUSE, TITLE, batch_file, changing, computer_name_is, reading
 
 ADDRESS = "00A0C9123456"
 MARK = b"\xef\xbb\xbf"  # UTF-8's byte order mark
@@ -66,13 +68,64 @@ class Lookup(unittest.TestCase):
                     self.assertEqual(r.stdout, TITLE + READING + computer_name_is(name) + changing(name))
                     self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file(name, address))
 
+    def test_files_and_lines_the_lookup_cannot_read_are_refused(self):
+        # One sentence and status 255, nothing added to the file, nothing applied: a UTF-16 file (with its mark,
+        # or without, told by the NULs beside its first characters), and a line holding the address that a NUL
+        # byte or a byte order mark begins.
+        db = "C:\\WINDOWS\\NetNames.db"
+        text = "LAB01\t\t00A0C9AAAAAA\r\nLAB02\t\t%s\r\n" % ADDRESS
+        cases = [
+            ("UTF-16, little-endian, with its mark", b"\xff\xfe" + text.encode("utf-16-le"),
+             expected.utf16_refused(db)),
+            ("UTF-16, big-endian, with its mark", b"\xfe\xff" + text.encode("utf-16-be"), expected.utf16_refused(db)),
+            ("UTF-16 without a mark", text.encode("utf-16-le"), expected.utf16_refused(db)),
+            ("a line a NUL byte begins", b"LAB01\t\t00A0C9AAAAAA\r\n\0LAB02\t\t" + ADDRESS.encode() + b"\r\n",
+             expected.line_start_refused(2, db, "a NUL byte")),
+            ("a byte order mark after the start: two files joined",
+             MARK + b"LAB01\t\t00A0C9AAAAAA\r\n" + MARK + b"LAB02\t\t" + ADDRESS.encode() + b"\r\n",
+             expected.line_start_refused(2, db, "a byte order mark")),
+        ]
+        for what, database, message in cases:
+            with self.subTest(what):
+                self.s.write(db, database)
+                r = self.s.run(env={"HWA": ADDRESS, "CHNPREFIX": "LAB", "SERVER": "S", "SHARE": "N", "DRIVE": "H:"},
+                               stdin=b"\n")
+                self.assertEqual((r.status, r.stderr), (255, message + PAUSE), r)
+                self.assertEqual(self.s.read(db), database)
+                self.assertFalse(self.s.exists("C:\\TEMP\\onbname.bat"))
+        # Such a line that holds another PC's address is passed over, as before.
+        self.s.write(db, b"\0LAB01\t\t00A0C9AAAAAA\r\nLAB02\t\t" + ADDRESS.encode() + b"\r\n")
+        r = self.s.run(env={"HWA": ADDRESS})
+        self.assertEqual((r.status, r.stdout), (0, TITLE + READING + computer_name_is("LAB02") + changing("LAB02")), r)
+
+    def test_a_registry_editor_the_interpreter_cannot_find_ends_the_run(self):
+        # Searched as the interpreter searches: the current folder, then each folder of PATH, .COM and .EXE.
+        self.s.write("C:\\WINDOWS\\NetNames.db", b"LAB02\t\t" + ADDRESS.encode() + b"\r\n")
+        os.remove(self.s.host("C:\\WINDOWS\\REGEDIT.EXE"))
+        self.s.write("D:\\TOOLS\\REGEDIT.COM", b"") if "D" in self.s.drives else None
+        for path, found in [("C:\\WINDOWS", False), ("C:\\NOWHERE;C:\\TOOLS", False),
+                            ("C:\\NOWHERE;C:\\TOOLS\\", True), ("C:\\BIN;C:\\TOOLS;C:\\X", True)]:
+            with self.subTest(path=path):
+                self.s.write("C:\\TOOLS\\REGEDIT.COM" if found else "C:\\TOOLS\\REGEDIT.TXT", b"")
+                r = self.s.run(env={"HWA": ADDRESS, "ONBNAME_DOS_PATH": path}, stdin=b"\n")
+                if found:
+                    self.assertEqual(r.status, 0, r)
+                    self.assertTrue(self.s.exists("C:\\TEMP\\onbname.bat"))
+                    os.remove(self.s.host("C:\\TEMP\\onbname.bat"))
+                    os.remove(self.s.host("C:\\TOOLS\\REGEDIT.COM"))
+                else:
+                    self.assertEqual((r.status, r.stderr), (255, expected.REGEDIT_NOT_FOUND + PAUSE), r)
+                    self.assertNotIn(b"Changing computername", r.stdout)
+                    self.assertEqual(os.listdir(self.s.host("C:\\TEMP")), [])
+                    self.assertEqual(self.s.logged(), [])
+
     def test_chn_skips_the_database(self):
         # The database is not read at all: a file of 32-character names would be refused.
         self.s.write("C:\\WINDOWS\\NetNames.db", b"N" * 32 + b" 00A0C9123456\r\n")
-        r = self.s.run(env={"CHN": "lab-pc 7", "HWA": ADDRESS})
+        r = self.s.run(env={"CHN": "lab-pc7", "HWA": ADDRESS})
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stdout, TITLE + changing("lab-pc 7"))
-        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("lab-pc 7", ADDRESS))
+        self.assertEqual(r.stdout, TITLE + changing("lab-pc7"))
+        self.assertEqual(self.s.read("C:\\TEMP\\onbname.bat"), batch_file("lab-pc7", ADDRESS))
 
 
 if __name__ == "__main__":

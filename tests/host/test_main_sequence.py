@@ -2,6 +2,7 @@
 import unittest
 
 from scenario import PROGRAM, Scenario
+import expected
 from expected import PAUSE, TITLE, couldnt_open, no_folder, not_set, usage
 
 USAGE = usage(PROGRAM)
@@ -18,12 +19,14 @@ class MainSequence(unittest.TestCase):
             # (arguments, environment, standard error before the pause)
             (["/?"], {}, USAGE),
             (["C:\\WINDOWS\\NetNames.db", "extra"], {}, USAGE),
-            (["C:\\nothere.db"], {}, couldnt_open("C:\\nothere.db", "read") + USAGE),
+            # The folder is there, the file is not: said before the usage.
+            (["C:\\nothere.db"], {}, couldnt_open("C:\\nothere.db", "read") + expected.file_not_there("C:\\nothere.db")
+             + USAGE),
             # a drive that is not connected, a folder that is not there: the cause is named
             (["H:\\NetNames.db"], {}, couldnt_open("H:\\NetNames.db", "read") + no_folder("H:\\NetNames.db") + USAGE),
             (["C:\\NOSUCH\\NetNames.db"], {},
              couldnt_open("C:\\NOSUCH\\NetNames.db", "read") + no_folder("C:\\NOSUCH\\NetNames.db") + USAGE),
-            (["/h"], {}, couldnt_open("/h", "read") + USAGE),
+            (["/h"], {}, couldnt_open("/h", "read") + expected.file_not_there("/h") + USAGE),
             (["/?"], {"WINDIR": None}, usage(PROGRAM, windir=None) + not_set("WINDIR")),
             ([], {"WINDIR": None}, not_set("WINDIR")),
             ([], {"WINDIR": ""}, not_set("WINDIR")),

@@ -1,5 +1,6 @@
 """nncheck, the names database checker: its findings over a table of small databases, and its errors."""
 import os
+import re
 import unittest
 
 from scenario import BUILD, Scenario
@@ -88,7 +89,7 @@ CASES = [
                         (4, name_refused(fields("PC>4", "00A0C9000004"), NAME_CHARACTER)),
                         (6, name_over_31(fields("P" * 32, "00A0C9000006"))),
                         (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
-                        (7, no_address("LAB07,00A0C9000007")),
+                        (7, expected.comma_joins("LAB07,00A0C9000007")),
                         (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
     ("with CHNSTRICT=1 a name longer than Windows keeps is one the boot refuses; a clash stays a clash",
      b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nABCDEFGHIJKLMNO 00A0C9000002\r\nPC*1 00A0C9000003\r\n",
@@ -96,10 +97,10 @@ CASES = [
      [(1, expected.name_strict(fields("ABCDEFGHIJKLMNOP", "00A0C9000001"))),
       (2, expected.clash(fields("ABCDEFGHIJKLMNO", "00A0C9000002"), "ABCDEFGHIJKLMNO", 1, "00A0C9000001")),
       (3, name_refused(fields("PC*1", "00A0C9000003"), NAME_CHARACTER))]),
-    ("workgroups and descriptions the boot refuses; those it takes are no finding",
+    ("workgroups and descriptions the boot refuses; those it takes are no finding, nor the words of a description",
      b"PC01 00A0C9000001 workgroup=ROOM*5\r\n"
      b"PC02 00A0C9000002 WORKGROUP=ABCDEFGHIJKLMNOP description=" + b"x" * 49 + b"\r\n"
-     b"PC03 00A0C9000003 workgroup=ROOM5 description=Front desk, left # spare\r\n"
+     b"PC03 00A0C9000003 workgroup=ROOM5 description=Front desk, old card 00-A0-C9-00-00 # spare\r\n"
      b"PC04 00A0C9000004 # workgroup=ROOM*5\r\n",
      {}, (4, 4, 3, 0),
      [(1, expected.setting_refused(fields("PC01", "00A0C9000001"), "workgroup", NAME_CHARACTER)),
@@ -149,6 +150,10 @@ CASES = [
      {}, (2, 2, 0, 1), [(2, expected.NO_BREAK)]),
     ("a byte order mark: a note, and no part of the first line",
      b"\xef\xbb\xbf# lab 3\r\nLAB02 00A0C9000002\r\n", {}, (2, 1, 0, 1), [(1, expected.BYTE_ORDER_MARK)]),
+    ("a line a NUL byte begins (a file partly overwritten), a byte order mark after the start (two files joined)",
+     b"\0LAB01\t\t00A0C9000001\r\n\xef\xbb\xbfLAB02\t\t00A0C9000002\r\n", {}, (2, 1, 2, 0),
+     [(1, "the line begins with a NUL byte: onbname refuses it"),
+      (2, "the line begins with a byte order mark: onbname refuses it")]),
     ("a line longer than a lookup read: its second piece is taken as a line of its own",
      padded(b"PC01 00A0C9000001 # moved from", b"PC09 in room 5\r\n") + b"PC02 00A0C9000002\r\n",
      {}, (2, 3, 2, 0), [(1, not_an_address(fields("PC09", "IN"), not_hex("I", 1))), (1, read_in_pieces(2))]),
@@ -208,6 +213,16 @@ class Findings(unittest.TestCase):
                 r = self.s.run(env={"HWA": address}, stdin=b"\n")
                 self.assertEqual(r.status, 0, r)
                 self.assertIn(b"ComputerName is " + name + b"\r\n", r.stdout)
+
+    def test_a_utf16_file_is_told_once_as_that(self):
+        text = "LAB01\t\t00A0C9000001\r\n"
+        for data in (b"\xff\xfe" + text.encode("utf-16-le"), b"\xfe\xff" + text.encode("utf-16-be"),
+                     text.encode("utf-16-le")):
+            self.s.write(DB, data)
+            for args in ([], ["/A:00A0C9000001"]):
+                with self.subTest(data=data[:6], args=args):
+                    r = self.s.run(args, program=NNCHECK)
+                    self.assertEqual((r.status, r.stdout, r.stderr), (1, expected.utf16_refused(DB), b""), r)
 
     def test_lines_fit_an_80_column_screen(self):
         # Whole bytes, written out here rather than through expected.wrapped: an entry is never broken, a word
@@ -279,9 +294,10 @@ QUERIES = [
     ("a PC commented out: its old number is free again", "00A0C9000004", "lab", not_listed("LAB04"), 1, "LAB04"),
     ("a PC commented out after a blank: its number stays taken", "00A0C9000003", "lab", not_listed("LAB04"), 1,
      "LAB04"),
+    # A mistake bears on the answer: status 1, though the boot applies the name.
     ("a name the boot applies with a warning", "00A0C9000016", None,
      listed("ABCDEFGHIJKLMNOP", 7) + "\r\n" + finding(DB, 7, name_warned(fields("ABCDEFGHIJKLMNOP", "00A0C9000016"),
-                                                                         "ABCDEFGHIJKLMNO")), 0, None),
+                                                                         "ABCDEFGHIJKLMNO")), 1, None),
     ("an entry with a workgroup and a description: both told, as the lookup reads them", "00A0C9000008", None,
      listed("LAB08", 8) + "\r\nworkgroup ROOM5\r\ndescription TEACHER'S PC", 0, "LAB08"),
     ("a numbered name the boot refuses", "00A0C9000099", "abcdefghijklmn",
@@ -320,6 +336,64 @@ class Query(unittest.TestCase):
                     self.assertEqual(self.s.read(DB), QUERY_DB + expected.entry(name, address))
 
 
+ADDRESS_TEXT = re.compile(rb"[0-9A-Fa-f]{2}(?:[-:][0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{4}[.-][0-9A-Fa-f]{4}[.-][0-9A-Fa-f]{4}"
+                          rb"|[0-9A-Fa-f]{12}")
+BOOT_LINE = re.compile(rb"^(?:The (?:name \S* ?|workgroup |description )in line|Line) (\d+) of ")
+
+
+class QueryAndBoot(unittest.TestCase):
+    """nncheck /A: and the boot's own answer, side by side, for every address of every database of the table."""
+
+    def setUp(self):
+        self.s = Scenario()
+        self.addCleanup(self.s.close)
+
+    def test_the_query_answers_what_the_boot_does(self):
+        databases = [(what, data) for what, data, env, _, _ in CASES if not env] + [
+            ("a line a NUL byte begins, a mark after the start, a name joined by a comma",
+             b"\0LAB01\t\t00A0C9000001\r\n\xef\xbb\xbfLAB02\t\t00A0C9000002\r\nLAB03;00A0C9000003\r\n"
+             b"LAB04 00A0C9000004\r\n")]
+        compared = set()
+        for what, data in databases:
+            self.s.write(DB, data)
+            for address in sorted(set(ADDRESS_TEXT.findall(data))):
+                address = address.decode()
+                with self.subTest(what, address=address):
+                    query = self.s.run(["/A:" + address], program=NNCHECK)
+                    boot = self.s.run(["/N"], env=dict(UPDATE_ENV, HWA=address), stdin=b"\n")
+                    answer = query.stdout.decode("latin-1").split("\r\n")[0]
+                    if query.status == 255:
+                        # No address in a notation: both refuse it, for the same reason.
+                        reason = query.stderr.split(b" ", 3)[3]
+                        self.assertTrue(boot.stderr.startswith(b"HWA=%s is no hardware address: it %s"
+                                                               % (address.encode(), reason[:-3])), (query, boot))
+                        continue
+                    if boot.status == 0:
+                        # Named: the name and the line the dry run gives, and 0 only when no mistake bears on it.
+                        told = boot.stdout.split(b"\r\n")[-2].split(b":")[0].decode("latin-1")
+                        self.assertEqual(answer, told.replace(" (line ", " (line\t").replace("\t", " "), (query, boot))
+                        self.assertIn(query.status, (0, 1))
+                        kind = "named"
+                    elif boot.status == 1:
+                        # Not listed: the dry run tells the update process.
+                        self.assertEqual((query.status, answer), (1, "not listed"), (query, boot))
+                        kind = "not listed"
+                    else:
+                        # Refused: the boot's sentence names the line the query names, and the query says 1.
+                        self.assertEqual(boot.status, 255, boot)
+                        self.assertEqual(query.status, 1, (query, boot))
+                        line = BOOT_LINE.match(boot.stderr)
+                        if line:
+                            self.assertEqual(answer, "onbname refuses line %s" % line.group(1).decode(),
+                                             (query, boot))
+                        else:
+                            self.assertIn(b"longer than 31 characters", boot.stderr)
+                            self.assertTrue(answer.startswith("onbname refuses line"), query)
+                        kind = "refused"
+                    compared.add(kind)
+        self.assertEqual(compared, {"named", "not listed", "refused"})
+
+
 # ---- a lab of 120 PCs ------------------------------------------------------------------------------------------
 # The file an admin pastes together from an inventory and two switches: a byte order mark, addresses in every
 # notation and either case, blanks or tabs between the fields, remarks, docks on some entries, entries that
@@ -355,7 +429,7 @@ def lab(mistakes=True, normalised=False):
         found.extend((len(lines), f) for f in finds)
 
     def address_field(n):
-        return address(n).lower() if normalised and n % 6 in (2, 3, 5) else address(n) if normalised else written(n)
+        return address(n) if normalised else written(n)
 
     def shown(n):
         """The address as a finding about its entry shows it."""
@@ -473,8 +547,12 @@ class ALab(unittest.TestCase):
         plain = self.check(LAB).stdout
         r = self.check(LAB, "/F:" + COPY)
         self.assertEqual((r.status, r.stderr), (1, b""), r)
-        self.assertEqual(r.stdout, plain + (expected.copy_written(COPY, len(notes) - 1, 3, mark=True) + "\r\n").encode())
         copy, copy_found, _, _ = lab(normalised=True)
+        # Rewritten: every address in a joined notation (a note each), and every bare one in lower case.
+        rewritten = sum(a != b for old, new in zip(data.replace(MARK, b"", 1).split(b"\n"), copy.split(b"\n"))
+                        for a, b in zip(old.split(), new.split()))
+        self.assertGreater(rewritten, len(notes) - 1)
+        self.assertEqual(r.stdout, plain + (expected.copy_written(COPY, rewritten, 3, mark=True) + "\r\n").encode())
         self.assertEqual(self.s.read(COPY), copy)
         self.assertEqual(self.s.read(LAB), data)
         # The copy has the same mistakes in the same lines, and no note left.
@@ -500,10 +578,12 @@ class ALab(unittest.TestCase):
         long_remark = b" # " + b"r" * 110
         cases = [
             # (what, line or lines of the file, of the copy; "" when it stays as it is)
-            ("a joined address goes bare, its case kept", b"PC01 00-a0-c9-00-00-01 # room 1\r\n",
-             b"PC01 00a0c9000001 # room 1\r\n"),
+            ("a joined address goes bare and upper case", b"PC01 00-a0-c9-00-00-01 # room 1\r\n",
+             b"PC01 00A0C9000001 # room 1\r\n"),
+            ("a bare one in lower case goes upper case, as onbname writes it", b"PC03 00a0c9000003\r\n",
+             b"PC03 00A0C9000003\r\n"),
             ("a further address too, and not one in a remark", b"PC02\t00A0C9000002 00a0.c900.0003 # was 00-A0-C9-00-00-04\n",
-             b"PC02\t00A0C9000002 00a0c9000003 # was 00-A0-C9-00-00-04\n"),
+             b"PC02\t00A0C9000002 00A0C9000003 # was 00-A0-C9-00-00-04\n"),
             ("an unguarded entry loses its blanks, and so does a blanked one", b"PC05\t\t00A0C9000005      \r\n      \r\n",
              b"PC05\t\t00A0C9000005\r\n\r\n"),
             ("one in a joined notation is made bare first", b"PC06\t\t00-A0-C9-00-00-06   \r\n",
@@ -532,24 +612,27 @@ class ALab(unittest.TestCase):
     def test_a_pc_s_answer_comes_with_the_findings_of_its_entry(self):
         data, found, notes, lines = lab()
         self.s.write(LAB, data)
-        by_line = {}
-        for line, text in found + notes:
-            by_line.setdefault(line, []).append(text)
 
         def line_of(name):
             return next(i + 1 for i, text in enumerate(data.decode("latin-1").split("\r\n")) if text.startswith(name))
-        for what, asked, name in [
-            ("a dock's address: its entry, with its note", "00a0c9dc0025", "LAB25"),
-            ("a clash", address(42), "LABORATORY-ROOM-42"),
-            ("a name given twice", address(37), "LAB36    "),
-            ("an address inside an earlier line's remark: that line's PC", address(50), "LAB49"),
-            ("an entry without a finding", address(6), "LAB06"),
+        # (what, address asked, the name of the line that answers, the names of the other lines that hold it)
+        for what, asked, name, others in [
+            ("a dock's address: its entry, with its note", "00a0c9dc0025", "LAB25", []),
+            ("a clash", address(42), "LABORATORY-ROOM-42", []),
+            ("a name given twice", address(37), "LAB36    ", []),
+            # The line meant for the PC never counts: its finding comes with the answer, and the status is 1.
+            ("an address inside an earlier line's remark: that line's PC", address(50), "LAB49", ["LAB50"]),
+            ("an entry without a finding", address(6), "LAB06", []),
         ]:
             with self.subTest(what):
                 line = line_of(name)
+                shown = [line] + [line_of(other) for other in others]
                 r = self.check(LAB, "/A:" + asked)
-                want = [listed(name.rstrip(" "), line)] + [finding(LAB, line, text) for text in by_line.get(line, [])]
-                self.assertEqual((r.status, r.stdout.decode("latin-1")), (0, "\r\n".join(want + [""])), r)
+                mistakes = [finding(LAB, n, text) for n, text in found if n in shown]
+                want = ([listed(name.rstrip(" "), line)] + mistakes
+                        + [finding(LAB, n, text) for n, text in notes if n in shown])
+                self.assertEqual((r.status, r.stdout.decode("latin-1")),
+                                 (1 if mistakes else 0, "\r\n".join(want + [""])), r)
 
 
 class Errors(unittest.TestCase):

@@ -135,7 +135,8 @@ class SlowShare(unittest.TestCase):
         sys.stderr.write("numbering run on %d blocks: %.3f s over the share, %.3f s without\n"
                          % (blocks, times[True], times[False]))
         self.assertGreater(times[True] - times[False], 2 * blocks * 0.001)
-        self.assertLess(times[False], 2 * blocks * 0.001 / 4)
+        # Against the run over the share, not a fixed time: a busy machine slows both alike.
+        self.assertLess(times[False], times[True] / 4)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ from scenario import Scenario
 
 KEYS = (r"HKLM\System\CurrentControlSet\Services\VxD\VNETSUP",
         r"HKLM\System\CurrentControlSet\Control\ComputerName\ComputerName")
-NAMES = ["PC01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", 'PC"7\\A']
+NAMES = ["PC01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "PC%7'A"]
 # An entry that gives a workgroup and a description, and what the VNETSUP key must then hold beside the name.
 SETTINGS_ENTRY = b'PC09 00A0C9123456 workgroup=room5 description=Teacher\'s "desk" \\ 2\r\n'
 SETTINGS = {"ComputerName": "PC09", "Workgroup": "ROOM5", "Comment": 'Teacher\'s "desk" \\ 2'}

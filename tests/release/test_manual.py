@@ -6,8 +6,8 @@ and NNCHECK command lines, each followed by what it prints. Each command
 runs here with the host nncheck of $ONBNAME_BUILD (or build/ in this
 checkout), the database on drive H:, and its output must be the lines the
 manual shows, with the exit statuses the manual gives: 1 for the check with
-mistakes and for a PC not listed, 0 for a listed one, 255 for an address
-refused.
+mistakes, for a PC not listed and for one whose line is shadowed by another,
+0 for a listed one, 255 for an address refused.
 """
 
 import os
@@ -62,7 +62,7 @@ class ManualExample(unittest.TestCase):
                     r = subprocess.run([str(BUILD / "nncheck"), *args], capture_output=True, env=env)
                     self.assertEqual((r.stdout + r.stderr).decode("ascii").split("\r\n"), shown + [""])
                     statuses.append(r.returncode)
-        self.assertEqual(statuses, [1, 0, 0, 1, 255])
+        self.assertEqual(statuses, [1, 1, 0, 1, 255])
 
 
 if __name__ == "__main__":

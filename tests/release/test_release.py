@@ -10,7 +10,9 @@ the start-up lines it shows), and a sample names database of comments.
 """
 
 import hashlib
+import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -150,15 +152,32 @@ class Release(unittest.TestCase):
         self.assertEqual(sorted(len(words[1]) for words in examples if len(words) == 2), [12, 14, 17, 17])
         self.assertTrue(any(len(words) > 2 for words in examples), examples)
 
-    def test_sha256sums_lists_the_archive_and_each_program(self):
+    def test_sha256sums_lists_the_archive_and_each_file_of_it(self):
         for folder in BUILDS:
             with self.subTest(folder.name):
-                names = [self.archive(folder).name] + list(PROGRAMS)
+                archive = self.archive(folder)
+                names = [archive.name] + list(PROGRAMS) + list(TEXTS)
                 self.assertEqual((folder / "SHA256SUMS").read_text(),
                                  "".join("%s  %s\n" % (sha256(folder / n), n) for n in names))
                 check = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=folder,
                                        capture_output=True)
                 self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+                # Downloaded, before and after unpacking: the archive, then each of its files, checked.
+                with tempfile.TemporaryDirectory(prefix="download") as download:
+                    shutil.copy(folder / "SHA256SUMS", download)
+                    shutil.copy(archive, download)
+                    for present in ([archive.name], names):
+                        check = subprocess.run(["sha256sum", "--strict", "--ignore-missing", "-c", "SHA256SUMS"],
+                                               cwd=download, capture_output=True, text=True)
+                        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+                        self.assertEqual(sorted(line.split(":")[0] for line in check.stdout.splitlines()),
+                                         sorted(present))
+                        with zipfile.ZipFile(archive) as z:
+                            z.extractall(download)
+                    os.remove(os.path.join(download, archive.name))
+                    check = subprocess.run(["sha256sum", "--strict", "--ignore-missing", "-c", "SHA256SUMS"],
+                                           cwd=download, capture_output=True, text=True)
+                    self.assertEqual((check.returncode, len(check.stdout.splitlines())), (0, 6), check.stdout)
 
     def test_dos_text_refuses_what_a_dos_console_would_show_otherwise(self):
         self.assertEqual(dos_text.dos_text(["a\tb", ""]), b"a\tb\r\n\r\n")

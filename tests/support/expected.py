@@ -127,10 +127,11 @@ def no_address_in_report(first_line):
     return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
 
 
-def no_hardware_address(client_missing=False):
+def no_hardware_address(client_missing=False, advice=None):
     """The end of a run with no address: the advice to set HWA, or, when the report's first line is the
-    interpreter's for a command it cannot find, that the network client is missing."""
-    advice = b"the network client was not found (check PATH)" if client_missing else b"set HWA to its hardware address"
+    interpreter's for a command it cannot find, that the network client is missing; or the advice given."""
+    advice = advice or (b"the network client was not found (check PATH)" if client_missing
+                        else b"set HWA to its hardware address")
     return b"No hardware address was found for this PC: %s.\r\n" % advice
 
 
@@ -295,6 +296,30 @@ def name_warning(name, reason, kept=None):
     return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
 
 
+def chn_refused(name, reason):
+    """A CHN the boot refuses as it refuses the same name from the database."""
+    return b"CHN=%s cannot be used: %s. Nothing is changed.\r\n" % (_b(name), _b(reason))
+
+
+def line_start_refused(line, db, what):
+    """A line holding the PC's address that a NUL byte or a byte order mark begins."""
+    return (b"Line %d of %s begins with %s, which hides the name of this PC: nothing is changed.\r\n"
+            % (line, _b(db), _b(what)))
+
+
+def utf16_refused(db):
+    return b"%s is saved as UTF-16 (Unicode): save it as plain text.\r\n" % _b(db)
+
+
+def file_not_there(path):
+    """After "Couldn't open": the folder is there, the file is not."""
+    return b"The file %s is not there: check its name.\r\n" % _b(path)
+
+
+REGEDIT_NOT_FOUND = b"REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\r\n"
+EMPTY_REPORT = b"the network client did not run or wrote nothing (too little memory, or not found)"
+
+
 def name_unusable(name, line, db, reason):
     """A database name the boot refuses for its characters."""
     return (b"The name %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
@@ -380,7 +405,8 @@ def use_words(drive, server, share):
 # ---- nncheck ----------------------------------------------------------------
 
 def nncheck_usage_line(program):
-    return b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n" % _b(program)
+    return (b"usage: %s [Path to NetNames Database] [/A:address] [/V] [/F:file]\r\n"
+            b"       %s file.csv /C[:columns] /F:file\r\n" % (_b(program), _b(program)))
 
 
 def wrapped(text, width=79, indent=2):
@@ -495,6 +521,11 @@ def no_address(entry):
     return "%s: no hardware address follows the name" % entry
 
 
+def comma_joins(entry):
+    """A spreadsheet's line saved as text: name and address joined by its list separator."""
+    return "%s: a comma or semicolon joins name and address: put a tab there" % entry
+
+
 def not_an_address(entry, reason):
     """reason: the words after "the address", as address_fault() gives them."""
     return "%s: the address %s" % (entry, reason)
@@ -566,7 +597,7 @@ def numbered_skips(name, more, numbers, prefix):
 
 def copy_written(out, bare, blanks, mark=False, kept=0):
     """nncheck's line after /F:OUT has written the copy; kept: addresses left joined for the numbering's sake."""
-    text = "%s written: %d address%s made bare" % (out, bare, "" if bare == 1 else "es")
+    text = "%s written: %d address%s rewritten" % (out, bare, "" if bare == 1 else "es")
     if kept:
         text += ", %d left joined (bare, the numbering would count numbers of CHNPREFIX in them)" % kept
     text += ", %d line%s without %s trailing blanks" % (blanks, "" if blanks == 1 else "s",

@@ -376,7 +376,12 @@ void os_clock(OsClock& now) {
                   unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec)};
 }
 
-const char* os_getenv(const char* name) { return getenv(name); }
+// The host's own PATH serves the host's programs; the DOS PATH that the
+// program searches as an interpreter would is the host-only setting
+// ONBNAME_DOS_PATH (unset: only the current folder).
+const char* os_getenv(const char* name) {
+    return getenv(strcmp(name, "PATH") == 0 ? "ONBNAME_DOS_PATH" : name);
+}
 
 bool os_setenv(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
