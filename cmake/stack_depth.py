@@ -32,12 +32,15 @@ import sys
 INTERRUPT_FRAMES = 6 + 18 + 6 + 2 + 4
 # The functions that call through a pointer, and every function that pointer
 # can hold: the formatter's sinks, and the readers of the names database walk.
-SINKS = ("buffer_put", "sink_put", "wrap_put")
+# The sink that breaks a message's lines (fit_put) writes into one of the
+# sinks below it.
+SINKS = ("buffer_put", "sink_put", "wrap_put", "fit_put")
 WALK_READERS = ("lookup_judge", "number_judge")
 # The walk's functions that call its reader, as the link-time optimiser
 # leaves them (one inlined into another keeps the other's name).
 WALK_CALLERS = ("namesfile_walk", "walk_blocks", "search", "hand_over", "choose_anchor")
 INDIRECT_TARGETS = {"format_to": SINKS, "put_text": SINKS, "put_number": SINKS}
+INDIRECT_TARGETS.update((fit, ("buffer_put", "sink_put")) for fit in ("fit_put", "fit_out", "fit_word"))
 INDIRECT_TARGETS.update((caller, WALK_READERS) for caller in WALK_CALLERS)
 
 # Functions written in assembly, which have no node: the bytes each puts on

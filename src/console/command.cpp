@@ -2,6 +2,7 @@
 #include "console/console.h"
 
 #include "platform/platform.h"
+#include "runtime/format.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
 
@@ -29,10 +30,24 @@ int run_command(const char* command_line) {
     return started < 0 ? -1 : 0;
 }
 
-void report_not_run(const char* command_line, const char* then) {
-    stderr_printf("Could not run %s through COMSPEC: %s%s", command_line, not_run, then);
+// What goes between the sentence's head and the reason: a blank, or a line
+// break when the longest reason and the first line of then would not fit
+// behind the head, as the last act writes them unbroken.
+static const char* not_run_gap(unsigned column, const char* then) {
+    unsigned rest = 0;
+    while (then[rest] && then[rest] != '\n') ++rest;
+    return column + 1 + OS_ERROR_TEXT_MAX + rest > FORMAT_WIDTH ? "\n" : " ";
 }
 
-bool form_not_run_head(NotRunHead& head, const char* command_line) {
-    return text_format(head, "Could not run %s through COMSPEC: ", command_line);  // as above, up to the reason
+void report_not_run(const char* command_line, const char* then) {
+    stderr_printf("Could not run %s through COMSPEC:", command_line);
+    stream_print(stream_err, not_run_gap(stream_err->column, then));
+    stderr_printf("%s%s", not_run, then);
+}
+
+bool form_not_run_head(NotRunHead& head, const char* command_line, const char* then) {
+    const int column = text_format_wrapped(head, "Could not run %s through COMSPEC:", command_line);
+    if (column < 0) return false;
+    text_copy_raw(head + text_length(head), 2, not_run_gap(unsigned(column), then), 1);
+    return true;
 }

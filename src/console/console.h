@@ -91,9 +91,13 @@ int run_command(const char* command_line);
 const char* command_interpreter(const char* command_line);
 // After run_command gave -1: "Could not run LINE through COMSPEC: REASON"
 // and then what follows the reason, from its full stop to the line end
-// (".\n" at least), on standard error.
+// (".\n" at least), on standard error, its lines broken as the last act's
+// (form_not_run_head).
 void report_not_run(const char* command_line, const char* then);
 // The same sentence up to the reason, for a command whose start the
-// platform reports itself (os_run_last). Always fits.
+// platform reports itself (os_run_last), which writes the reason and then
+// after it with no line broken: the head's last blank is a line break when
+// the longest reason and the first line of then would not fit behind it.
+// Always fits.
 using NotRunHead = char[sizeof "Could not run  through COMSPEC: " + OS_COMMAND_MAX];
-bool form_not_run_head(NotRunHead& head, const char* command_line);
+bool form_not_run_head(NotRunHead& head, const char* command_line, const char* then);

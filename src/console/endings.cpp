@@ -53,7 +53,7 @@ void tell_open_failed_packed(const char* opening, const char* path, const char* 
 }
 
 void fail_to_create_in_temp(const char* path) {
-    tell_open_failed("Can't open %s (write mode)\n", path, "TEMP=%s names a folder that does not exist.\n",
+    tell_open_failed(FORMAT_VERBATIM "Can't open %s (write mode)\n", path, "TEMP=%s names a folder that does not exist.\n",
                      os_getenv("TEMP"));
     pause_and_exit();
 }

@@ -144,7 +144,7 @@ OS_TRANSIENT_STAGE const char* get_hardware_address(HardwareAddress& address, Ot
 
     Stream* report = stream_open_read(report_path);
     if (!report) {
-        fail_and_exit("Can't open %s (read mode)\n", report_path);
+        fail_and_exit(FORMAT_VERBATIM "Can't open %s (read mode)\n", report_path);
     }
     int32_t refused = 0;
     const bool taken = read_report_address(report, address, &refused, &others);

@@ -10,14 +10,14 @@
 #include "sysconfig/sysconfig.h"
 
 [[noreturn]] OS_TRANSIENT_STAGE static void print_usage(char** argv) {
-    stderr_printf("usage: %s [Path to NetNames Database]\n"
+    stderr_printf(FORMAT_VERBATIM "usage: %s [Path to NetNames Database]\n"
                  "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n"
                  "usage: %s /N [Path to NetNames Database]\n"
                  "/N tells what this boot would do, and changes nothing\n",
                  argv[0], argv[0]);
     char default_dir[WINDIR_SIZE];
     require_env("WINDIR", default_dir);
-    fail_and_exit("In your case, %s\\netnames.db will be used by default\n", default_dir);
+    fail_and_exit(FORMAT_VERBATIM "In your case, %s\\netnames.db will be used by default\n", default_dir);
 }
 
 // Settles database_path and proves, before any stage runs, that the file
@@ -38,7 +38,7 @@ OS_TRANSIENT_STAGE static void open_database(int argc, char** argv) {
     }
     Stream* database = stream_open_read(database_path);
     if (!database) {
-        tell_open_failed("Couldn't open %s (read mode)\n", database_path,
+        tell_open_failed(FORMAT_VERBATIM "Couldn't open %s (read mode)\n", database_path,
                          "The drive or folder of %s does not exist: is the share connected?\n", database_path);
         print_usage(argv);
     }
@@ -56,6 +56,7 @@ static ComputerName looked_up;
 int program_main(int argc, char** argv) {
     os_catch_breaks();  // from here on no break ends the run through DOS's own handler
     os_install_critical_error_handler();  // and no drive that fails asks the operator what to do
+    stream_out->fitted = stream_err->fitted = true;  // every message read on the screen fits its 80 columns
     stream_print(stream_out, "Orvanta NetBIOS Name utility (C) 2026 the onbname developers\n");
     // /N, the dry run: the boot's own steps up to the name, then what this
     // boot would do, told and not done.

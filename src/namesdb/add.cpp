@@ -159,7 +159,7 @@ bool name_taken(const char* name, const char* path) {
     const LookupResult found = look_up_name(path, name);
     if (found.status == LOOKUP_READ_FAILED) {
         namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+        fail_and_logoff(FORMAT_VERBATIM "Couldn't open %s (read mode)\n", path);
     }
     if (found.status != LOOKUP_FOUND) return false;
     // The piece that has the name is in the line buffer: its second field,
@@ -194,7 +194,7 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 [[noreturn]] void refuse_data_end(const NamesfileDataEnd& end, const char* path) {
     namesdb_guard_drop();
     if (end.read_failed) {
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+        fail_and_logoff(FORMAT_VERBATIM "Couldn't open %s (read mode)\n", path);
     }
     if (end.hidden_data) {
         fail_and_exit("%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was "
@@ -212,7 +212,7 @@ void ensure_database_writable(const char* path, const char* server_name, const c
 // The advice for the server side and the demand to reboot, then the wait
 // for Enter.
 void tell_added(const char* name, const char* path, const char* server_name) {
-    stderr_printf("\n%s successfully added to %s.\n"
+    stderr_printf(FORMAT_VERBATIM "\n%s successfully added to %s.\n"
                   "Please be sure that %s user exists on %s\n"
                   "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
                   "You MUST reboot this computer now.\n",
@@ -230,7 +230,7 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (append mode)\n", path);
+        fail_and_logoff(FORMAT_VERBATIM "Couldn't open %s (append mode)\n", path);
     }
     // The end is found under the guard, where no other PC can move it;
     // without the guard it only tells whether the data ends in a line break.
@@ -249,14 +249,14 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     // Told once the write is over, as unguarded the PC may have yielded its
     // first name to another PC's: the name it took (or tried to).
     if (added != NO_FREE_NUMBER)
-        stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
+        stream_printf(stream_out, FORMAT_VERBATIM "Adding %s name for %s hardware address to %s...\n", name, address, path);
     // The file is closed, the log written and the guard let go before the
     // operator is spoken to: another PC may be waiting.
     stream_close_files();
     if (added == ADDED) append_log(path, name, bare, guarded, prefix[0]);
     namesdb_guard_drop();
     if (added == WRITE_FAILED) {
-        fail_and_exit("Error while writing to %s\n", path);
+        fail_and_exit(FORMAT_VERBATIM "Error while writing to %s\n", path);
     }
     if (added == COVERED) {
         fail_and_exit("Other PCs adding themselves to %s covered this PC's entry again and again: nothing was "
@@ -302,7 +302,7 @@ void scan_numbers(const char* path, const char* name_prefix, int32_t from) {
     stream_close(db);
     if (!read) {
         namesdb_guard_drop();
-        fail_and_logoff("Couldn't open %s (read mode)\n", path);
+        fail_and_logoff(FORMAT_VERBATIM "Couldn't open %s (read mode)\n", path);
     }
 }
 
@@ -356,7 +356,7 @@ void ask_computer_name(const HardwareAddress& address, ComputerName& name, const
             continue;
         }
         if (name_taken(name, path)) continue;
-        stderr_printf("Confirm that Hardware address %s is assigned the name %s (Y/N):", address, name);
+        stderr_printf(FORMAT_VERBATIM "Confirm that Hardware address %s is assigned the name %s (Y/N):", address, name);
         if (read_confirmation(path) != 'Y') continue;
         // Another PC may have taken the name while the operator confirmed.
         guarded = namesdb_guard_take(path);
@@ -392,7 +392,7 @@ void read_update_settings() {
 
 OS_TRANSIENT_STAGE void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
-    stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
+    stderr_printf(FORMAT_VERBATIM "%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     read_update_settings();
     ensure_database_writable(path, server, share, drive);
     if (prefix[0])

@@ -35,7 +35,7 @@ unsigned read_added(int handle, int32_t& size) {
 bool namesdb_guard_take(const char* path) {
     const int handle = os_open_write(path);
     if (handle < 0) {
-        fail_and_logoff("Couldn't open %s (append mode)\n", path);
+        fail_and_logoff(FORMAT_VERBATIM "Couldn't open %s (append mode)\n", path);
     }
     int32_t size = os_seek(handle, 0, OS_SEEK_END);
     uint16_t last = os_ticks();

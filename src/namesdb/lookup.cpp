@@ -74,7 +74,7 @@ Stream* open_database(const char* path) {
     stream_close_files();
     Stream* db = stream_open_read(path);
     if (!db) {
-        fail_and_exit("Couldn't open %s (read mode)\n", path);
+        fail_and_exit(FORMAT_VERBATIM "Couldn't open %s (read mode)\n", path);
     }
     const int utf16 = namesfile_is_utf16(stream_handle(db));
     if (utf16 < 0) {
@@ -126,7 +126,7 @@ OS_TRANSIENT_STAGE unsigned find_computer_name(const char* path, ComputerName& n
                       no_address_advice ? no_address_advice : "set HWA to its hardware address");
     }
     Stream* db = open_database(path);
-    stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
+    stream_printf(stream_out, FORMAT_VERBATIM "Reading %s to find Computer Name\n", path);
     // The address first, then another adapter's each, in the report's
     // order (one walk each): the first one listed names the PC. Every
     // address is one: the boot takes no other.

@@ -229,7 +229,9 @@ bool os_break_seen();
 // no-op on the host.
 void os_install_critical_error_handler();
 
-// The system's text for an error code, as the operator should read it.
+// The system's text for an error code, as the operator should read it: at
+// most OS_ERROR_TEXT_MAX characters.
+enum : unsigned { OS_ERROR_TEXT_MAX = sizeof "No such file or directory" - 1 };
 const char* os_error_text(int code);
 
 // Ends the process with this status. Streams are the runtime's business:

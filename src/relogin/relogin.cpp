@@ -139,11 +139,11 @@ unsigned read_password(Credential& secret) {
 }
 
 Stream* relogin_and_reconnect(const char* path, const char* server, const char* share, const char* drive) {
-    stderr_printf("Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
+    stderr_printf(FORMAT_VERBATIM "Couldn't open %s (write mode).\nYou may not have enough rigths.\n", path);
     os_install_critical_error_handler();
     require_floppy_file("A:\\WINBOOT\\net.exe");
     require_floppy_file("A:\\COMMAND.COM");
-    stderr_printf("Please enter a user name and password that have\nenough rights to modify %s.\n", path);
+    stderr_printf(FORMAT_VERBATIM "Please enter a user name and password that have\nenough rights to modify %s.\n", path);
     ask_credentials(path);
     stream_print(stream_err, "Logging with new user identification...\n");
     if (!os_setenv("COMSPEC", "A:\\COMMAND.COM")) {
@@ -153,11 +153,11 @@ Stream* relogin_and_reconnect(const char* path, const char* server, const char* 
     log_on();
     // A connection line that does not fit is not run; the open below tells.
     bool fits = form_use_command(command_line, drive, server, share);
-    stderr_printf("Connecting %s to \\\\%s\\%s\n", drive, server, share);
+    stderr_printf(FORMAT_VERBATIM "Connecting %s to \\\\%s\\%s\n", drive, server, share);
     if (fits) run_command(command_line);
     Stream* database = stream_open_append(path);
     if (!database) {
-        fail_and_exit("%c\nStill couldn't open %s (write mode).\nProgram aborted\n", BELL, path);
+        fail_and_exit(FORMAT_VERBATIM "%c\nStill couldn't open %s (write mode).\nProgram aborted\n", BELL, path);
     }
     return database;
 }

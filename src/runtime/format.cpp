@@ -1,6 +1,7 @@
 // format.cpp: a printf subset that knows only the conversions this program uses.
 #include "runtime/format.h"
 
+#include "platform/platform.h"
 #include "runtime/message.h"
 #include "runtime/text.h"
 
@@ -65,6 +66,7 @@ const char* put_text(FormatSink* sink, const char* p) {
 }  // namespace
 
 void format_to(FormatSink* sink, const char* format, va_list args) {
+    if (*format == FORMAT_VERBATIM[0]) ++format;
     for (const char* p = format;; ++p) {
         p = put_text(sink, p);
         if (!*p) return;
@@ -106,6 +108,81 @@ void format_to(FormatSink* sink, const char* format, va_list args) {
 }
 
 namespace {
+// A word is held back until its end shows whether it fits on the line; the
+// blanks before it wait with it, as a line break may take their place.
+struct WrapSink {
+    FormatSink base;
+    FormatSink* to;
+    unsigned column;  // of the next byte written out
+    unsigned blanks;  // waiting before the word
+    unsigned length;  // of the word held
+    bool spilling;    // the word is longer than a line: its bytes go out as they come
+    char word[FORMAT_WIDTH];
+};
+
+void fit_out(WrapSink* w, const char* bytes, unsigned count) {
+    w->to->put(w->to, bytes, count);
+    w->column += count;
+}
+
+// Writes the waiting blanks and the word held, or a line feed in place of
+// the blanks when the word would pass the last column (at a line's start
+// it never would).
+void fit_word(WrapSink* w) {
+    if (w->column && w->column + w->blanks + w->length > FORMAT_WIDTH) {
+        w->to->put(w->to, "\n", 1);
+        w->column = w->blanks = 0;
+    }
+    for (; w->blanks; --w->blanks) fit_out(w, " ", 1);
+    fit_out(w, w->word, w->length);
+    w->length = 0;
+}
+
+void fit_put(FormatSink* sink, const char* bytes, unsigned count) {
+    WrapSink* w = reinterpret_cast<WrapSink*>(sink);
+    for (unsigned i = 0; i < count; ++i) {
+        const char c = bytes[i];
+        if (c == ' ' || c == '\n') {
+            if (w->length) fit_word(w);
+            w->spilling = false;
+            if (c == ' ') {
+                ++w->blanks;
+                continue;
+            }
+            if (w->column + w->blanks <= FORMAT_WIDTH) fit_word(w);  // blanks that end a line, where they fit
+            w->blanks = 0;
+            fit_out(w, "\n", 1);
+            w->column = 0;
+        } else if (w->spilling) {
+            fit_out(w, &c, 1);
+        } else {
+            if (w->length == FORMAT_WIDTH) {
+                fit_word(w);
+                w->spilling = true;
+                fit_out(w, &c, 1);
+                continue;
+            }
+            w->word[w->length++] = c;
+        }
+    }
+}
+}  // namespace
+
+unsigned format_wrapped(FormatSink* sink, unsigned column, const char* format, va_list args) {
+    if (*format == FORMAT_VERBATIM[0]) {
+        format_to(sink, format, args);
+        return column;
+    }
+    // One message is formed at a time; its word waits here, off the stack.
+    static OS_TRANSIENT WrapSink w;
+    w = {{fit_put}, sink, column, 0, 0, false, {}};
+    format_to(&w.base, format, args);
+    // The next text may go on with a word: blanks that do not fit end the line.
+    if (w.length || w.blanks) fit_word(&w);
+    return w.column;
+}
+
+namespace {
 struct BufferSink {
     FormatSink base;
     char* dst;
@@ -123,17 +200,33 @@ void buffer_put(FormatSink* sink, const char* bytes, unsigned count) {
     for (unsigned i = 0; i < count; ++i) b->dst[b->used + i] = bytes[i];
     b->used += count;
 }
+
+// Formats into dst, broken between words when wrapped: the column where
+// it ends, or -1 when it does not fit.
+int buffer_format(char* dst, unsigned cap, const char* format, va_list args, bool wrapped) {
+    BufferSink sink = {{buffer_put}, dst, cap, 0, false};
+    int column = 0;
+    if (wrapped) {
+        column = int(format_wrapped(&sink.base, 0, format, args));
+    } else {
+        format_to(&sink.base, format, args);
+    }
+    if (sink.overflow) column = -1, sink.used = 0;
+    dst[sink.used] = 0;
+    return column;
+}
 }  // namespace
 
 bool text_vformat(char* dst, unsigned cap, const char* format, va_list args) {
-    BufferSink sink = {{buffer_put}, dst, cap, 0, false};
-    format_to(&sink.base, format, args);
-    if (sink.overflow) {
-        dst[0] = 0;
-        return false;
-    }
-    dst[sink.used] = 0;
-    return true;
+    return buffer_format(dst, cap, format, args, false) >= 0;
+}
+
+int text_format_wrapped_raw(char* dst, unsigned cap, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int column = buffer_format(dst, cap, format, args, true);
+    va_end(args);
+    return column;
 }
 
 bool text_format_raw(char* dst, unsigned cap, const char* format, ...) {

@@ -12,9 +12,9 @@ namespace {
 char in_byte[1];
 OS_TRANSIENT char out_block[STREAM_BLOCK];
 OS_TRANSIENT char file_blocks[STREAM_FILES][STREAM_READ_BLOCK];
-Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte, 0};
-Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block, 0};
-Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr, 0};
+Stream standard_in = {OS_STDIN, false, false, false, false, 0, 0, in_byte, 0, 0, false};
+Stream standard_out = {OS_STDOUT, true, false, false, false, 0, 0, out_block, 0, 0, false};
+Stream standard_err = {OS_STDERR, true, false, false, false, 0, 0, nullptr, 0, 0, false};
 Stream files[STREAM_FILES];
 bool files_ready = false;
 bool out_mode_known = false;
@@ -166,7 +166,7 @@ int stream_last_error = 0;
 
 Stream stream_over(char* block, unsigned start, unsigned end, int32_t offset) {
     // Nothing is read behind the block: its end is the end.
-    return Stream{-1, false, true, true, false, start, end, block, offset};
+    return Stream{-1, false, true, true, false, start, end, block, offset, 0, false};
 }
 
 Stream* stream_open_read(const char* path) { return wrap(os_open_read(path), false); }
@@ -251,6 +251,8 @@ LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
         }
     }
     if (s == stream_in && os_break_seen()) result = LINE_BREAK;
+    // The Enter that ended a typed line has taken the screen to a new line.
+    stream_out->column = stream_err->column = 0;
     buffer[result == LINE_OK ? n : 0] = 0;
     return result;
 }
@@ -263,15 +265,21 @@ void stream_write(Stream* s, const char* bytes, unsigned count) {
         put(s, bytes + run, i - run);
         put(s, "\r\n", 2);
         run = i + 1;
+        s->column = 0;
     }
     put(s, bytes + run, count - run);
+    s->column += count - run;
 }
 
 void stream_print(Stream* s, const char* text) { stream_write(s, text, text_length(text)); }
 
 void stream_vprintf(Stream* s, const char* format, va_list args) {
     StreamSink sink = {{sink_put}, s};
-    format_to(&sink.base, format, args);
+    if (s->fitted) {
+        format_wrapped(&sink.base, s->column, format, args);
+    } else {
+        format_to(&sink.base, format, args);
+    }
 }
 
 void stream_printf_packed(Stream* s, const char* format, ...) {

@@ -34,6 +34,8 @@ struct Stream {
     unsigned fill;     // bytes in buffer
     char* buffer;      // STREAM_BLOCK bytes (a file's: STREAM_READ_BLOCK); standard input has one, standard error none
     int32_t offset;    // reading a file: the file offset of buffer[0]
+    unsigned column;   // writing: the bytes written since the last line feed
+    bool fitted;       // messages formatted to the stream are broken to fit the screen
 };
 
 extern Stream* const stream_in;
@@ -94,7 +96,10 @@ bool stream_seek(Stream* s, int32_t offset);
 void stream_write(Stream* s, const char* bytes, unsigned count);
 void stream_print(Stream* s, const char* text);
 // The format is a literal, packed at compile time (runtime/message.h) and
-// checked against the arguments.
+// checked against the arguments. On a stream marked fitted (a program sets
+// it on its standard streams) a message is broken between words to fit the
+// screen (format_wrapped), from the column the stream has reached; a format
+// that begins with FORMAT_VERBATIM goes out as it stands.
 #define stream_printf(stream, format, ...) \
     (MESSAGE_CHECK(format, ##__VA_ARGS__), stream_printf_packed((stream), MESSAGE(format), ##__VA_ARGS__))
 void stream_printf_packed(Stream* s, const char* format, ...);

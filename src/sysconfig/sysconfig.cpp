@@ -167,8 +167,9 @@ OS_TRANSIENT_STAGE void apply_computer_name(const ComputerName& name, const Hard
     escape(t.settings[1], remark, '\\');
     write_registry_script(t.script, t);
 
-    // The batch file's bytes and the sentences of its failures are ready
-    // before the import: nothing but the last act runs after it.
+    // The batch file's bytes and the sentences of its failures are ready,
+    // their lines broken for the screen, before the import: nothing but the
+    // last act runs after it.
     form_output_path(t.batch, temp, "onbname.bat");
     escape(t.name, name, '%');
     escape(t.address, address, '%');
@@ -176,8 +177,8 @@ OS_TRANSIENT_STAGE void apply_computer_name(const ComputerName& name, const Hard
     text_format(t.batch_bytes, "SET CHN=%s\nSET HWA=%s\n%s%s%s", t.name, t.address,
                 group[0] ? "SET WORKGROUP=" : "", t.settings[0], group[0] ? "\n" : "");
     text_format(t.not_created, "Can't open %s (write mode)\n", t.batch);
-    text_format(t.not_written, "Error while writing to %s: the file was removed, so CHN and HWA are not set.\n",
-                t.batch);
+    text_format_wrapped(t.not_written, "Error while writing to %s: the file was removed, so CHN and HWA are not set.\n",
+                        t.batch);
 
     form_regedit_command(t.command, temp);
     stream_printf(stream_out, "Changing computername to %s\n", name);
@@ -190,7 +191,7 @@ OS_TRANSIENT_STAGE void apply_computer_name(const ComputerName& name, const Hard
         report_not_run(t.command, NAME_NOT_CHANGED);
         pause_and_exit();
     }
-    form_not_run_head(t.not_started, t.command);
+    form_not_run_head(t.not_started, t.command, NAME_NOT_CHANGED);
     stream_flush_all();
     stream_close_files();
     last_act.interpreter = interpreter;

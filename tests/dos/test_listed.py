@@ -26,6 +26,9 @@ REPORT = (b"Computer name             \\\\OLDNAME\r\n"
           b"Network card address      \\\\00A0C9123456\r\n")
 
 
+LONG_TEMP = "C:\\" + "\\".join(["ABCDEFGH"] * 5)  # 47 characters
+
+
 def pc(name, env, report=REPORT, extra=None, command="C:\\ONBNAME.COM"):
     files = {
         "ONBNAME.COM": BUILD / "ONBNAME.COM",
@@ -66,6 +69,10 @@ CASES = [
     # TEMP naming a folder that is not there: for the report file, and for the script when HWA is set
     pc("no_temp_folder", {"TEMP": "C:\\NOSUCH"}),
     pc("no_temp_folder_script", {"TEMP": "C:\\NOSUCH", "HWA": "00A0C9123456"}),
+    # Messages whose fill-ins take them past the 80th column.
+    pc("wrap_hwa", {"HWA": "00-A0-C9-12-O4-56"}),
+    pc("wrap_import_long_temp", {"HWA": "00A0C9123456", "TEMP": LONG_TEMP, "COMSPEC": "C:\\NOPE.COM"},
+       extra={LONG_TEMP[3:].replace("\\", "/") + "/KEEP.TXT": b""}),
 ]
 RESULTS = {}
 
@@ -129,6 +136,27 @@ class ListedPCInDosBox(unittest.TestCase):
         self.assertIsNone(r.read("C", "\\IMPORTED.REG"))
         # The left-overs of the earlier boot are untouched.
         self.assertEqual(r.read("C", "\\TEMP\\ONBNAME.BAT"), b"SET CHN=OLD\r\n" * 10)
+
+    def test_long_messages_break_between_words(self):
+        for name, sentence in [
+            ("no_net_no_chn", b"No hardware address was found for this PC: the network client was not found "
+                              b"(check PATH)."),
+            ("wrap_hwa", expected.hwa_refused.plain("00-A0-C9-12-O4-56", expected.looks_like_digit("O", 13, "0"))[:-2]),
+            # Formed before the import, written by the resident part after it.
+            ("wrap_import_long_temp", b"Could not run regedit %s\\onbname.reg > NUL through COMSPEC: No such file or "
+                                      b"directory. The computer name was not changed." % LONG_TEMP.encode()),
+        ]:
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, r)
+                lines = r.stderr.split(b"\r\n")
+                self.assertIn(sentence, b" ".join(lines), r)
+                self.assertNotIn(sentence, lines, r)
+                self.assertTrue(all(len(line) <= expected.WIDTH for line in lines), r)
+        # The same bytes as the host build writes.
+        self.assertEqual(RESULTS["wrap_import_long_temp"].stderr,
+                         not_run("regedit %s\\onbname.reg > NUL" % LONG_TEMP, "No such file or directory",
+                                 NAME_NOT_CHANGED) + PAUSE)
 
     def test_an_import_that_cannot_start_changes_nothing(self):
         r = RESULTS["no_interpreter"]

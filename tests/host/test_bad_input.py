@@ -90,7 +90,7 @@ ROWS += [
     ("HWCHN of 4000 characters: no override", None, {"HWA": LISTED, "HWCHN": "1" * 4000}, b"", 0, b"", None),
     ("COMSPEC of 4000 characters: nothing runs, and the name is not changed", None,
      {"HWA": LISTED, "COMSPEC": "C:\\" + "C" * 3997}, b"\n", 255,
-     b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC: ", None),
+     b"Could not run regedit C:\\TEMP\\onbname.reg > NUL through COMSPEC:\r\n", None),
     ("TEMP of 94 characters ending in a backslash", long_temp(93), {"TEMP": folder_of(93) + "\\"}, b"\n",
      255, too_long("TEMP", 93), None),
     ("names database of random bytes", random_database, {"HWA": LISTED}, b"\n", 255,
@@ -108,7 +108,8 @@ ROWS += [
         b"# x\r\n" + b"x" * 100000 + b"\r\nPC01\t\t00A0C9123456\r\n"), {"HWA": LISTED}, b"", 0, b"", None),
     ("the address inside a line of 100,000 characters", database(
         b"x" * 50000 + b" 00A0C9123456 " + b"x" * 50000 + b"\r\n"), {"HWA": LISTED}, b"\n", 255,
-     b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n", None),
+     expected.fit(b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 "
+                  b"characters.\r\n"), None),
     ("names database of 50 MB", big_database, {"HWA": LISTED}, b"", 0, b"", None),
     ("TEMP naming a missing folder", None, {"TEMP": "C:\\NOWHERE"}, b"\n", 255,
      expected.cant_create("C:\\NOWHERE\\$onetn$.$$$", "C:\\NOWHERE") + PAUSE, None),
@@ -122,7 +123,8 @@ ROWS += [
     ("input ended at Press Enter to exit", None, {"TEMP": None}, b"", 255,
      not_set("TEMP") + PAUSE, None),
     ("input ended at the name prompt", None, UPDATE, b"", 255,
-     b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
+     expected.fit(b"Input ended before a name was typed: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n")
+     + PAUSE, None),
     ("input ended at the Y/N confirmation", None, UPDATE, b"NEWPC\n", 255,
      b"Input ended before Y or N: nothing was added to C:\\WINDOWS\\NetNames.db.\r\n" + PAUSE, None),
     ("input ended at the wait after naming", None, UPDATE, b"NEWPC\ny", None,

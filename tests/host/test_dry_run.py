@@ -59,8 +59,8 @@ CASES = [
      b"", 1),
     ("typed", UNLISTED, {"HWA": HWA}, READING + expected.DRY_TYPED, b"", 1),
     ("a numbered name the boot refuses", UNLISTED, {"HWA": HWA, "CHNPREFIX": "ABCDEFGHIJKLMN"}, READING,
-     b"The numbered name ABCDEFGHIJKLMN01 cannot be used: %s. Nothing was added to %s.\r\n"
-     % (expected.NAME_TOO_LONG, DB.encode()) + PAUSE, 255),
+     expected.fit(b"The numbered name ABCDEFGHIJKLMN01 cannot be used: %s. Nothing was added to %s.\r\n"
+                  % (expected.NAME_TOO_LONG, DB.encode())) + PAUSE, 255),
     ("a prefix the boot refuses", UNLISTED, {"HWA": HWA, "CHNPREFIX": "#LAB"}, READING,
      expected.prefix_refused("#LAB", expected.NAME_HASH) + PAUSE, 255),
     # An unlisted PC's boot needs the share's settings: the dry run says so as the boot would.

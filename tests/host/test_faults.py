@@ -139,7 +139,7 @@ FAILURE_MESSAGES = [re.compile(p) for p in (
     rb"Error while (writing to|reading) \S+",
     rb"No hardware address was found for this PC",
     rb"Still couldn't open \S+ \(write mode\)",
-    rb"Could not run .+ through COMSPEC: ",
+    rb"Could not run .+ through COMSPEC:\s",
 )]
 
 
@@ -223,6 +223,9 @@ class FaultSweep(unittest.TestCase):
         else:
             self.assertFalse(r["log"] or warned, "a log line or warning without an entry")
         seen = dict(r, stderr=stderr.replace(warning, b"", 1))
+        if seen["stderr"] != baseline["stderr"]:
+            # A warning that would go on after a question's line begins a line of its own.
+            seen["stderr"] = stderr.replace(b"\r\n" + warning, b"", 1)
         same = all(seen[k] == baseline[k] for k in ("status", "halted", "stdout", "stderr"))
         message = plan.get("expected", {}).get(r["fault"])
         if message is None:

@@ -203,7 +203,8 @@ class ListedPC(unittest.TestCase):
             # (environment, names database or None for the default, report, standard error before the pause)
             ({"HWCHN": "1", "CHN": "LABPC"}, None, b"no address here\r\n",
              no_address_in_report("no address here") + hardware_address("")
-             + b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is changed.\r\n"),
+             + expected.fit(b"The computer name is empty (HWCHN=1 and no hardware address was found). Nothing is "
+                            b"changed.\r\n")),
             ({}, None, b"nothing\r\n",
              no_address_in_report("nothing") + hardware_address("")
              + no_hardware_address()),
@@ -226,7 +227,8 @@ class ListedPC(unittest.TestCase):
             ({"CHN": "N" * 32}, None, REPORT, listed + too_long("CHN", 31)),
             ({}, b"N" * 32 + b" 00A0C9123456\r\n", REPORT,
              listed
-             + b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 characters.\r\n"),
+             + expected.fit(b"The computer name for 00A0C9123456 in C:\\WINDOWS\\NetNames.db is longer than 31 "
+                            b"characters.\r\n")),
         ]
         for env, database, report, stderr in cases:
             with self.subTest(env=env, database=database, report=report):

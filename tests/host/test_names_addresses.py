@@ -149,8 +149,9 @@ class Names(unittest.TestCase):
         pc.type(b"yPC8\ny\n\n")
         r = pc.finish()
         self.assertTrue(r.halted, r)
-        self.assertEqual(r.stderr, OPENING + self.prompt() + self.confirm("PC7")
-                         + expected.taken("PC7", 2, DB, "00A0C9000777")
+        # The refusal goes on from the column where the question ended.
+        self.assertEqual(r.stderr, OPENING + self.prompt()
+                         + expected.fit(self.confirm("PC7") + expected.taken.plain("PC7", 2, DB, "00A0C9000777"))
                          + self.prompt() + self.confirm("PC8") + expected.advice("PC8", DB, "LABSRV") + expected.RESTART)
         self.assertEqual(self.s.read(DB), old + other + expected.entry("PC8", self.hwa))
 

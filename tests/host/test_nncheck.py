@@ -361,16 +361,19 @@ class QueryAndBoot(unittest.TestCase):
                 with self.subTest(what, address=address):
                     query = self.s.run(["/A:" + address], program=NNCHECK)
                     boot = self.s.run(["/N"], env=dict(UPDATE_ENV, HWA=address), stdin=b"\n")
+                    # The boot's sentences as written, before their lines are broken for the screen.
+                    boot_said = boot.stderr.replace(b"\r\n", b" ")
                     answer = query.stdout.decode("latin-1").split("\r\n")[0]
                     if query.status == 255:
                         # No address in a notation: both refuse it, for the same reason.
                         reason = query.stderr.split(b" ", 3)[3]
-                        self.assertTrue(boot.stderr.startswith(b"HWA=%s is no hardware address: it %s"
+                        self.assertTrue(boot_said.startswith(b"HWA=%s is no hardware address: it %s"
                                                                % (address.encode(), reason[:-3])), (query, boot))
                         continue
                     if boot.status == 0:
                         # Named: the name and the line the dry run gives, and 0 only when no mistake bears on it.
-                        told = boot.stdout.split(b"\r\n")[-2].split(b":")[0].decode("latin-1")
+                        told = [line for line in boot.stdout.split(b"\r\n") if b" (line " in line][0]
+                        told = told.split(b":")[0].decode("latin-1")
                         self.assertEqual(answer, told.replace(" (line ", " (line\t").replace("\t", " "), (query, boot))
                         self.assertIn(query.status, (0, 1))
                         kind = "named"
@@ -387,7 +390,7 @@ class QueryAndBoot(unittest.TestCase):
                             self.assertEqual(answer, "onbname refuses line %s" % line.group(1).decode(),
                                              (query, boot))
                         else:
-                            self.assertIn(b"longer than 31 characters", boot.stderr)
+                            self.assertIn(b"longer than 31 characters", boot_said)
                             self.assertTrue(answer.startswith("onbname refuses line"), query)
                         kind = "refused"
                     compared.add(kind)
@@ -662,7 +665,7 @@ class Errors(unittest.TestCase):
             ("a prefix longer than 15 characters", ["C:\\LAB\\NAMES.TXT"], {"CHNPREFIX": "P" * 16}, 255, b"",
              b"CHNPREFIX is too long (at most 15 characters).\r\n" + self.usage(), starts),
             ("a prefix the boot refuses", [], {"CHNPREFIX": "#x"}, 255, b"",
-             expected.prefix_refused("#X", expected.NAME_HASH), one_line),
+             expected.prefix_refused.plain("#X", expected.NAME_HASH), one_line),
             ("a switch that is not known", ["/X"], {}, 255, b"",
              b"The switch /X is not known (%s /? shows the usage).\r\n" % NNCHECK.encode(), one_line),
             ("a letter for a digit", ["C:\\LAB\\NAMES.TXT", "/A:00A0CO1963C5"], {}, 255, b"",

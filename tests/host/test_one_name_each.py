@@ -28,8 +28,8 @@ ROOM = b"# room 1\r\n" + b"".join(b"PC%03d\t\t00A0C8%06d\r\n" % (k, k) for k in 
 
 
 def no_free_number(prefix, db):
-    return (b"The prefix %s has no free number left in %s, so nothing was added: set CHNPREFIX to another prefix, "
-            b"then restart this PC.\r\n" % (prefix.encode(), db.encode()))
+    return expected.fit(b"The prefix %s has no free number left in %s, so nothing was added: set CHNPREFIX to "
+                        b"another prefix, then restart this PC.\r\n" % (prefix.encode(), db.encode()))
 
 
 # Costs of a block and of a call (microseconds), one PC after another: one PC in five reads and writes
@@ -85,7 +85,7 @@ class NoFreeNumber(unittest.TestCase):
                     sys.stderr.write("%s: %s\n" % (name, boot.summary()))
                     self.assertEqual(boot.problems, [])
                     self.assertEqual(boot.named, 7, boot.summary())
-                    refusal = no_free_number("NEWLAB", firstboot.DB).decode()[:-2]
+                    refusal = no_free_number("NEWLAB", firstboot.DB).decode()[:-2].replace("\r\n", " ")
                     self.assertEqual(sum(boot.ended.values()), 5, boot.summary())
                     self.assertTrue(all(why.startswith("ended with status 255: ") and why.endswith(refusal)
                                         for why in boot.ended), boot.summary())

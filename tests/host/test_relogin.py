@@ -149,15 +149,16 @@ class Recovery(unittest.TestCase):
                  b"admin\nPw|x\r"
                  b"admin\nPw7kq\r\n")
         r = self.recover(typed)
-        again = b": enter the user name and password again.\r\n"
+        def again(fault):
+            return expected.fit(fault + b": enter the user name and password again.\r\n")
         self.assertTrue(r.halted, r)
         self.assertEqual(r.stderr, OPENING + RIGHTS + ASK
-                         + USER_NAME + b"The user name holds a blank" + again
-                         + USER_NAME + b"The user name is empty" + again
-                         + USER_NAME + b"The user name is longer than 31 characters" + again
-                         + credentials("*" * 11) + b"The password holds a blank" + again
-                         + credentials("*" * 32) + b"The password is longer than 31 characters" + again
-                         + credentials("****") + b"The password holds <, > or |" + again
+                         + USER_NAME + again(b"The user name holds a blank")
+                         + USER_NAME + again(b"The user name is empty")
+                         + USER_NAME + again(b"The user name is longer than 31 characters")
+                         + credentials("*" * 11) + again(b"The password holds a blank")
+                         + credentials("*" * 32) + again(b"The password is longer than 31 characters")
+                         + credentials("****") + again(b"The password holds <, > or |")
                          + credentials("*****") + LOGGING + CONNECT + ADVICE)
         self.assertEqual(self.s.logged()[:2], logon_log("admin", "Pw7kq"))
         self.assertFalse(self.s.exists("C:\\X"))

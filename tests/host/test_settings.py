@@ -72,7 +72,7 @@ class Settings(unittest.TestCase):
             (b"PC01 " + HWA.encode() + b" description=bell\x07\r\n", {},
              setting_unusable("description", 1, DB, DESCRIPTION_FAULT)),
             (b"PC01 " + HWA.encode() + b"\r\n", {"WORKGROUP": "A;B"},
-             b"WORKGROUP=A;B: %s. Nothing is changed.\r\n" % NAME_CHARACTER),
+             expected.fit(b"WORKGROUP=A;B: %s. Nothing is changed.\r\n" % NAME_CHARACTER)),
             (b"PC01 " + HWA.encode() + b"\r\n", {"WORKGROUP": "ABCDEFGHIJKLMNOP"},
              expected.too_long("WORKGROUP", 15)),
         ]
@@ -92,7 +92,7 @@ class Settings(unittest.TestCase):
     def test_the_dry_run_tells_them(self):
         cases = [
             (b"PC01 " + HWA.encode() + b" workgroup=ROOM5 description=Teacher's PC\r\n", {},
-             b"PC01 (line 1): this PC is named PC01, workgroup ROOM5, description \"Teacher's PC\"\r\n"),
+             expected.fit(b"PC01 (line 1): this PC is named PC01, workgroup ROOM5, description \"Teacher's PC\"\r\n")),
             (b"PC01 " + HWA.encode() + b"\r\n", {"WORKGROUP": "LAB"},
              b"PC01 (line 1): this PC is named PC01, workgroup LAB\r\n"),
             (b"PC01 " + HWA.encode() + b"\r\n", {}, dry_listed("PC01", 1, "PC01")),

@@ -47,6 +47,10 @@ def prompt(address=HWA):
 def confirm(name, address=HWA):
     return expected.confirm(address, name)
 
+# A guard that another PC holds past the wait.
+STAYED_IN_USE = expected.fit(b"C:\\WINDOWS\\NetNames.db stayed in use by another PC for 30 seconds: nothing was "
+                             b"added.\r\nRestart this PC to try again.\r\n")
+
 
 class UpdateProcess(unittest.TestCase):
     def setUp(self):
@@ -102,8 +106,8 @@ class UpdateProcess(unittest.TestCase):
                     self.assertEqual(self.s.read(DB), old + entry(name))
                     continue
                 self.assertEqual(r.status, 255, r)
-                self.assertEqual(r.stderr, OPENING + b"The numbered name %s cannot be used: %s. Nothing was added "
-                                 b"to C:\\WINDOWS\\NetNames.db.\r\n" % (name.encode(), reason) + PAUSE)
+                self.assertEqual(r.stderr, OPENING + expected.fit(b"The numbered name %s cannot be used: %s. Nothing was "
+                                 b"added to C:\\WINDOWS\\NetNames.db.\r\n" % (name.encode(), reason)) + PAUSE)
                 self.assertEqual(self.s.read(DB), old)
 
     def test_junk_for_an_address_is_never_added(self):
@@ -149,8 +153,8 @@ class UpdateProcess(unittest.TestCase):
 
     def test_end_of_input_cancels_the_naming(self):
         cases = [
-            (b"", prompt() + b"Input ended before a name was typed: nothing was added to "
-                             b"C:\\WINDOWS\\NetNames.db.\r\n"),
+            (b"", prompt() + expected.fit(b"Input ended before a name was typed: nothing was added to "
+                                          b"C:\\WINDOWS\\NetNames.db.\r\n")),
             (b"PC1\nq", prompt() + confirm("PC1") + b"\r\nInput ended before Y or N: nothing was added to "
                                                    b"C:\\WINDOWS\\NetNames.db.\r\n"),
         ]
@@ -311,8 +315,7 @@ class UpdateProcess(unittest.TestCase):
                 self.assertGreater(time.monotonic() - start, 0.5)  # 540 ticks of 1 ms
                 self.assertEqual(r.status, 255, r)
                 self.assertTrue(r.stderr.endswith(
-                    NOTICE + b"C:\\WINDOWS\\NetNames.db stayed in use by another PC for 30 seconds: "
-                             b"nothing was added.\r\nRestart this PC to try again.\r\n" + PAUSE), r)
+                    NOTICE + STAYED_IN_USE + PAUSE), r)
                 self.assertEqual(self.s.read(DB), old)
 
     def test_what_the_lock_answers_decides_between_waiting_and_going_on_unguarded(self):
@@ -327,9 +330,7 @@ class UpdateProcess(unittest.TestCase):
                 r = self.run_update(stdin=b"\n", CHNPREFIX="LAB", ONBNAME_LOCK_ERROR=str(code), ONBNAME_TICK_US="200")
                 if held:
                     self.assertEqual(r.status, 255, r)
-                    self.assertEqual(r.stderr, OPENING + NOTICE + b"C:\\WINDOWS\\NetNames.db stayed in use by another "
-                                     b"PC for 30 seconds: nothing was added.\r\nRestart this PC to try again.\r\n"
-                                     + PAUSE)
+                    self.assertEqual(r.stderr, OPENING + NOTICE + STAYED_IN_USE + PAUSE)
                     self.assertEqual(self.s.read(DB), old)
                 else:
                     self.assertTrue(r.halted, r)

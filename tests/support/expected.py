@@ -6,6 +6,8 @@ decides (the database path, a name, an address) and takes bytes or text;
 the console texts come back as bytes, nncheck's findings as text.
 """
 
+import re
+
 TITLE = b"Orvanta NetBIOS Name utility (C) 2026 the onbname developers\r\n"
 PAUSE = b"\x07Press Enter to exit\r\n"
 ABORT = b"\x07\x07\x07"  # the bells before the network logoff and the halt
@@ -13,6 +15,37 @@ ABORT = b"\x07\x07\x07"  # the bells before the network logoff and the halt
 
 def _b(value):
     return value if isinstance(value, bytes) else value.encode("latin-1")
+
+
+WIDTH = 79  # the 80th column would wrap a line on the screen by itself
+
+
+def fit(text):
+    """onbname's own messages as the screen shows them: each line broken at blanks so that it holds at most 79
+    characters (the blanks at a break are dropped, as are blanks that end a line past that column), a word longer
+    than a line whole on a line of its own. The texts the program keeps as they stand are never passed through
+    this."""
+    lines = []
+    for line in _b(text).split(b"\r\n"):
+        out, column = b"", 0
+        for blanks, word in re.findall(rb"( *)([^ ]*)", line):
+            if not word and column + len(blanks) > WIDTH:
+                break
+            if word and column and column + len(blanks) + len(word) > WIDTH:
+                out, column, blanks = out + b"\r\n", 0, b""
+            out += blanks + word
+            column += len(blanks) + len(word)
+        lines.append(out)
+    return b"\r\n".join(lines)
+
+
+def own(function):
+    """A message function whose text is the program's own: it comes back fitted to the screen."""
+    def fitted(*args, **kwargs):
+        return fit(function(*args, **kwargs))
+    fitted.__doc__, fitted.__name__ = function.__doc__, function.__name__
+    fitted.plain = function  # for a message that goes on a line another text has begun
+    return fitted
 
 
 # ---- the main sequence ----------------------------------------------------
@@ -36,6 +69,7 @@ def not_set(variable):
     return b"Environment variable %s not set.\r\n" % _b(variable)
 
 
+@own
 def too_long(variable, limit):
     return b"Environment variable %s is too long (at most %d characters).\r\n" % (_b(variable), limit)
 
@@ -44,6 +78,7 @@ def couldnt_open(path, mode):
     return b"Couldn't open %s (%s mode)\r\n" % (_b(path), _b(mode))
 
 
+@own
 def no_folder(path):
     """The line after "Couldn't open" when the names database's drive or folder does not exist."""
     return b"The drive or folder of %s does not exist: is the share connected?\r\n" % _b(path)
@@ -53,15 +88,17 @@ def cant_create(path, temp=None):
     """A file of TEMP that cannot be made; temp: TEMP's value as set, when that folder does not exist."""
     text = b"Can't open %s (write mode)\r\n" % _b(path)
     if temp is not None:
-        text += b"TEMP=%s names a folder that does not exist.\r\n" % _b(temp)
+        text += fit(b"TEMP=%s names a folder that does not exist.\r\n" % _b(temp))
     return text
 
 
+@own
 def is_device(path):
     """onbname's and nncheck's refusal of a names database path that names a device."""
     return b"%s is a device, not a file.\r\n" % _b(path)
 
 
+@own
 def cancelled(db):
     """A Ctrl-C or Ctrl-Break at a question to the operator: the run ends with nothing added."""
     return b"\r\nCancelled: nothing was added to %s.\r\n" % _b(db)
@@ -89,11 +126,13 @@ def computer_name_is(name):
 
 
 # The dry run's answers (onbname /N).
+@own
 def dry_listed(line_name, line, named):
     """A listed PC: the entry's name and line, and the name the PC would take."""
     return b"%s (line %d): this PC is named %s\r\n" % (_b(line_name), line, _b(named))
 
 
+@own
 def dry_numbered(name):
     return b"not listed: it would be numbered %s\r\n" % _b(name)
 
@@ -105,28 +144,33 @@ def changing(name):
     return b"Changing computername to %s\r\n" % _b(name)
 
 
+@own
 def holds_redirection(what, value):
     """The refusal of a computer name or hardware address that the batch file cannot carry."""
     return (b"The %s %s holds <, > or |: the batch file would take it as a redirection. Nothing is changed.\r\n"
             % (_b(what), _b(value)))
 
 
+@own
 def hwa_refused(hwa, reason):
     """HWA set to a text that is no hardware address in a notation; reason as address_fault words give it."""
     return b"HWA=%s is no hardware address: it %s.\r\n" % (_b(hwa), _b(reason).replace(b"\t", b" "))
 
 
+@own
 def report_refused(text, reason):
     """The network report's deciding text is no hardware address in a notation."""
     return (b"The network report gives the hardware address %s, which %s.\r\n"
             % (_b(text), _b(reason).replace(b"\t", b" ")))
 
 
+@own
 def no_address_in_report(first_line):
     """Why the report gave no address: the command ran, and its report begins with this line."""
     return b"The network report holds no hardware address; its first line: %s\r\n" % _b(first_line)
 
 
+@own
 def no_hardware_address(client_missing=False, advice=None):
     """The end of a run with no address: the advice to set HWA, or, when the report's first line is the
     interpreter's for a command it cannot find, that the network client is missing; or the advice given."""
@@ -136,19 +180,26 @@ def no_hardware_address(client_missing=False, advice=None):
 
 
 def not_run(line, reason, then=b""):
-    """A command line that could not be run, the reason, and what follows from it."""
-    return b"Could not run %s through COMSPEC: %s.%s\r\n" % (_b(line), _b(reason), _b(then))
+    """A command line that could not be run, the reason, and what follows from it. The head's line ends before
+    the reason when the longest reason (25 characters) and what follows would not fit behind it: the import's
+    last act writes them as they stand."""
+    head = fit(b"Could not run %s through COMSPEC:" % _b(line))
+    column = len(head.rpartition(b"\r\n")[2])
+    gap = b"\r\n" if column + 1 + 25 + len(b"." + _b(then)) > WIDTH else b" "
+    return fit(head + gap + b"%s.%s\r\n" % (_b(reason), _b(then)))
 
 
 # What follows when the Registry Editor's import could not be run.
 NAME_NOT_CHANGED = b" The computer name was not changed."
 
 
+@own
 def script_not_written(path):
     """A registry script that could not be written whole: it is deleted and never imported."""
     return b"Error while writing to %s: the computer name was not changed.\r\n" % _b(path)
 
 
+@own
 def batch_not_written(path):
     """A batch file that could not be written whole, after the import: it is removed."""
     return b"Error while writing to %s: the file was removed, so CHN and HWA are not set.\r\n" % _b(path)
@@ -171,6 +222,7 @@ def script_with(value, workgroup=None, comment=None):
     return b"REGEDIT4\r\n\r\n" + VXD_KEY + line + settings + NAME_KEY + line + b"\r\n"
 
 
+@own
 def setting_unusable(what, line, db, reason):
     """An entry's workgroup or description that the boot refuses."""
     return (b"The %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
@@ -192,6 +244,7 @@ def entry(name, address):
     return b"%s\t\t%s\r\n" % (_b(name), _b(address))
 
 
+@own
 def unguarded(db):
     """The line that says the names database cannot be locked, and the add goes on without the guard."""
     return (b"\r\n%s cannot be locked: this PC adds itself unguarded.\r\n"
@@ -236,6 +289,7 @@ def unguarded_log_line(clock, name, address, how, user="", line_break=b""):
     return text + b" " * (UNGUARDED_LOG_WIDTH - 2 - len(text)) + b"\r\n"
 
 
+@own
 def log_warning(log):
     """The one line an audit log that cannot be written costs."""
     return b"Warning: %s could not be written.\r\n" % _b(log)
@@ -263,7 +317,7 @@ def advice(name, db, server):
 
 
 # After an automatic numbering, once Enter is pressed, before the halt.
-RESTART = b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n"
+RESTART = fit(b"Halted: restart this PC (Ctrl+Alt+Del) to take its new name.\r\n")
 
 
 def prompt(address):
@@ -281,51 +335,60 @@ NAME_CHARACTER = b'A computer name cannot hold \\ / : * ? " < > | ; , = + [ ]'
 NAME_HASH = b"A computer name cannot begin with #, which makes its line a comment"
 
 
+@own
 def taken(name, line, db, address):
     """A typed name that an entry of the database has already."""
     return b"The name %s is taken: line %d of %s gives it to %s.\r\n" % (_b(name), line, _b(db), _b(address))
 
 
+@own
 def prefix_refused(prefix, reason):
     return b"CHNPREFIX=%s: %s.\r\n" % (_b(prefix), _b(reason))
 
 
+@own
 def name_warning(name, reason, kept=None):
     """A database name applied although Windows cannot take it whole."""
     tail = b", Windows keeps " + _b(kept) if kept is not None else b""
     return b"Warning: %s: %s%s.\r\n" % (_b(name), _b(reason), tail)
 
 
+@own
 def chn_refused(name, reason):
     """A CHN the boot refuses as it refuses the same name from the database."""
     return b"CHN=%s cannot be used: %s. Nothing is changed.\r\n" % (_b(name), _b(reason))
 
 
+@own
 def line_start_refused(line, db, what):
     """A line holding the PC's address that a NUL byte or a byte order mark begins."""
     return (b"Line %d of %s begins with %s, which hides the name of this PC: nothing is changed.\r\n"
             % (line, _b(db), _b(what)))
 
 
+@own
 def utf16_refused(db):
     return b"%s is saved as UTF-16 (Unicode): save it as plain text.\r\n" % _b(db)
 
 
+@own
 def file_not_there(path):
     """After "Couldn't open": the folder is there, the file is not."""
     return b"The file %s is not there: check its name.\r\n" % _b(path)
 
 
-REGEDIT_NOT_FOUND = b"REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\r\n"
+REGEDIT_NOT_FOUND = fit(b"REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\r\n")
 EMPTY_REPORT = b"the network client did not run or wrote nothing (too little memory, or not found)"
 
 
+@own
 def name_unusable(name, line, db, reason):
     """A database name the boot refuses for its characters."""
     return (b"The name %s in line %d of %s cannot be used: %s. Nothing is changed.\r\n"
             % (_b(name), line, _b(db), _b(reason)))
 
 
+@own
 def name_with_nul(before, line, db):
     return (b"The name in line %d of %s holds a NUL byte after %s: %s. Nothing is changed.\r\n"
             % (line, _b(db), _b(before), NAME_BLANK))
@@ -335,16 +398,19 @@ def write_failed(db):
     return b"Error while writing to %s\r\n" % _b(db)
 
 
+@own
 def renumbered(old, new):
     """An unguarded PC that finds its number taken by an earlier entry of another PC."""
     return b"Another PC took %s at the same moment: this PC takes %s.\r\n" % (_b(old), _b(new))
 
 
+@own
 def ends_in_ctrl_z(db):
     return (b"%s ends in a Ctrl-Z, which this PC cannot remove without a lock on the file: no entry was added.\r\n"
             b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
 
 
+@own
 def hidden_ctrl_z(db):
     return (b"%s holds a Ctrl-Z before other data: nothing behind it is ever read, so no entry was added.\r\n"
             b"Remove that character from the file, then restart this PC.\r\n") % _b(db)
