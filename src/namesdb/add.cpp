@@ -390,7 +390,7 @@ void read_update_settings() {
 }
 }  // namespace
 
-void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
+OS_TRANSIENT_STAGE void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
     stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     read_update_settings();
@@ -401,7 +401,7 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
         ask_computer_name(address, name, path, server);
 }
 
-void tell_update_process(const char* path) {
+OS_TRANSIENT_STAGE void tell_update_process(const char* path) {
     stream_close_files();
     read_update_settings();
     if (!prefix[0]) {

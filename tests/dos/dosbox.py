@@ -110,6 +110,7 @@ class Case:
     stdin: Optional[bytes] = None  # None: the console
     halts: bool = False
     name: str = ""
+    keys: Sequence[object] = ()  # steps at the keyboard and the machine (freedos.Step): FreeDOS in QEMU only
 
 
 @dataclass
@@ -199,6 +200,9 @@ class DosBox:
 
     def run(self, cases: Sequence[Case]) -> List[Result]:
         """Runs every case and returns their results in the same order."""
+        for case in cases:
+            if case.keys:
+                raise ValueError(f"{case.name}: keys at the keyboard need the FreeDOS backend (freedos.py)")
         plain = [i for i, c in enumerate(cases) if not c.halts]
         halting = [i for i, c in enumerate(cases) if c.halts]
         results: List[Optional[Result]] = [None] * len(cases)
@@ -337,23 +341,49 @@ def image_paragraphs(build: Path = BUILD) -> Optional[int]:
     return int(m.group(1), 16) if m else None
 
 
+BACKENDS = ("dosbox", "freedos")
+
+
+def chosen_backend(backends: Sequence[str] = ("dosbox",)) -> str:
+    """The backend a module's cases run on: $ONBNAME_DOS_BACKEND, or else the first the module can run on.
+    Raises unittest.SkipTest, with one line that says why, when that backend cannot run here or cannot run
+    the module's cases."""
+    wanted = os.environ.get("ONBNAME_DOS_BACKEND") or backends[0]
+    if wanted not in BACKENDS:
+        raise ValueError(f"ONBNAME_DOS_BACKEND is {wanted!r}: one of {', '.join(BACKENDS)}")
+    if wanted not in backends:
+        raise unittest.SkipTest(f"these cases run on {' and '.join(backends)} only, not on {wanted}")
+    if wanted == "freedos":
+        import freedos
+        why = freedos.unavailable()
+        if why:
+            raise unittest.SkipTest(f"FreeDOS tests skipped: {why}")
+    return wanted
+
+
 def run_module_cases(cases: Union[Sequence[Case], Callable[[Path], Sequence[Case]]], results: Dict[str, Result],
-                     **options) -> DosBox:
+                     backends: Sequence[str] = ("dosbox",), **options):
     """Runs a test module's cases once, for its setUpModule, and files each
     result in results under its case's name.
 
     The cases get a work folder of their own, removed when the module's tests
     have run (also when the setup fails). cases is a list of cases, or a
     function of the work folder that returns them, for cases whose files it
-    makes there first (a share, a floppy image). options go to DosBox
+    makes there first (a share, a floppy image). backends are those the
+    cases can run on (chosen_backend picks one); options go to the runner
     (timeout, halt_timeout). Returns the runner, for a further run in the
     same folder.
     """
+    backend = chosen_backend(backends)
     work = tempfile.TemporaryDirectory(prefix="dbx")
     unittest.addModuleCleanup(work.cleanup)
     root = Path(work.name)
     chosen = cases(root) if callable(cases) else cases
-    runner = DosBox(BUILD / "ERRCAP.COM", workdir=root, **options)
+    if backend == "freedos":
+        import freedos
+        runner = freedos.FreeDos(BUILD / "ERRCAP.COM", workdir=root, **options)
+    else:
+        runner = DosBox(BUILD / "ERRCAP.COM", workdir=root, **options)
     for case, result in zip(chosen, runner.run(chosen)):
         results[case.name] = result
     return runner

@@ -29,7 +29,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    run_module_cases(CASES, RESULTS, timeout=20)
+    run_module_cases(CASES, RESULTS, backends=("dosbox", "freedos"), timeout=20)
 
 
 class DevicePathsInDosBox(unittest.TestCase):

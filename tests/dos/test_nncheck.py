@@ -81,7 +81,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    run_module_cases(CASES, RESULTS)
+    run_module_cases(CASES, RESULTS, backends=("dosbox", "freedos"))
 
 
 class NncheckInDosBox(unittest.TestCase):

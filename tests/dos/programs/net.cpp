@@ -11,8 +11,11 @@
 //   use X: \\SERVER\SHARE /Y
 //            with a session, mounts drive X afresh, writable, on the host
 //            folder named in C:\FIXTURE\SHARE.TXT (DOSBox's MOUNT through
-//            COMSPEC), as a share reconnected with write rights; without one,
-//            "Error 5: Access has been denied." and status 2
+//            COMSPEC), as a share reconnected with write rights; where that
+//            line is a DOS path on drive X (a DOS that cannot remount, such
+//            as FreeDOS), clears the read-only attribute of that file
+//            instead; without a session, "Error 5: Access has been denied."
+//            and status 2
 // Any other verb prints "net: unknown command <verb>" and ends with status 1.
 // When C:\MEMWALK.COM is there, every call first runs it through COMSPEC as
 // "C:\MEMWALK.COM C:\MEMWALK.LOG net <verb>", so a scenario sees memory as
@@ -84,6 +87,14 @@ int net_logon(int argc, char** argv) {
     return 0;
 }
 
+// INT 21h AX=4301h: the file's attributes set to CX (0: none, read-only cleared).
+bool make_writable(const char* path) {
+    uint16_t ax = 0x4301, cx = 0, dx = uint16_t(reinterpret_cast<uintptr_t>(path));
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "bx", "memory");
+    return !failed;
+}
+
 bool run_mount(const char* interpreter) {
     return os_run_interpreter(interpreter, command) == 0;
 }
@@ -94,9 +105,13 @@ int net_use(int argc, char** argv) {
     Stream* share = os_get_attributes(SESSION) >= 0 ? stream_open_read(SHARE_FOLDER) : nullptr;
     bool folder = share && stream_read_line(share, wanted) == LINE_OK && wanted[0];
     stream_close(share);
-    bool done = folder && interpreter && text_length(drive) == 2 && drive[1] == ':' &&
-                text_format(command, "Z:\\MOUNT.COM -u %c > NUL", drive[0]) && run_mount(interpreter) &&
-                text_format(command, "Z:\\MOUNT.COM %c %s > NUL", drive[0], wanted) && run_mount(interpreter);
+    const bool on_drive = text_length(drive) == 2 && drive[1] == ':';
+    const bool dos_path = folder && on_drive && (wanted[0] | 0x20) == (drive[0] | 0x20) && wanted[1] == ':';
+    bool done = dos_path ? make_writable(wanted)
+                         : folder && interpreter && on_drive &&
+                               text_format(command, "Z:\\MOUNT.COM -u %c > NUL", drive[0]) && run_mount(interpreter) &&
+                               text_format(command, "Z:\\MOUNT.COM %c %s > NUL", drive[0], wanted) &&
+                               run_mount(interpreter);
     stream_print(stream_out, done ? "The command completed successfully.\n" : "Error 5: Access has been denied.\n");
     return done ? 0 : 2;
 }

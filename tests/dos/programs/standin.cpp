@@ -61,4 +61,6 @@ void standin_walk_memory(const char* label) {
     if (interpreter && os_get_attributes("C:\\MEMWALK.COM") >= 0 &&
         text_format(walk_command, "C:\\MEMWALK.COM C:\\MEMWALK.LOG %s", label))
         os_run_interpreter(interpreter, walk_command);
+    if (interpreter && os_get_attributes("C:\\HOLD.COM") >= 0 && text_format(walk_command, "C:\\HOLD.COM %s", label))
+        os_run_interpreter(interpreter, walk_command);
 }

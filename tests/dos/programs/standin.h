@@ -28,5 +28,7 @@ bool standin_equal_nocase(const char* a, const char* b);
 
 // When C:\MEMWALK.COM is there, runs it through COMSPEC as
 // "C:\MEMWALK.COM C:\MEMWALK.LOG label", so a scenario sees memory as it
-// stands while the stand-in runs (memwalk.cpp).
+// stands while the stand-in runs (memwalk.cpp); when C:\HOLD.COM is
+// there, runs "C:\HOLD.COM label" the same way, so the machine's memory can
+// be read from outside meanwhile (hold.cpp).
 void standin_walk_memory(const char* label);
