@@ -42,13 +42,12 @@ import subprocess
 import tempfile
 import threading
 import time
-import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Dict, List, Optional, Sequence, Tuple, Union
 
-from dosbox import BUILD, HALTED, HERE, Case, Result, _batch_text, _errorlevel_batch, _populate
+from dosbox import HALTED, HERE, Case, Result, _batch_text, _errorlevel_batch, _populate
 
 ROOT = HERE.parent.parent
 IMAGE = Path(os.environ.get("ONBNAME_FREEDOS_IMAGE", ROOT.parent / "shared" / "freedos" / "FDBOOT.IMG"))

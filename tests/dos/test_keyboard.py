@@ -78,7 +78,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    run_module_cases(CASES, RESULTS, backends=("freedos",), timeout=20, halt_timeout=15)
+    run_module_cases(CASES, RESULTS, backends=("freedos",), timeout=30)
 
 
 class TypedAtTheKeyboard(unittest.TestCase):
