@@ -38,7 +38,10 @@ void lookup(const char* address) {
     computer_name[0] = 0;
     HardwareAddress wanted;
     if (!text_copy(wanted, address)) die("address too long");
-    find_computer_name(file_path, computer_name, wanted);
+    OtherAddresses others{};
+    Workgroup group;
+    Description remark;
+    find_computer_name(file_path, computer_name, wanted, others, group, remark);
 }
 
 Stream* open_database() {

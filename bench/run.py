@@ -44,6 +44,11 @@ The rows, in the order printed, one family a module of bench/rows/:
   onbname (onbname_dyn; an earlier commit without one gets it through
   bench/baseline.cmake) under this checkout's shim; the four runs go at
   once, as the PCs mostly wait on the share.
+- wave: 1,000 unlisted PCs at once on one new prefix over the same slow
+  share, 2,000 lines, with the lock and without: 512 named and every
+  other PC refused with the cause (the prefix has no free number left),
+  no name twice, every entry whole, and with the lock the whole wave
+  within 120 s.
 - footprint: the memory held during EXEC and the size of ONBNAME.COM;
   callgrind's instructions per line.
 
@@ -75,10 +80,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from harness import Build, Report, Run, log  # noqa: E402
-from rows import addresses, dos_boots, first_boot, footprint, host_lookup, numbering, shapes  # noqa: E402
+from rows import addresses, dos_boots, first_boot, footprint, host_lookup, numbering, shapes, wave  # noqa: E402
 
 # The row families in the order their rows print.
-FAMILIES = (dos_boots, addresses, shapes, host_lookup, numbering, first_boot, footprint)
+FAMILIES = (dos_boots, addresses, shapes, host_lookup, numbering, first_boot, wave, footprint)
 
 HOST_TARGETS = ["onbname", "onbname_dyn", "bench_core", "bench_noop"]
 DOS_TARGETS = ["onbname_com", "bench_dos", "net_com", "regedit_com", "errcap_com"]

@@ -169,11 +169,12 @@ function(onbname_add_dos_program TARGET_NAME OUTPUT_FILE_NAME)
                 -Wl,--emit-relocs "-Wl,-T,${script}" -Wl,--orphan-handling=error "-Wl,-Map=${map}"
                 -o "${kept}" ${objects}
         COMMAND "${ONBNAME_DOS_OBJCOPY}" -O binary "${kept}" "${com}"
-        # The code and .data packed in the file; start-up unpacks them.
-        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
-                --symbols "${kept}" "${com}"
         # The constant data's sum, which the take-back checks after each command.
         COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/rodata_sum.py" --name "${OUTPUT_FILE_NAME}"
+                --symbols "${kept}" "${com}"
+        # The constant data, the code and .data packed in the file; start-up
+        # unpacks them, the take-back the constant data again.
+        COMMAND "${Python3_EXECUTABLE}" "${ONBNAME_DOS_ROOT}/cmake/dos_pack.py" --name "${OUTPUT_FILE_NAME}"
                 --symbols "${kept}" "${com}"
         # Fails the build when the resident part reaches above itself and its room.
         COMMAND ${resident_check} "${kept}"

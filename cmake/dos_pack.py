@@ -1,24 +1,34 @@
 #!/usr/bin/env python3
-"""dos_pack.py: packs the code and .data of a linked DOS .COM program, which its start-up unpacks (start.S).
+"""dos_pack.py: packs the constant data, the code and .data of a linked DOS .COM program, which its start-up unpacks (start.S).
 
     dos_pack.py --symbols PROGRAM.ELF [--name NAME] FILE.COM
 
 FILE.COM is the flat image as linked (com.ld): the start-up code, the
 resident part and the constant data first, then the code and .data
 (__packed_load up to the end of the file) as they lie in memory from
-__unpacked_start. Those are replaced, in place, by a word with the count of
-their packed bytes and the packed bytes: a byte 00..7F is followed by that
-many literal bytes and one more; 80..BF stands for a copy of 2 + its low
-six bits bytes from a distance of 1 + the byte that follows (1..256); C0..FF
-for a copy of 3 + its low six bits bytes from the distance in the word that
-follows. The packing is the shortest in that form, and of those the one
-with the fewest tokens.
+__unpacked_start. Both are replaced, in place, by the packed code and
+.data, then the packed constant data, each behind a word with the count of
+its packed bytes; the constant data's count and place in the file also go
+into dos_rodata_packed and dos_rodata_packed_at (start.S), where start-up
+and the take-back after each command (take_back.S) find them. In the
+packed bytes a byte 00..7F is followed by that many literal bytes and one
+more; 80..BF stands for a copy of 2 + its low six bits bytes from a
+distance of 1 + the byte that follows (1..256); C0..FF for a copy of 3 +
+its low six bits bytes from the distance in the word that follows. The
+unpacking subtracts a distance in 16 bits, so such a word may also reach
+up, past the segment's wrap, into the constant data, which lies in place
+above the code and .data while they unpack: code that goes with the
+constant data (OS_TRANSIENT_CODE) serves as a dictionary of the packed
+code's sequences. The packing is the shortest in that form, and of those
+the one with the fewest tokens.
 
-Start-up first moves the constant data up to __rodata_start, then the
-packed bytes up to end right below it, then unpacks them from
+Start-up first moves the packed constant data up to end DOS_UNPACK_LEAD
+bytes past __rodata_end, then the packed code and .data up to end at
+__rodata_start; then it unpacks the constant data in place from
+__rodata_start, as the take-back does too, and the code and .data from
 __unpacked_start upwards. The packing is refused (and the build fails)
-when a move would overwrite what it has not yet read: the constant data's
-move the packed bytes, their own move what lies below them, or the
+when a move would overwrite what it has not yet read (a move from the last
+byte down must go up, or stay, over nothing still to move), or an
 unpacking a packed byte not yet read.
 """
 import argparse
@@ -35,36 +45,52 @@ CANDIDATES = 256  # earlier places of the same two bytes tried for each match
 BYTE = 1 << 20    # a packed byte outweighs any number of tokens
 
 
-def matches(data):
-    """For each place, the longest copy of a distance within 256 and the longest of any distance."""
+def matches(data, start=0, dictionary=b"", dictionary_at=0):
+    """For each place, the longest copy of a distance within 256 and the longest of any distance.
+
+    data lies from start; dictionary (the constant data, in place before the
+    unpacking begins) from dictionary_at, above it: a far copy may come from
+    there, its distance taken modulo 64 KiB as the unpacking's 16-bit
+    subtraction takes it."""
     seen = defaultdict(list)
     near, far = [(0, 0)] * len(data), [(0, 0)] * len(data)
+    whole = dictionary + data
+    base = len(dictionary)
+    for j in range(base - 1):
+        seen[whole[j:j + 2]].append(j)
     for i in range(len(data) - 1):
-        key = data[i:i + 2]
+        at = base + i
+        key = whole[at:at + 2]
         best_near, best_far = (0, 0), (0, 0)
         for j in reversed(seen[key][-CANDIDATES:]):
-            distance = i - j
-            if distance > 0xFFFF:
-                break
+            if j >= base:
+                distance, limit = at - j, FAR_MAX
+                if distance > 0xFFFF:
+                    continue
+            else:
+                distance = (start + i - dictionary_at - j) & 0xFFFF
+                limit = min(FAR_MAX, base - j)  # a copy from the dictionary stays in it
+                if distance == 0:
+                    continue
             n = 0
-            while n < FAR_MAX and i + n < len(data) and data[j + n] == data[i + n]:
+            while n < limit and at + n < len(whole) and whole[j + n] == whole[at + n]:
                 n += 1
-            if distance <= 256 and n > best_near[0]:
+            if j >= base and distance <= 256 and n > best_near[0]:
                 best_near = (min(n, SHORT_MAX), distance)
             if n > best_far[0]:
                 best_far = (n, distance)
             if best_far[0] == FAR_MAX and best_near[0] >= min(SHORT_MAX, best_far[0]):
                 break  # no longer copy exists, near or far
         near[i], far[i] = best_near, best_far
-        seen[key].append(i)
+        seen[key].append(at)
     return near, far
 
 
-def pack(data):
+def pack(data, start=0, dictionary=b"", dictionary_at=0):
     """The shortest packing of data, as a list of tokens: ("literals", bytes) or ("copy", length, distance).
     Of packings as short, the one with the fewest tokens: each token costs the unpacking a round of its loop."""
     n = len(data)
-    near, far = matches(data)
+    near, far = matches(data, start, dictionary, dictionary_at)
     cost = [0] * (n + 1)  # the bytes, weighed above any count of tokens, and the tokens
     step = [None] * (n + 1)
     for i in range(n - 1, -1, -1):
@@ -121,7 +147,7 @@ def unpack(packed, into, at, start):
                 length, distance = (token & 0x3F) + 2, into[i] + 1
                 i += 1
             for _ in range(length):
-                into[o] = into[o - distance]
+                into[o] = into[(o - distance) & 0xFFFF]
                 o += 1
         if o > i:
             raise ValueError("the unpacking overtakes the packed bytes")
@@ -139,32 +165,55 @@ def main():
         image = f.read()
     base = 0x100
     load, start, end = sym["__packed_load"], sym["__unpacked_start"], sym["__unpacked_end"]
-    rodata_start, rodata_end = sym["__rodata_start"], sym["__rodata_end"]
-    if load - base + (end - start) != len(image):
-        sys.exit("dos_pack: %s: the file does not end with the code and .data as linked" % a.name)
+    rodata_load, rodata_start, rodata_end = sym["__rodata_load"], sym["__rodata_start"], sym["__rodata_end"]
+    lead, count_at, place_at = sym["DOS_UNPACK_LEAD"], sym["dos_rodata_packed"] - base, sym["dos_rodata_packed_at"] - base
+    if load - base + (end - start) != len(image) or load != rodata_load + rodata_end - rodata_start:
+        sys.exit("dos_pack: %s: the file does not end with the constant data, the code and .data as linked" % a.name)
+    if not all(0 <= at <= at + 2 <= rodata_load - base for at in (count_at, place_at)):
+        sys.exit("dos_pack: %s: dos_rodata_packed and dos_rodata_packed_at must lie before the constant data" % a.name)
+    rodata = image[rodata_load - base:load - base]
     data = image[load - base:]
-    packed = encode(pack(data))
-    if len(packed) > 0xFFFF:
-        sys.exit("dos_pack: %s: more than 64 KiB packed" % a.name)
-    placed = load + 2
-    # The constant data's move must leave the packed bytes whole, and their
-    # own move, from the end down, must go up (or stay).
-    if rodata_start < placed + len(packed) and rodata_end > placed:
-        sys.exit("dos_pack: %s: the constant data would move over the packed bytes" % a.name)
+    packed_rodata = encode(pack(rodata))
+    # The constant data lies unpacked in place, above, all the while the
+    # code unpacks: far copies may take from it.
+    packed = encode(pack(data, start, rodata, rodata_start))
+    if max(len(packed), len(packed_rodata)) > 0xFFFF or rodata_end + lead > 0x10000:
+        sys.exit("dos_pack: %s: more than 64 KiB" % a.name)
+    # Start-up's order (start.S), on a model of memory. The file, from the
+    # constant data's place in it: the packed code and .data, then the
+    # packed constant data, each behind its count. The packed constant data
+    # moves up, from its last byte down, to end `lead` bytes past the
+    # constant data's end; the packed code and .data likewise to end at the
+    # constant data's place, below it; then each is unpacked.
+    placed = rodata_load + 2
+    placed_rodata = placed + len(packed) + 2
     moved = rodata_start - len(packed)
-    if moved < placed:
-        sys.exit("dos_pack: %s: the packed bytes would move down, over themselves" % a.name)
-    memory = bytearray(rodata_start)
+    moved_rodata = rodata_end + lead - len(packed_rodata)
+    if moved_rodata < placed_rodata:
+        sys.exit("dos_pack: %s: the packed constant data would move down, over itself" % a.name)
+    if moved < placed or rodata_start > moved_rodata:
+        sys.exit("dos_pack: %s: the packed code and .data would move down, over themselves or the packed constant"
+                 " data" % a.name)
+    memory = bytearray(rodata_end + lead)
     memory[moved:rodata_start] = packed
+    memory[moved_rodata:rodata_end + lead] = packed_rodata
     try:
+        if unpack(packed_rodata, memory, moved_rodata, rodata_start) != rodata_end or \
+                bytes(memory[rodata_start:rodata_end]) != rodata:
+            sys.exit("dos_pack: %s: unpacking does not give the constant data back" % a.name)
         reached = unpack(packed, memory, moved, start)
     except ValueError as e:
         sys.exit("dos_pack: %s: %s" % (a.name, e))
     if reached != end or bytes(memory[start:end]) != data:
         sys.exit("dos_pack: %s: unpacking does not give the code and .data back" % a.name)
+    head = bytearray(image[:rodata_load - base])
+    head[count_at:count_at + 2] = len(packed_rodata).to_bytes(2, "little")
+    head[place_at:place_at + 2] = (placed_rodata - base).to_bytes(2, "little")
     with open(a.com, "wb") as f:
-        f.write(image[:load - base] + len(packed).to_bytes(2, "little") + packed)
-    print("%s: %d bytes of code and .data packed into %d" % (a.name, len(data), len(packed)))
+        f.write(bytes(head) + len(packed).to_bytes(2, "little") + packed +
+                len(packed_rodata).to_bytes(2, "little") + packed_rodata)
+    print("%s: %d bytes of constant data packed into %d, %d of code and .data into %d" % (
+        a.name, len(rodata), len(packed_rodata), len(data), len(packed)))
 
 
 if __name__ == "__main__":

@@ -6,10 +6,12 @@
 After each command the program reads its constant data again from its own
 file (take_back.S); a file changed meanwhile (a new release copied over it,
 of the same size or not) must not pass for it. The constant data lies in the
-file from __rodata_load, __rodata_size bytes, unpacked; the sum is two
+file from __rodata_load, __rodata_size bytes, as linked: this runs before
+the packing (cmake/dos_pack.py), and the take-back sums what it has
+unpacked; the sum is two
 running 16-bit sums, of the bytes and of the first sum after each byte, the
 second kept, and goes into the word dos_rodata_sum (start.S), which lies in
-the start-up code, unpacked too.
+the start-up code, never packed.
 """
 import argparse
 import os

@@ -126,7 +126,7 @@ void refuse_hwa(const char* hwa) {
 }
 }  // namespace
 
-const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others, bool dry_run) {
+OS_TRANSIENT_STAGE const char* get_hardware_address(HardwareAddress& address, OtherAddresses& others, bool dry_run) {
     // Transient storage, given to the report's command: cleared at once, and again once the report is read.
     for (HardwareAddress& other : others) other[0] = 0;
     if (const char* hwa = os_getenv("HWA")) {

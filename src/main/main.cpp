@@ -9,7 +9,7 @@
 #include "state/state.h"
 #include "sysconfig/sysconfig.h"
 
-[[noreturn]] static void print_usage(char** argv) {
+[[noreturn]] OS_TRANSIENT_STAGE static void print_usage(char** argv) {
     stderr_printf("usage: %s [Path to NetNames Database]\n"
                  "If [Path to NetNames Database] isn't given, then %%WINDIR%%\\netnames.db will be used\n"
                  "usage: %s /N [Path to NetNames Database]\n"
@@ -22,7 +22,7 @@
 
 // Settles database_path and proves, before any stage runs, that the file
 // opens for reading. The stream stays open until the end of the run.
-static void open_database(int argc, char** argv) {
+OS_TRANSIENT_STAGE static void open_database(int argc, char** argv) {
     if (argc > 2) print_usage(argv);
     if (argc == 2) {
         const char* argument = argv[1];

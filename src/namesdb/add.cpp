@@ -16,6 +16,9 @@ enum : unsigned {
     DRIVE_SIZE = 4,    // a drive letter and colon, with room to spare
     PREFIX_SIZE = 16,  // so a numbered name (at most 18 characters) fits computer_name
     WAIT_LINE_SIZE = 128,
+    // Looks, a settling wait apart, for an entry further down that has this
+    // PC's name to yield, before this PC yields itself.
+    ENTRY_WAITS = 4,
 };
 static_assert(unsigned(WAIT_LINE_SIZE) <= unsigned(LINE_BUFFER_SIZE), "the line buffer holds it");
 
@@ -44,30 +47,67 @@ LookupResult look_up_name(const char* path, const char* name) {
     return found;
 }
 
-// Whether an entry before the line that starts at start has the name: a
-// PC that added itself at the same moment. A file that cannot be read
-// leaves the entry as it is.
-bool taken_before(const char* path, const char* name, int32_t start) {
-    const LookupResult found = look_up_name(path, name);
-    return found.status == LOOKUP_FOUND && found.start < start;
+// The number the numbering gives this PC, 0 for a typed name.
+unsigned name_number;
+
+// name := prefix and the lowest number that used_numbers leaves free, which
+// goes into name_number.
+OS_TRANSIENT_CODE void lowest_free_name(const char* name_prefix, ComputerName& name) {
+    name_number = namesfile_lowest_free_number(used_numbers);
+    namesfile_numbered_name(name, name_prefix, name_number);  // 15 + 3 characters fit
 }
 
-// The lowest number no line of the file uses now, as a name; false when
-// the file cannot be read or the name could not be a computer name.
-bool next_free_name(const char* path, ComputerName& name) {
+// Whether name_number can be given: a number below 512, or 512 when no
+// line uses it yet.
+bool number_left() { return name_number < NUMBER_LAST || !namesfile_number_used(used_numbers, NUMBER_LAST); }
+
+// The numbering's name as the file is now, into name.
+enum FreeName { NAME_FREE, NAME_UNREADABLE, NAME_NONE_FREE, NAME_FAULTY };
+OS_TRANSIENT_CODE FreeName next_free_name(const char* path, ComputerName& name) {
     Stream* db = stream_open_read(path);
     const bool read = db && namesfile_scan_numbers(db, prefix, used_numbers);
     stream_close(db);
-    namesfile_numbered_name(name, prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
-    return read && !namesfile_name_fault(name);
+    if (!read) return NAME_UNREADABLE;
+    lowest_free_name(prefix, name);
+    if (!number_left()) return NAME_NONE_FREE;
+    return namesfile_name_fault(name) ? NAME_FAULTY : NAME_FREE;
 }
 
-// The entry, written unguarded. Two PCs that took one number at the same
-// moment both have their entries in the file: the one further down takes
-// the next free number then, in its own entry's place, and checks again. A
-// typed name that an earlier entry has is blanked: the operator's name
-// cannot be renumbered.
-Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
+// Where another entry than this PC's own line, [start, end), has the name:
+// above it, or else below it, or nowhere. A file that cannot be read
+// leaves the entry as it is.
+enum Holder { NO_OTHER, ABOVE, BELOW };
+Holder other_holder(const char* path, const char* name, int32_t start, int32_t end) {
+    const LookupResult first = look_up_name(path, name);
+    if (first.status == LOOKUP_FOUND && first.start < start) return ABOVE;
+    Stream* db = stream_open_read(path);
+    const bool below = db && namesfile_lookup(db, name_key, other_name, end).status == LOOKUP_FOUND;
+    stream_close(db);
+    return below ? BELOW : NO_OTHER;
+}
+
+// The entry of n bytes at at takes the name in other_name instead, and is
+// read back once it has settled.
+Added rename_entry(int handle, int32_t at, unsigned n, ComputerName& name,
+                                             const char* address) {
+    stderr_printf("Another PC took %s at the same moment: this PC takes %s.\n", name, other_name);
+    text_copy(name, other_name);
+    form_entry(entry_line[0] == '\r', name, address, ENTRY_WIDTH);
+    if (!write_at(handle, at, n)) return WRITE_FAILED;
+    os_sleep_ticks(settle);
+    return read_back(handle, at, int(n)) == NOT_OURS ? COVERED : ADDED;
+}
+
+// The entry, written unguarded. PCs that took one name at the same moment
+// all have their entries in the file, and each looks for the others once
+// its own stands. The rule holds whichever PC wrote last, as that one sees
+// the other's entry: one with an entry of that name above it yields; one
+// with an entry of that name only below it waits for that one to yield,
+// and yields itself when it does not (that one looked before this one's
+// write came). Yielding is the next free number, written in the entry's
+// place and looked at again; a typed name, or a PC that finds no free
+// number left, withdraws its entry: blanks it.
+__attribute__((noinline)) Added write_entry_unguarded(int handle, const char* path, bool line_break, ComputerName& name, const char* address) {
     const unsigned n = form_entry(line_break, name, address, ENTRY_WIDTH);
     int32_t at;
     const Added added = write_line_unguarded(handle, n, &at);
@@ -75,19 +115,41 @@ Added write_entry_unguarded(int handle, const char* path, bool line_break, Compu
     // The entry's own line starts behind the line break written before it.
     const bool break_first = entry_line[0] == '\r';
     const int32_t start = at + (break_first ? 2 : 0);
-    for (unsigned rounds = 0; taken_before(path, name, start); ++rounds) {
-        if (!prefix[0] || rounds == ENTRY_TRIES || !next_free_name(path, other_name)) {
-            blank_at(handle, at, n);
-            return NAME_TAKEN;
+    unsigned renumbered = 0, waited = 0;
+    for (;;) {
+        const Holder other = other_holder(path, name, start, at + int32_t(n));
+        if (other == NO_OTHER) return ADDED;
+        if (other == BELOW && waited++ < ENTRY_WAITS) {
+            os_sleep_ticks(settle);
+            continue;
         }
-        stderr_printf("Another PC took %s at the same moment: this PC takes %s.\n", name, other_name);
-        text_copy(name, other_name);
-        form_entry(break_first, name, address, ENTRY_WIDTH);
-        if (!write_at(handle, at, n)) return WRITE_FAILED;
-        os_sleep_ticks(settle);
-        if (read_back(handle, at, int(n)) == NOT_OURS) return COVERED;
+        const FreeName next = prefix[0] && renumbered++ < ENTRY_TRIES ? next_free_name(path, other_name) : NAME_FAULTY;
+        if (next != NAME_FREE) {
+            blank_at(handle, at, n);
+            return next == NAME_NONE_FREE ? NO_FREE_NUMBER : NAME_TAKEN;
+        }
+        const Added renamed = rename_entry(handle, at, n, name, address);
+        if (renamed != ADDED) return renamed;
+        waited = 0;
     }
-    return ADDED;
+}
+
+// What the scan before the guard learned of the file: the numbers in use
+// (used_numbers), where its data ends and its last line starts, and a
+// check of its last block, as it was then; the append's end of the data.
+OS_TRANSIENT NamesfileDataEnd scanned;
+
+// scanned := where the data ends, found through the handle. Out of line,
+// so the result's room is not added to the entry writer's frame on the
+// deepest call path.
+__attribute__((noinline)) OS_TRANSIENT_CODE void find_data_end(int handle) { scanned = namesfile_data_end(handle); }
+
+// The numbering has no number left to give: nothing is added.
+[[noreturn]] OS_TRANSIENT_CODE void refuse_no_free_number(const char* path) {
+    namesdb_guard_drop();
+    fail_and_exit("The prefix %s has no free number left in %s, so nothing was added: set CHNPREFIX to another "
+                  "prefix, then restart this PC.\n",
+                  prefix, path);
 }
 
 // Whether an entry of the database has the name already, which would give
@@ -147,13 +209,24 @@ void ensure_database_writable(const char* path, const char* server_name, const c
                   path);
 }
 
+// The advice for the server side and the demand to reboot, then the wait
+// for Enter.
+void tell_added(const char* name, const char* path, const char* server_name) {
+    stderr_printf("\n%s successfully added to %s.\n"
+                  "Please be sure that %s user exists on %s\n"
+                  "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
+                  "You MUST reboot this computer now.\n",
+                  name, path, name, server_name, name, server_name);
+    stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
+}
+
 // Appends the PC's entry as a line of its own at the end of the data, tells
-// the operator, lets the guard go and waits for Enter. known_end, when
-// given, is where the data ends as found under the guard by the numbering
-// scan; otherwise it is found here. An entry that could not be added ends
+// the operator, lets the guard go and waits for Enter. With end_known,
+// scanned holds where the data ends as found under the guard by the
+// numbering scan; otherwise it is found here. An entry that could not be added ends
 // the run with why.
 void append_database_entry(const HardwareAddress& address, ComputerName& name, const char* path,
-                           const char* server_name, bool guarded, const NamesfileDataEnd* known_end = nullptr) {
+                           const char* server_name, bool guarded, bool end_known = false) {
     Stream* db = stream_open_append(path);
     if (!db) {
         namesdb_guard_drop();
@@ -161,18 +234,22 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     }
     // The end is found under the guard, where no other PC can move it;
     // without the guard it only tells whether the data ends in a line break.
-    const NamesfileDataEnd end = known_end ? *known_end : namesfile_data_end(stream_handle(db));
+    if (!end_known) find_data_end(stream_handle(db));
+    const NamesfileDataEnd& end = scanned;
     if (end.read_failed || end.hidden_data || (!guarded && end.at < end.size)) {
         stream_close(db);
         refuse_data_end(end, path);
     }
-    stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
     namesfile_address_digits(address, text_length(address), bare);  // the boot takes no other address
     settle_by(bare);
     const Added added = !guarded ? write_entry_unguarded(stream_handle(db), path, end.needs_break, name, bare)
                         : write_line_guarded(stream_handle(db), end, form_entry(end.needs_break, name, bare, 0))
                             ? ADDED
                             : WRITE_FAILED;
+    // Told once the write is over, as unguarded the PC may have yielded its
+    // first name to another PC's: the name it took (or tried to).
+    if (added != NO_FREE_NUMBER)
+        stream_printf(stream_out, "Adding %s name for %s hardware address to %s...\n", name, address, path);
     // The file is closed, the log written and the guard let go before the
     // operator is spoken to: another PC may be waiting.
     stream_close_files();
@@ -189,12 +266,8 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     if (added == NAME_TAKEN) {
         fail_and_exit("Another PC took the name %s at the same moment: nothing was added to %s.\n", name, path);
     }
-    stderr_printf("\n%s successfully added to %s.\n"
-                  "Please be sure that %s user exists on %s\n"
-                  "Please be sure that %s has a home directory in %s with the correct permissions (Full Control)\n"
-                  "You MUST reboot this computer now.\n",
-                  name, path, name, server_name, name, server_name);
-    stream_read_line(stream_in, line_buffer, WAIT_LINE_SIZE);
+    if (added == NO_FREE_NUMBER) refuse_no_free_number(path);
+    tell_added(name, path, server_name);
 }
 
 // A numbered name that Windows cannot take whole would be cut to 15
@@ -203,10 +276,6 @@ void append_database_entry(const HardwareAddress& address, ComputerName& name, c
     fail_and_exit("The numbered name %s cannot be used: %s. Nothing was added to %s.\n", name, fault, path);
 }
 
-// What the scan before the guard learned of the file: the numbers in use
-// (used_numbers), where its data ends and its last line starts, and a
-// check of its last block, as it was then.
-OS_TRANSIENT NamesfileDataEnd scanned;
 OS_TRANSIENT uint32_t last_block_check;
 
 // A check of the file's last block before size (up to 512 bytes), read
@@ -249,8 +318,10 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
     upcase_in_place(name_prefix);
     stream_printf(stream_out, "Computer names prefix=%s\n", name_prefix);
     scan_numbers(path, name_prefix, 0);
+    // Unguarded too, what was appended meanwhile counts: the fewer PCs
+    // meet on one number, the fewer yield.
     const bool guarded = namesdb_guard_take(path);
-    if (guarded && !scanned.hidden_data) {
+    if (!scanned.hidden_data) {
         const int32_t size = scanned.size;
         const uint32_t check = last_block_check;
         const int handle = os_open_read(path);
@@ -259,12 +330,13 @@ void assign_numbered_name(char* name_prefix, const HardwareAddress& address, Com
         if (handle >= 0) os_close(handle);
         if (now != size || !same) scan_numbers(path, name_prefix, same ? scanned.last_line : 0);
     }
-    namesfile_numbered_name(name, name_prefix, namesfile_lowest_free_number(used_numbers));  // 15 + 3 characters fit
+    lowest_free_name(name_prefix, name);
+    if (!number_left()) refuse_no_free_number(path);
     if (const char* fault = namesfile_name_fault(name)) {
         namesdb_guard_drop();
         refuse_numbered_name(name, fault, path);
     }
-    append_database_entry(address, name, path, server_name, guarded, guarded ? &scanned : nullptr);
+    append_database_entry(address, name, path, server_name, guarded, guarded);
 }
 
 // Asks the operator for a name and a Y/N confirmation and appends the entry
@@ -318,7 +390,7 @@ void read_update_settings() {
 }
 }  // namespace
 
-void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
+OS_TRANSIENT_STAGE void run_update_process(const HardwareAddress& address, ComputerName& name, const char* path) {
     stream_close_files();
     stderr_printf("%c\nComputerName not found in %s\nLaunching automatic %s update process...\n", BELL, path, path);
     read_update_settings();
@@ -329,7 +401,7 @@ void run_update_process(const HardwareAddress& address, ComputerName& name, cons
         ask_computer_name(address, name, path, server);
 }
 
-void tell_update_process(const char* path) {
+OS_TRANSIENT_STAGE void tell_update_process(const char* path) {
     stream_close_files();
     read_update_settings();
     if (!prefix[0]) {
@@ -337,10 +409,12 @@ void tell_update_process(const char* path) {
         program_exit(1);
     }
     upcase_in_place(prefix);
-    if (!next_free_name(path, other_name)) {
-        if (const char* fault = namesfile_name_fault(other_name)) refuse_numbered_name(other_name, fault, path);
+    const FreeName next = next_free_name(path, other_name);
+    if (next == NAME_UNREADABLE) {
         fail_and_exit("Error while reading %s\n", path);
     }
+    if (next == NAME_NONE_FREE) refuse_no_free_number(path);
+    if (next == NAME_FAULTY) refuse_numbered_name(other_name, namesfile_name_fault(other_name), path);
     stream_printf(stream_out, "not listed: it would be numbered %s\n", other_name);
     program_exit(1);
 }

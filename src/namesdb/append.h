@@ -8,10 +8,7 @@
 enum : unsigned {
     ENTRY_TRIES = 30,        // writes of an entry that other PCs' lines keep covering, and renumberings
     ENTRY_SETTLE_TICKS = 9,  // about half a second: far longer than any PC takes from finding the end to writing
-    // Every unguarded entry takes this many bytes: a line break before it
-    // when needed, the longest name, two tabs, the longest address, and its
-    // own carriage return and line feed, blanks filling the rest.
-    ENTRY_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
+    ENTRY_WIDTH = NAMESFILE_UNGUARDED_WIDTH,  // every unguarded entry
     // The same for a line of the audit log: the date and time, the name, the
     // address (bare), how the PC was named and a re-login's user name.
     LOG_WIDTH = 2 + 19 + 1 + COMPUTER_NAME_SIZE - 1 + 1 + ADDRESS_DIGITS + 1 + 8 + 1 + CREDENTIAL_MAX + 2,
@@ -34,7 +31,7 @@ unsigned form_entry(bool line_break, const char* name, const char* address, unsi
 bool write_line_guarded(int handle, const NamesfileDataEnd& end, unsigned n);
 
 // How an unguarded add ended.
-enum Added { ADDED, WRITE_FAILED, COVERED, NAME_TAKEN };
+enum Added { ADDED, WRITE_FAILED, COVERED, NAME_TAKEN, NO_FREE_NUMBER };
 // Unguarded, another PC may write at the same end at the same moment: the
 // n bytes of entry_line go at the end as it is when written, are read back
 // after the settling wait, and go again at the new end when another PC's

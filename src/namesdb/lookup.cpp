@@ -107,7 +107,7 @@ void tell_addresses(bool listed, const HardwareAddress& address, const OtherAddr
 }
 }  // namespace
 
-unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddress& address, OtherAddresses& others,
+OS_TRANSIENT_STAGE unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddress& address, OtherAddresses& others,
                             Workgroup& group, Description& remark, bool dry_run,
                             const char* no_address_advice) {
     optional_env("CHN", name);

@@ -54,7 +54,7 @@ OS_TRANSIENT_CODE bool lookup_judge(WalkReader* walk, char* piece, unsigned n, i
 }
 }  // namespace
 
-LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name) {
+LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name, int32_t from) {
     LookupResult result = {LOOKUP_NOT_LISTED, 0, -1};
     // An address's pairs of digits 0 and 1, 2 and 3, ... stand side by side
     // in every notation; a name's characters all do. A name is looked up
@@ -64,7 +64,7 @@ LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& nam
     AddressReader reader = {{key.text, (unsigned char)key.length, (unsigned char)(digits ? 2 : 1), pairs,
                              key.kind == EntryKey::NAME, 0, LOOKUP_PIECE_SIZE, lookup_judge},
                             &key, &name, &result};
-    if (!namesfile_walk(db, &reader.walk, nullptr, 0)) result.status = LOOKUP_READ_FAILED;
+    if (!namesfile_walk(db, &reader.walk, nullptr, from)) result.status = LOOKUP_READ_FAILED;
     return result;
 }
 

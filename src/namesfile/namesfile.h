@@ -100,7 +100,8 @@ struct LookupResult {
     unsigned line;  // the entry's line from 1, when the lines were counted; else 0
     int32_t start;  // the file offset where the entry's line starts
 };
-LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name);
+// From from on (0, or where a line starts), the lines counted from there.
+LookupResult namesfile_lookup(Stream* db, const EntryKey& key, ComputerName& name, int32_t from = 0);
 // The number, from 1, of the line of db that starts at start, counted by
 // reading the file up to there. 0 when a read fails.
 unsigned namesfile_line_number(Stream* db, int32_t start);
@@ -166,16 +167,30 @@ struct NamesfileDataEnd {
 // the start or from where a line starts.
 NamesfileDataEnd namesfile_data_end(int handle, int32_t from = 0);
 
+// ---- an entry added without the lock ------------------------------------
+
+// A PC that cannot lock the file writes its entry in one width: a line
+// break before it when needed, the longest name, two tabs, the longest
+// address, its own carriage return and line feed, blanks filling the rest.
+// One it withdraws is left as blanks alone, its line breaks kept: a line
+// that every reader passes over, at least NAMESFILE_WITHDRAWN_BLANKS long.
+enum : unsigned {
+    NAMESFILE_UNGUARDED_WIDTH = 2 + COMPUTER_NAME_SIZE - 1 + 2 + HARDWARE_ADDRESS_SIZE - 1 + 2,
+    NAMESFILE_WITHDRAWN_BLANKS = NAMESFILE_UNGUARDED_WIDTH - 4,
+};
+
 // ---- the numbering scan --------------------------------------------------
 
 // The automatic numbering: the prefix and the lowest number from 1 to 511
-// that no database line uses yet, "%s%02d" (LAB07, LAB100); 512 when all are.
+// that no database line uses yet, "%s%02d" (LAB07, LAB100); 512 when all
+// are, and none when a line uses 512 too: a prefix gives each name once.
 enum : unsigned {
     NUMBERING_PIECE_SIZE = 128,  // one scan read: 127 characters and the terminator
-    NUMBER_TABLE_SIZE = 512,     // numbers 0..511; 0 is never marked
+    NUMBER_TABLE_SIZE = 512,     // numbers 0..511 searched for the lowest free one; 0 is never marked
+    NUMBER_LAST = 512,           // marked too, as it is given only once
 };
-// One bit a number, in bytes of eight.
-using UsedNumbers = unsigned char[NUMBER_TABLE_SIZE / 8];
+// One bit a number, 0 to 512, in bytes of eight.
+using UsedNumbers = unsigned char[NUMBER_TABLE_SIZE / 8 + 1];
 inline bool namesfile_number_used(const UsedNumbers& used, unsigned n) { return used[n / 8] >> (n % 8) & 1; }
 inline void namesfile_mark_number(UsedNumbers& used, unsigned n) { used[n / 8] |= (unsigned char)(1u << (n % 8)); }
 
@@ -183,7 +198,7 @@ inline void namesfile_mark_number(UsedNumbers& used, unsigned n) { used[n / 8] |
 // first character is '#', a line feed or a carriage return.
 bool namesfile_scan_skips(const char* piece, unsigned length);
 // Marks the numbers that one piece of a database line uses: every n from 1
-// to 511 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
+// to 512 whose name prefix+"%02d" occurs anywhere in the piece, letters a..z
 // compared as A..Z. A piece the scan skips marks nothing.
 void namesfile_mark_used_numbers(const char* prefix, const char* piece, unsigned length, UsedNumbers& used);
 // Clears used, then marks what every scan piece of the file uses (the

@@ -16,7 +16,7 @@ bool namesfile_scan_skips(const char* piece, unsigned length) {
 }
 
 // The names are prefix+"%02d": two digits with a leading zero for 1 to 9, two
-// for 10 to 99, three without a leading zero for 100 to 511. So behind each
+// for 10 to 99, three without a leading zero for 100 to 512. So behind each
 // occurrence of the prefix, the two digits there name one number (00 none),
 // and a third digit after a non-zero first one names a second: LAB100 marks
 // 10 and 100, LAB005 nothing. Occurrences may overlap (prefix AA in AAA01).
@@ -33,7 +33,7 @@ void namesfile_mark_used_numbers(const char* prefix, const char* piece, unsigned
         if (two != 0) namesfile_mark_number(used, two);
         if (at + prefix_length + 3 <= length && is_digit(digits[2]) && digits[0] != '0') {
             const unsigned three = two * 10 + digit(digits[2]);
-            if (three < NUMBER_TABLE_SIZE) namesfile_mark_number(used, three);
+            if (three <= NUMBER_LAST) namesfile_mark_number(used, three);
         }
     }
 }

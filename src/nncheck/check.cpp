@@ -29,7 +29,7 @@ enum : unsigned {
 };
 
 // What a finding is: a note of one kind, or a mistake.
-enum Kind : unsigned { NOTE_JOINED, NOTE_MARK, NOTE_NO_BREAK, NOTE_KINDS, MISTAKE = NOTE_KINDS };
+enum Kind : unsigned { NOTE_JOINED, NOTE_MARK, NOTE_NO_BREAK, NOTE_WITHDRAWN, NOTE_KINDS, MISTAKE = NOTE_KINDS };
 enum Pass { PASS_MISTAKES, PASS_NOTES };
 
 struct NoteTally {
@@ -469,10 +469,10 @@ void check_entry(const Piece& p, const NncheckEntry& e) {
 // The numbers of a table after a lead: " LAB05", " LAB01 to LAB12" for a
 // run of three or more.
 void print_numbers(const UsedNumbers& numbers) {
-    for (unsigned n = 1; n < NUMBER_TABLE_SIZE; ++n) {
+    for (unsigned n = 1; n <= NUMBER_LAST; ++n) {
         if (!namesfile_number_used(numbers, n)) continue;
         unsigned last = n;
-        while (last + 1 < NUMBER_TABLE_SIZE && namesfile_number_used(numbers, last + 1)) ++last;
+        while (last + 1 <= NUMBER_LAST && namesfile_number_used(numbers, last + 1)) ++last;
         nncheck_printf(" %s%02u", numbering_prefix, n);
         if (last >= n + 2) {
             nncheck_printf(" to %s%02u", numbering_prefix, last);
@@ -664,6 +664,11 @@ Reader report(const NamesfileDataEnd& end) {
             check_comment(p);
         } else if (!check_line_start(p)) {
             nncheck_entry(line_buffer, p.length, entry);
+            if (nncheck_is_withdrawn(line_buffer, p.length)) {
+                finding(p.line, NOTE_WITHDRAWN);
+                nncheck_printf("an entry that a PC withdrew (blanks alone), which every reader passes over "
+                               "(/F:file drops it)\n");
+            }
             if (entry.name_length) {
                 entries += pass == PASS_MISTAKES;
                 note_addresses_found(p);
@@ -757,6 +762,7 @@ int write_copy(const char* path, const char* out, int status) {
                        copied.kept_joined);
     nncheck_printf(", %u line%s without %s trailing blanks", copied.blanks_cut, copied.blanks_cut == 1 ? "" : "s",
                    copied.blanks_cut == 1 ? "its" : "their");
+    if (copied.withdrawn) nncheck_printf(", %u withdrawn entr%s dropped", copied.withdrawn, copied.withdrawn == 1 ? "y" : "ies");
     if (copied.mark_dropped) nncheck_printf(", the byte order mark dropped");
     nncheck_printf("\n");
     return status;

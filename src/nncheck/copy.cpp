@@ -4,8 +4,8 @@
 // comes except for three things: the addresses of each entry in a joined
 // notation go bare, a byte order mark at the start goes, and so do the
 // blanks that end an entry as an unguarded add writes it ("NAME<TAB><TAB>
-// ADDRESS" and blanks) or fill a line by themselves (an unguarded entry
-// that was blanked). None of it may change what a PC gets or what the
+// ADDRESS" and blanks) or fill a line by themselves; a line of an entry that
+// an unguarded add withdrew goes whole. None of it may change what a PC gets or what the
 // numbering counts. So only lines that one numbering read takes whole (126
 // characters and the line feed) are looked at, as a shorter line moves
 // where the later reads of a longer one start; a line with a carriage
@@ -107,7 +107,11 @@ void copy_line(Copy& c, unsigned start, unsigned length) {
                 nncheck_entry(text, kept_length, entry);
                 unguarded = is_unguarded_entry(entry, text);
             }
-            if (unguarded) {
+            if (!kept_length && text_length >= NAMESFILE_WITHDRAWN_BLANKS) {
+                flush_to(c, start);  // a withdrawn entry goes whole, its line end too
+                c.pending = start + length;
+                ++c.copied->withdrawn;
+            } else if (unguarded) {
                 flush_to(c, start + kept_length);
                 c.pending = start + text_length;
                 ++c.copied->blanks_cut;

@@ -125,3 +125,10 @@ bool nncheck_next_address(const NncheckEntry& e, NncheckAddressField& field) {
         p = text + length;
     }
 }
+
+bool nncheck_is_withdrawn(const char* text, unsigned n) {
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+    for (unsigned i = 0; i < n; ++i)
+        if (text[i] != ' ') return false;
+    return n >= NAMESFILE_WITHDRAWN_BLANKS;
+}

@@ -104,6 +104,9 @@ struct NncheckEntry {
 extern NncheckEntry nncheck_piece_entry;
 // The entry of the n bytes of a piece (a NUL byte right behind them).
 void nncheck_entry(const char* piece, unsigned n, NncheckEntry& e);
+// Whether the n bytes of a line (its line end included or not) are an
+// entry a PC withdrew: blanks alone, as many as such an entry leaves.
+bool nncheck_is_withdrawn(const char* text, unsigned n);
 // Past the name's field and what a NUL byte joins to it: the boot refuses
 // such a name whole, and the address is looked for behind it.
 const char* nncheck_past_name(const NncheckEntry& e);
@@ -224,12 +227,13 @@ struct NncheckCopied {
     unsigned made_bare;    // addresses written anew: bare and upper case
     unsigned kept_joined;  // addresses left joined: bare, the numbering would count a number in them
     unsigned blanks_cut;   // lines whose trailing blanks went
+    unsigned withdrawn;    // lines of an entry a PC withdrew, gone whole
     bool mark_dropped;     // the byte order mark
 };
 // Writes the copy of the database at path to out, which must not exist:
 // the entries' own addresses bare, the byte order mark dropped, the blanks
 // that end an entry as an unguarded add writes it (and a line of blanks
-// alone) dropped; every other byte, and all after a Ctrl-Z, as it was.
+// alone) dropped, a withdrawn entry's line gone whole; every other byte, and all after a Ctrl-Z, as it was.
 // What the lookup and the numbering read stays the same: only lines that
 // one numbering read takes whole are changed, and with a numbering prefix
 // an address in which the numbering would count one of its numbers, bare

@@ -61,8 +61,10 @@ bool nncheck_numbering(const char* path, const char* prefix, ComputerName& name,
     *used = 0;
     for (unsigned n = 0; n < NUMBER_TABLE_SIZE; ++n) *used += namesfile_number_used(nncheck_numbers, n);
     namesfile_numbered_name(name, prefix, namesfile_lowest_free_number(nncheck_numbers));  // 15 + 3 characters fit
-    // The boot refuses a numbered name that Windows could not take whole.
-    *fault = namesfile_name_fault(name);
+    // The boot refuses a numbered name that Windows could not take whole,
+    // and gives 512 only once.
+    const bool none_left = *used == NUMBER_TABLE_SIZE - 1 && namesfile_number_used(nncheck_numbers, NUMBER_LAST);
+    *fault = none_left ? "the prefix has no free number left" : namesfile_name_fault(name);
     return true;
 }
 

@@ -138,10 +138,17 @@ int os_run_interpreter(const char* interpreter, const char* command_line);
 // test sees a buffer that is read across one. Never the interpreter's path.
 #define OS_TRANSIENT __attribute__((section("os_transient")))
 // Code that never runs while an outside command does (the names database
-// walk and its readers): on DOS it goes with the constant data, given to
-// the command and read again from the program's own file afterwards, so
-// the command finds it takes no memory.
+// walk and its readers, whole stages): on DOS it goes with the constant
+// data, given to the command and read again from the program's own file
+// afterwards, so the command finds it takes no memory. A caller of
+// os_run_interpreter may be such code: the read-back is done and checked
+// before os_run_interpreter returns. What runs while a command does (the
+// break and critical-error handlers) or ends the run when the read-back
+// fails never is.
 #define OS_TRANSIENT_CODE __attribute__((section(".text_transient")))
+// A whole stage of OS_TRANSIENT_CODE: kept out of line, so that it is not
+// copied into a caller whose code stays while a command runs.
+#define OS_TRANSIENT_STAGE __attribute__((noinline)) OS_TRANSIENT_CODE
 
 // The run's last act, when nothing follows a command but a delete, one
 // small file and the end of the process (the Registry Editor's import,

@@ -140,7 +140,7 @@ bool form_regedit_command(char (&command)[REGEDIT_COMMAND_SIZE], const TempDir& 
     return text_format(command, "regedit %s\\onbname.reg > NUL", temp);
 }
 
-void check_values_to_apply(const ComputerName& name, const Workgroup& group) {
+OS_TRANSIENT_STAGE void check_values_to_apply(const ComputerName& name, const Workgroup& group) {
     // The lab's workgroup; an entry's was checked with its line.
     if (const char* fault = group[0] ? namesfile_name_fault(group) : nullptr) {
         fail_and_exit("WORKGROUP=%s: %s. Nothing is changed.\n", group, fault);
@@ -155,7 +155,7 @@ void check_values_to_apply(const ComputerName& name, const Workgroup& group) {
     refuse_redirection("computer name", name);
 }
 
-void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const Workgroup& group,
+OS_TRANSIENT_STAGE void apply_computer_name(const ComputerName& name, const HardwareAddress& address, const Workgroup& group,
                          const Description& remark, const TempDir& temp) {
     if (!regedit_found()) {
         fail_and_exit("REGEDIT is not in the current folder or on the PATH: the computer name was not changed.\n");

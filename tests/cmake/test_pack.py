@@ -60,6 +60,25 @@ class Packing(unittest.TestCase):
             round_trip(data, lead=0)
         round_trip(data, lead=len(data) - len(dos_pack.encode(dos_pack.pack(data))) + 64)
 
+    def test_copies_from_the_constant_data_above_wrap_around_the_segment(self):
+        # The constant data lies above the output; a far copy reaches it by a
+        # distance taken modulo 64 KiB, as the unpacking's 16-bit subtraction
+        # does, and stops at its end (what follows it in memory is not its).
+        rng = random.Random(3)
+        dictionary = bytes(rng.randrange(256) for _ in range(2000))
+        noise = bytes(rng.randrange(256) for _ in range(300))
+        data = dictionary[100:400] + noise + dictionary[1990:] + dictionary[:60] + dictionary[1500:1566]
+        start, at = 0x100, 0x9000
+        packed = dos_pack.encode(dos_pack.pack(data, start, dictionary, at))
+        self.assertLess(len(packed), len(noise) + 40)
+        memory = bytearray(at + len(dictionary))
+        placed = at - len(packed)
+        memory[placed:at] = packed
+        memory[at:] = dictionary
+        self.assertEqual(dos_pack.unpack(packed, memory, placed, start), start + len(data))
+        self.assertEqual(bytes(memory[start:start + len(data)]), data)
+        self.assertEqual(bytes(memory[at:]), dictionary)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -72,14 +72,26 @@ SWEEP = range(image_paragraphs() - 8, image_paragraphs() + 640, 8)
 # What the program gave a command cannot always be taken back: a network
 # client that stays resident right above it (TSR.COM as net), or its own
 # file gone (a net that deletes it; DOSBox runs a batch file for net).
-def changed_copy():
-    """ONBNAME.COM as a new release of the same size might be: one name in its constant data changed."""
+def changed_copy(overrun=False):
+    """ONBNAME.COM as a new release of the same size might be: one name in its constant data changed.
+
+    The file holds, behind the resident part, the packed code and .data,
+    then the packed constant data, where it is read again after a command,
+    each behind a word with the count of its packed bytes; the name is one
+    of the packing's literal bytes there. With overrun, the packed
+    constant data is all FFh instead: each a copy of 66 bytes per 3 read,
+    which would write far past the constant data's end if nothing stopped
+    it."""
     image = bytearray((BUILD / "ONBNAME.COM").read_bytes())
     linked = (BUILD / "onbname_com.dos" / "ONBNAME.COM.map").read_text()
-    load, size = (int(re.search(r"(0x[0-9a-f]+)\s+%s = " % name, linked).group(1), 16)
-                  for name in ("__rodata_load", "__rodata_size"))
+    load = int(re.search(r"(0x[0-9a-f]+)\s+__rodata_load = ", linked).group(1), 16) - 0x100
+    load += 2 + int.from_bytes(image[load:load + 2], "little")  # past the packed code and .data
+    size = int.from_bytes(image[load:load + 2], "little")
+    if overrun:
+        image[load + 2:load + 2 + size] = b"\xff" * size
+        return bytes(image)
     at = image.find(b"COMSPEC")
-    assert load - 0x100 <= at < load - 0x100 + size, "COMSPEC lies outside the constant data"
+    assert load + 2 <= at < load + 2 + size, "COMSPEC lies outside the packed constant data"
     image[at + 6] ^= 0x01
     return bytes(image)
 
@@ -88,7 +100,9 @@ RESIDENT = pc("resident", extra={"NET.COM": BUILD / "TSR.COM"})
 GONE = pc("file gone", extra={"NET.COM": None, "NET.BAT": b"@del C:\\ONBNAME.COM\r\n"})
 CHANGED = pc("file changed", extra={"NET.COM": None, "CHANGED.COM": changed_copy(),
                                     "NET.BAT": b"@copy C:\\CHANGED.COM C:\\ONBNAME.COM > NUL\r\n"})
-CASES = [pc("walk", walk=True), RESIDENT, GONE, CHANGED] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
+OVERRUN = pc("file overruns", extra={"NET.COM": None, "CHANGED.COM": changed_copy(overrun=True),
+                                     "NET.BAT": b"@copy C:\\CHANGED.COM C:\\ONBNAME.COM > NUL\r\n"})
+CASES = [pc("walk", walk=True), RESIDENT, GONE, CHANGED, OVERRUN] + [pc("free %d" % n, {"HWA": "00A0C9123456"}, squeeze=n) for n in SWEEP]
 RESULTS = {}
 
 
@@ -112,7 +126,8 @@ class MemoryWhileCommandsRun(unittest.TestCase):
                 self.assertGreater(figures[label], 1 * KIB, figures)
 
     def test_what_cannot_be_taken_back_ends_the_run(self):
-        for name, said in (("resident", LEFT_RESIDENT), ("file gone", FILE_LOST), ("file changed", FILE_LOST)):
+        for name, said in (("resident", LEFT_RESIDENT), ("file gone", FILE_LOST), ("file changed", FILE_LOST),
+                           ("file overruns", FILE_LOST)):
             with self.subTest(name):
                 r = RESULTS[name]
                 self.assertEqual(r.status, 255, r)

@@ -11,9 +11,11 @@ the deadline are stopped there and count as not named.
 What came of it is checked against the file: every line added is one whole
 entry of one of these PCs, no PC twice; no name twice; no gap (as the prefix
 is new, the names given are the prefix with 1 to k, the k lowest free
-numbers); the PCs whose lines are there are exactly the PCs that halted,
-and each of them said the name the file gives it. Anything else is a
-problem, listed in words.
+numbers; or, when the file's lines use 1 to t already, t+1 to t+k); the
+PCs whose lines are there are exactly the PCs that halted, and each of
+them said the name the file gives it. Anything else is a problem, listed
+in words. A line of blanks alone (an entry a PC withdrew) is counted, not
+judged: the caller says whether one may stand there.
 
 Library use (the host test of a first boot, and the benchmark's first-boot row, bench/rows/first_boot.py):
 
@@ -77,6 +79,9 @@ class FirstBoot:
         self.spread = 0.0        # seconds from the first start to the last
         self.ended = collections.Counter()  # why the others ended: "status N: last words", "still running"
         self.problems = []
+        self.withdrawn = 0       # lines of blanks alone that the PCs left
+        self.renumbered = 0      # PCs that found their number taken by another PC's and took another
+        self.wave = None         # seconds from the first start to the last PC's halt or end, when all did
 
     def summary(self):
         text = "%d of %d named within %g s" % (self.named, self.count, self.deadline)
@@ -84,6 +89,8 @@ class FirstBoot:
             text += " (the last at %.1f s)" % self.last_named
         for why, n in sorted(self.ended.items(), key=lambda item: -item[1]):
             text += "; %d %s" % (n, why)
+        if self.renumbered or self.withdrawn:
+            text += "; %d renumbered, %d entries withdrawn" % (self.renumbered, self.withdrawn)
         return text + ("; " + "; ".join(self.problems) if self.problems else
                        "; no name twice, no gap, every entry whole")
 
@@ -95,10 +102,12 @@ def last_words(stderr):
 
 
 def run(data, count, deadline=60.0, prefix=PREFIX, program=DYNAMIC, shim=SHIM, block_us=1000, call_us=1000,
-        env=None):
+        env=None, latency=None, taken=0):
     """Starts count PCs at once on a names database of these bytes and waits until each has halted or ended, or
-    until the deadline (seconds from the first start). Returns a FirstBoot."""
-    if prefix.encode().upper() in data.upper():
+    until the deadline (seconds from the first start). latency, when given, gives the k-th PC its own costs:
+    latency(k) is (block_us, call_us). taken: the file's lines use the prefix's numbers 1 to taken already.
+    Returns a FirstBoot."""
+    if not taken and prefix.encode().upper() in data.upper():
         raise ValueError("the prefix %s is in the file already: the lowest free numbers would not be 1 to N" % prefix)
     boot = FirstBoot(count, deadline)
     with scenario.Scenario("CH") as s:
@@ -110,12 +119,15 @@ def run(data, count, deadline=60.0, prefix=PREFIX, program=DYNAMIC, shim=SHIM, b
                   "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=0:exitcode=99:verify_asan_link_order=0"}
         pc_env.update(env or {})
         start = time.monotonic()
-        pcs = [Pc(a, s.start("pc%d" % k, args=[DB], env=dict(pc_env, HWA=a), stdin=b"\n", program=program))
+        costs = [latency(k) if latency else (block_us, call_us) for k in range(count)]
+        pcs = [Pc(a, s.start("pc%d" % k, args=[DB], stdin=b"\n", program=program,
+                             env=dict(pc_env, HWA=a, SLOWSHARE_BLOCK_US=str(costs[k][0]),
+                                      SLOWSHARE_CALL_US=str(costs[k][1]))))
                for k, a in enumerate(addresses(data, count))]
         boot.spread = time.monotonic() - start
         wait(pcs, start, deadline)
         after = s.read(DB)
-        judge(boot, pcs, data, after, prefix)
+        judge(boot, pcs, data, after, prefix, taken)
         for pc in pcs:
             if pc.halted:
                 boot.named += 1
@@ -124,6 +136,9 @@ def run(data, count, deadline=60.0, prefix=PREFIX, program=DYNAMIC, shim=SHIM, b
                 boot.ended["still running at the deadline"] += 1
             else:
                 boot.ended["ended with status %d: %s" % (pc.status, last_words(pc.output()[1]))] += 1
+            boot.renumbered += b"Another PC took " in pc.output()[1]
+        if all(pc.seconds is not None for pc in pcs):
+            boot.wave = max(pc.seconds for pc in pcs)
     return boot
 
 
@@ -152,7 +167,7 @@ def wait(pcs, start, deadline):
         time.sleep(0.005)
 
 
-def judge(boot, pcs, data, after, prefix):
+def judge(boot, pcs, data, after, prefix, taken=0):
     """The problems of what the PCs left in the file and said."""
     problems = boot.problems
     if not after.startswith(data):
@@ -167,6 +182,9 @@ def judge(boot, pcs, data, after, prefix):
     ours = {pc.address.encode(): pc for pc in pcs}
     given = {}  # address -> name
     for line in lines:
+        if line and not line.strip(b" "):
+            boot.withdrawn += 1
+            continue
         m = re.fullmatch(rb"([!-~]+)\t\t([0-9A-F]{12}) *", line)
         if not m or m.group(2) not in ours:
             problems.append("a line that is no whole entry of these PCs: %r" % line)
@@ -181,8 +199,8 @@ def judge(boot, pcs, data, after, prefix):
     numbers = sorted(int(n[len(prefix):]) for n in names if re.fullmatch(rb"%s\d\d+" % prefix.encode(), n))
     if len(numbers) != len(names):
         problems.append("names not of the prefix %s: %r" % (prefix, sorted(names)))
-    elif numbers != list(range(1, len(numbers) + 1)):
-        missing = sorted(set(range(1, max(numbers) + 1)) - set(numbers))
+    elif numbers != list(range(taken + 1, taken + len(numbers) + 1)):
+        missing = sorted(set(range(taken + 1, max(numbers) + 1)) - set(numbers))
         problems.append("a gap: %s not given, %s given" % (missing, max(numbers)))
     for address, pc in ours.items():
         name = given.get(address)

@@ -75,15 +75,15 @@ class UnguardedRace(unittest.TestCase):
         for address, r in zip(addresses, results):
             self.assertTrue(r.halted, r)
             name = by_address[address.encode()].decode()
-            # A PC that found its number taken says which it takes instead, as often as that happens.
-            first = re.search(rb"Adding (LAB\d\d) name", r.stdout).group(1).decode()
+            # A PC that found its number taken says which it takes instead, as often as that happens;
+            # the Adding line names the name it ended with.
             self.assertEqual(r.stdout, TITLE + expected.reading(DB) + expected.prefix_line("LAB")
-                             + expected.adding(first, address, DB))
+                             + expected.adding(name, address, DB))
             steps = re.findall(rb"Another PC took (LAB\d\d) at the same moment: this PC takes (LAB\d\d)\.\r\n",
                                r.stderr)
-            chain = [first] + [new.decode() for old, new in steps]
+            chain = [old.decode() for old, new in steps[:1]] + [new.decode() for old, new in steps]
             self.assertEqual([old.decode() for old, new in steps], chain[:-1])
-            self.assertEqual(chain[-1], name)
+            self.assertEqual(chain[-1:], [name] if steps else [])
             self.assertEqual(r.stderr, OPENING + UNGUARDED + b"".join(expected.renumbered(o, n) for o, n in steps)
                              + expected.advice(name, DB, "LABSRV") + RESTART, r)
             renumbered += bool(steps)

@@ -15,6 +15,8 @@ DOS_STACK_SIZE = 1536;
 /* The resident part's own stack during the last act; checked the same way.
    It serves the DOS calls of the last act and the interrupts taken meanwhile. */
 DOS_LAST_STACK_SIZE = 512;
+/* Room behind the constant data for its packed bytes' end: see .rodata. */
+DOS_UNPACK_LEAD = 16;
 
 SECTIONS
 {
@@ -38,8 +40,8 @@ SECTIONS
     }
 
     /* The code and .data lie in memory right above the resident part, and
-       in the file behind the constant data, packed (cmake/dos_pack.py):
-       start-up unpacks them to their place (start.S). The file holds them
+       in the file behind the constant data, both packed
+       (cmake/dos_pack.py): start-up unpacks them to their place (start.S). The file holds them
        as linked until they are packed, with the gap between them. */
     .text : AT(__resident_end + SIZEOF(.rodata)) {
         *(.text .text.*)
@@ -96,8 +98,8 @@ SECTIONS
        AH=4Ah keeps then ends with the stack and the environment, moved down
        here meanwhile. The constant data is read again from the program's
        own file afterwards (take_back.S); it lies right behind the
-       resident part in the file, where packing the code leaves it, and
-       start-up moves it up here. */
+       resident part in the file, packed, and start-up and the take-back
+       unpack it here. */
     .transient __stack_top (NOLOAD) : {
         __transient_start = .;
         *(os_transient)
@@ -108,7 +110,6 @@ SECTIONS
 
     .rodata __transient_buffers_end : AT(__resident_end) {
         __rodata_start = .;
-        *(.unpack)                    /* start-up's unpacking: see start.S */
         *(.text_transient)            /* code that runs only between commands (OS_TRANSIENT_CODE) */
         *(.rodata .rodata.*)
         __rodata_end = .;
@@ -116,6 +117,12 @@ SECTIONS
     __rodata_load = LOADADDR(.rodata);
     __rodata_load_end = LOADADDR(.rodata) + SIZEOF(.rodata);
     __rodata_size = SIZEOF(.rodata);
+    /* The constant data lies packed in the file: start-up, and the
+       take-back after each command, place its packed bytes to end this far
+       past its end and unpack it in place (cmake/dos_pack.py proves that
+       the unpacking never overtakes what it has still to read). */
+    . += DOS_UNPACK_LEAD;
+    __rodata_packed_end = .;
     . = ALIGN(16);
     __transient_end = .;
 

@@ -1,4 +1,4 @@
-/* start.S: the .COM entry at 0x100: checks the memory block, moves the constant data to its place, unpacks the code and .data, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start; and the platform's own endings. */
+/* start.S: the .COM entry at 0x100: checks the memory block, unpacks the constant data, the code and .data to their places, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start; and the platform's own endings. */
 
     .code16
     .section .text.start, "ax", @progbits
@@ -17,17 +17,44 @@ _start:
     cmpw    $__image_paragraphs + 5, %ax
     jb      .Lno_room
 
-    /* The constant data lies right behind the resident part in the file:
-       up to its place behind the transient storage, from its last byte
-       down, as the two may overlap. Still on DOS's stack, which lies above
-       both. */
-    movw    $__rodata_load_end - 1, %si
-    movw    $__rodata_end - 1, %di
-    movw    $__rodata_size, %cx
+    /* The file holds, right behind the resident part, the code and .data
+       packed, then the constant data packed, each with a word of its
+       count first (cmake/dos_pack.py, which also writes the constant
+       data's count and place in the file into dos_rodata_packed and
+       dos_rodata_packed_at). Still on DOS's stack, which lies above them
+       all: the packed constant data up to end DOS_UNPACK_LEAD bytes past
+       the constant data's end, then the packed code and .data up to end
+       right below the constant data's place, each from its last byte
+       down, as each may overlap where it was; then the constant data
+       unpacked in place, then the code and .data, which may copy from it.
+       The packer proves that no move and no unpacking writes a byte
+       before it is read. */
+    movw    dos_rodata_packed, %cx
+    movw    dos_rodata_packed_at, %si
+    addw    $0x100 - 1, %si             /* the file starts at 0x100 */
+    addw    %cx, %si
+    movw    $__rodata_packed_end - 1, %di
     std
     rep movsb
-
+    leaw    1(%di), %bp                 /* the packed constant data */
+    movw    $__resident_end, %si        /* the code's count */
+    movw    (%si), %cx
+    addw    %cx, %si
+    incw    %si                         /* its last byte */
+    movw    $__rodata_start - 1, %di
+    rep movsb
     cld
+    incw    %di
+    pushw   %di                         /* the packed code and .data */
+    movw    %bp, %si
+    movw    $__rodata_packed_end, %bx
+    movw    $__rodata_start, %di
+    movw    $__rodata_end, %dx
+    callw   dos_unpack
+    popw    %si
+    movw    $__rodata_start, %bx
+    movw    $__unpacked_start, %di
+    movw    $__unpacked_end, %dx
     callw   dos_unpack
 
     /* The stack DOS set (SP=FFFEh) lies past the block that EXEC keeps:
@@ -56,11 +83,18 @@ _start:
     .ascii  "Not enough memory to run this program\r\n"
     .set    .Lno_room_len, . - .Lno_room_text
 
-/* The sum of the constant data as the build wrote it into the file
-   (cmake/rodata_sum.py patches it in once the program is packed: it lies
-   here, where nothing is packed). */
+/* The sum of the constant data as linked (cmake/rodata_sum.py patches it
+   in: it lies here, where nothing is packed). */
     .globl  dos_rodata_sum
 dos_rodata_sum:
+    .word   0
+/* The count of the packed constant data's bytes and where they begin in
+   the file, written there by cmake/dos_pack.py likewise. */
+    .globl  dos_rodata_packed
+dos_rodata_packed:
+    .word   0
+    .globl  dos_rodata_packed_at
+dos_rodata_packed_at:
     .word   0
 
 /* Where the program ends when it cannot take back what it gave a command:
@@ -163,37 +197,33 @@ dos_drive_failed:
     .ascii  "\007Press Enter to exit\r\n"
     .set    .Lpause_len, . - .Lpause_text
 
-/* The code and .data lie packed behind the constant data, a word with
-   their count first (cmake/dos_pack.py): up to end where the constant data
-   now begins, then unpacked from the bottom, above the resident part; the
-   packer proves that no byte is written before it is read. This code lies
-   with the constant data (com.ld), moved up with it: nothing it moves or
-   writes reaches it, and a command gets its memory as the data's. */
-    .section .unpack, "ax", @progbits
+/* Unpacks SI up to BX into DI onwards (cmake/dos_pack.py's form), writing
+   nothing past DX: returns DI at the end of what it wrote, with CF set
+   when a token would have written past DX (the packed bytes are not what
+   the build wrote). Start-up unpacks the constant data and the code by it,
+   and the take-back the constant data it reads again (take_back.S): it
+   lies in the start-up code, which stays in place. */
+    .section .text.start, "ax", @progbits
+    .globl  dos_unpack
 dos_unpack:
-    movw    $__packed_load, %si
-    movw    (%si), %cx
-    addw    %cx, %si
-    inc     %si
-    movw    $__rodata_start - 1, %di
-    std
-    rep movsb
-    cld
-    leaw    1(%di), %si
-    movw    $__unpacked_start, %di
     /* A byte 00..7F: that many literal bytes and one more follow. 80..BF:
        a copy of 2 + its low six bits bytes from the distance one byte
        gives, less one; C0..FF: of 3 + its low six bits from the distance
        a word gives. */
 .Lunpack:
-    cmpw    $__rodata_start, %si
-    jae     .Lunpacked
+    cmpw    %bx, %si
+    jae     .Lunpacked                  /* CF clear */
     xorw    %cx, %cx
     lodsb
     movb    %al, %cl
     testb   $0x80, %al
     jnz     .Lcopy
     incw    %cx
+    movw    %di, %ax
+    addw    %cx, %ax
+    jc      .Ltoo_long
+    cmpw    %dx, %ax
+    ja      .Ltoo_long
     rep movsb
     jmp     .Lunpack
 .Lcopy:
@@ -212,10 +242,19 @@ dos_unpack:
 .Lfrom:
     pushw   %si
     movw    %di, %si
+    addw    %cx, %si
+    jc      .Ltoo_far
+    cmpw    %dx, %si
+    ja      .Ltoo_far
+    movw    %di, %si
     subw    %ax, %si
     rep movsb
     popw    %si
     jmp     .Lunpack
+.Ltoo_far:
+    popw    %si
+.Ltoo_long:
+    stc
 .Lunpacked:
     retw
 

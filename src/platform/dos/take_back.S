@@ -1,4 +1,4 @@
-/* take_back.S: what the program takes back once a command has had its memory: its block, its environment table, zeroed transient storage and its constant data, read again from its own file and checked. */
+/* take_back.S: what the program takes back once a command has had its memory: its block, its environment table, zeroed transient storage and its constant data, read again from its own file, unpacked and checked. */
 
     .code16
     .section .text.take_back, "ax", @progbits
@@ -39,19 +39,34 @@ dos_take_back:
     movw    %ax, %bx
     movw    $0x4200, %ax
     xorw    %cx, %cx
-    movw    $__rodata_load - 0x100, %dx     /* the file starts at 0x100 */
+    movw    dos_rodata_packed_at, %dx       /* the packed bytes, past their count */
     int     $0x21
     jc      dos_file_lost
+    /* The packed bytes to end DOS_UNPACK_LEAD bytes past the constant
+       data's end, where start-up unpacked them from too, then unpacked
+       in place: to the constant data's end exactly, and no further. */
     movb    $0x3F, %ah
-    movw    $__rodata_size, %cx
-    movw    $__rodata_start, %dx
+    movw    dos_rodata_packed, %cx
+    movw    $__rodata_packed_end, %dx
+    subw    %cx, %dx
     int     $0x21
     jc      dos_file_lost
     cmpw    %cx, %ax
     jne     dos_file_lost
+    pushw   %bx
+    movw    %dx, %si
+    movw    $__rodata_packed_end, %bx
+    movw    $__rodata_start, %di
+    movw    $__rodata_end, %dx
+    callw   dos_unpack
+    popw    %bx
+    jc      dos_file_lost
+    cmpw    $__rodata_end, %di
+    jne     dos_file_lost
     /* The bytes as the build wrote them, or another file of that name:
        two running sums, of the bytes and of the first, the second kept. */
-    movw    %dx, %si
+    movw    $__rodata_start, %si
+    movw    $__rodata_size, %cx
     xorw    %ax, %ax
     xorw    %di, %di
     xorw    %dx, %dx
