@@ -647,6 +647,27 @@ void check_data_end(const Reader& r, const NamesfileDataEnd& end) {
     }
 }
 
+// Whether the n bytes of text hold word (upper case), in any case.
+bool holds_word(const char* text, unsigned n, const char* word) {
+    const unsigned length = text_length(word);
+    for (unsigned i = 0; i + length <= n; ++i) {
+        unsigned j = 0;
+        while (j < length && text_upper(text[i + j]) == word[j]) ++j;
+        if (j == length) return true;
+    }
+    return false;
+}
+
+// A spreadsheet's header line saved with its rows ("Computer Name,MAC
+// Address", its fields between commas, semicolons or tabs): no hardware
+// address, and the words of a name column and of an address column.
+bool is_header(const char* text, unsigned n, const NncheckEntry& e) {
+    bool separated = false;
+    for (unsigned i = 0; i < n; ++i) separated |= text[i] == ',' || text[i] == ';' || text[i] == '\t';
+    return separated && !e.is_address && !e.spaced && holds_word(text, n, "NAME") &&
+           (holds_word(text, n, "ADDRESS") || holds_word(text, n, "MAC"));
+}
+
 // One pass over the lines: every finding of its kind, line by line, then
 // those of the file as a whole. Returns the reader, at the end.
 Reader report(const NamesfileDataEnd& end) {
@@ -669,7 +690,10 @@ Reader report(const NamesfileDataEnd& end) {
                 nncheck_printf("an entry that a PC withdrew (blanks alone), which every reader passes over "
                                "(/F:file drops it)\n");
             }
-            if (entry.name_length) {
+            if (entry.name_length && is_header(line_buffer, p.length, entry)) {
+                finding(p.line, MISTAKE);
+                nncheck_printf("a spreadsheet's header line, which names no PC: delete it\n");
+            } else if (entry.name_length) {
                 entries += pass == PASS_MISTAKES;
                 note_addresses_found(p);
                 check_entry(p, entry);

@@ -91,6 +91,11 @@ CASES = [
                         (7, name_refused(fields("LAB07,00A0C9000007"), NAME_CHARACTER)),
                         (7, expected.comma_joins("LAB07,00A0C9000007")),
                         (8, nul_in_name(fields("P", "00A0C9000008"), "P"))]),
+    ("a spreadsheet's header line, its fields between commas, semicolons or tabs, is no address to mend",
+     b"Computer Name,MAC Address\r\nLAB01\t\t00A0C9000001\r\nComputer Name;MAC Address\r\nNAME\tADDRESS\r\n"
+     b"name\tmac address\tworkgroup\r\n",
+     {}, (5, 1, 4, 0), [(1, expected.HEADER_LINE), (3, expected.HEADER_LINE), (4, expected.HEADER_LINE),
+                        (5, expected.HEADER_LINE)]),
     ("with CHNSTRICT=1 a name longer than Windows keeps is one the boot refuses; a clash stays a clash",
      b"ABCDEFGHIJKLMNOP 00A0C9000001\r\nABCDEFGHIJKLMNO 00A0C9000002\r\nPC*1 00A0C9000003\r\n",
      {"CHNSTRICT": "1"}, (3, 3, 3, 0),

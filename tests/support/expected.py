@@ -587,6 +587,9 @@ def no_address(entry):
     return "%s: no hardware address follows the name" % entry
 
 
+HEADER_LINE = "a spreadsheet's header line, which names no PC: delete it"
+
+
 def comma_joins(entry):
     """A spreadsheet's line saved as text: name and address joined by its list separator."""
     return "%s: a comma or semicolon joins name and address: put a tab there" % entry
