@@ -10,8 +10,8 @@ struct FormatSink {
     void (*put)(FormatSink* sink, const char* bytes, unsigned count);
 };
 
-// A format that begins with FORMAT_VERBATIM is written as
-// it stands, never broken; the mark itself is never written.
+// A format that begins with FORMAT_VERBATIM is written as it stands, never
+// broken; the mark itself is never written.
 void format_to(FormatSink* sink, const char* format, va_list args);
 
 // Messages are broken between words so that no line passes this column:
@@ -22,7 +22,8 @@ enum : unsigned { FORMAT_WIDTH = 79 };
 // As format_to, for a message read on the screen, whose output begins at
 // column: a blank before a word that would pass FORMAT_WIDTH becomes a line
 // feed, and a word longer than a line goes out whole on a line of its own.
-// A verbatim format is not broken. Returns the column where it ends.
+// Returns the column where it ends. A verbatim format is not broken, and
+// gives back the column it began at (a stream counts its own columns).
 unsigned format_wrapped(FormatSink* sink, unsigned column, const char* format, va_list args);
 
 // Formats into cap bytes. False (and dst left empty) when the result does

@@ -252,7 +252,7 @@ LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
     }
     if (s == stream_in && os_break_seen()) result = LINE_BREAK;
     // The Enter that ended a typed line has taken the screen to a new line.
-    stream_out->column = stream_err->column = 0;
+    if (s == stream_in) stream_out->column = stream_err->column = 0;
     buffer[result == LINE_OK ? n : 0] = 0;
     return result;
 }
