@@ -83,11 +83,11 @@ bool os_is_console(int handle);
 // Whether the handle is a device (NUL, CON, AUX, PRN, COM1-COM4, LPT1-LPT3)
 // rather than a file. DOS opens the device for its name with any extension
 // in any folder that exists (C:\NUL.DB is NUL), and reading one waits for
-// keys (CON) or finds nothing (NUL): a names database must be a file.
+// keys (CON) or finds nothing (NUL): a caller that needs a file refuses one.
 bool os_is_device(int handle);
 
-// A byte-range lock well past any real data of the file, the guard that PCs
-// sharing a names database take around scan and append. 0 on success;
+// A byte-range lock well past any real data of the file, the guard that
+// programs sharing one file take around a read and an append. 0 on success;
 // -OS_ERR_LOCK_VIOLATION (or -OS_ERR_SHARING_VIOLATION) while another holds
 // it; another code where locking is not to be had: -OS_ERR_INVALID_FUNCTION
 // without SHARE, -OS_ERR_NETWORK_NOT_SUPPORTED from a network redirector.
@@ -137,8 +137,8 @@ int os_run_interpreter(const char* interpreter, const char* command_line);
 // there stays); the host fills it with a pattern after each command, so a
 // test sees a buffer that is read across one. Never the interpreter's path.
 #define OS_TRANSIENT __attribute__((section("os_transient")))
-// Code that never runs while an outside command does (the names database
-// walk and its readers, whole stages): on DOS it goes with the constant
+// Code that never runs while an outside command does (a program's file
+// readers, whole stages): on DOS it goes with the constant
 // data, given to the command and read again from the program's own file
 // afterwards, so the command finds it takes no memory. A caller of
 // os_run_interpreter may be such code: the read-back is done and checked
