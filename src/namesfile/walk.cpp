@@ -73,7 +73,9 @@ struct Walk {
     unsigned cost_seen;
     unsigned char choices;
     bool chosen;
-    unsigned short seen[256];  // how often each byte stands in the anchor's sample
+    // One bit a byte: whether it may stand inside the reader's text as the
+    // raw bytes hold it (may_stand_in_text).
+    unsigned char stands[32];
 };
 
 // Anchor k of the reader's pairs: the pair's first character with the
@@ -112,15 +114,25 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 
 // Whether the byte c may stand inside the reader's text as the raw bytes
 // hold it: one of its characters (a letter in either case), a separator
-// between two pairs of an address, a digit the reader needs behind it, or a
-// carriage return the reading drops.
-__attribute__((noinline)) OS_TRANSIENT_CODE bool may_stand_in_text(const Walk& w, char c) {
+// between two pairs of an address, a digit the reader needs behind it, or
+// a carriage return the reading drops. Noted once a walk, a bit a byte.
+OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
-    if (c == '\r' || (r->step == 2 && is_separator(c)) || (r->digits_after && unsigned(c - '0') < 10)) return true;
-    for (unsigned j = 0; j < r->length; ++j)
-        if (text_upper(c) == r->text[j]) return true;
-    return false;
+    for (unsigned c = 0; c < 256; ++c) {
+        bool may = c == '\r' || (r->step == 2 && is_separator(char(c))) || (r->digits_after && c - '0' < 10);
+        for (unsigned j = 0; j < r->length; ++j) may |= text_upper(char(c)) == r->text[j];
+        if (may) w.stands[c / 8] |= (unsigned char)(1u << c % 8);
+    }
 }
+inline bool may_stand_in_text(const Walk& w, char c) {
+    return w.stands[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1;
+}
+
+#ifdef SEARCH_TALLY
+// A benchmark's build only: the places the walk judged in full
+// (text_stands), which the walk tells on standard error beside the tally.
+uint32_t walk_judged;
+#endif
 
 // Whether c cannot stand inside the reader's text at the raw place q: a
 // byte none of whose occurrences holds, or a carriage return that ends a
@@ -139,10 +151,8 @@ OS_TRANSIENT_CODE unsigned past_far(const Walk& w, unsigned h, unsigned end) {
     return far < end && far > h && cannot_stand(w, far, end) ? far + 1 : 0;
 }
 
-// What searching the n bytes at p for the anchor's case v costs; seen
-// holds how often each byte stands among them.
-__attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v,
-                                                                 const unsigned short* seen) {
+// What searching the n bytes at p for the anchor's case v costs.
+__attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
     Anchor x = w.anchor;
     x.byte = w.cases[v];
@@ -152,7 +162,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, 
         const Anchor pair = {x.byte, x.partner, 0, x.partner_at, 0};
         for (const char* q = p; (q = search_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
     } else {
-        cost += seen[(unsigned char)x.byte] * costs.stop;
+        for (const char* q = p; (q = search_byte(q, unsigned(end - q), x.byte)); ++q) cost += costs.stop;
     }
     // A place whose farthest byte cannot stand in the text costs a few
     // steps, and the search goes on from behind it.
@@ -172,18 +182,13 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
         n = SAMPLE;
     }
     n -= n > 2 ? 2 : n;  // neighbours are read behind each byte
-    // A stop at each of an anchor's bytes: one count of the sample's bytes
-    // gives them all.
-    unsigned short* const seen = w.seen;
-    for (unsigned c = 0; c < 256; ++c) seen[c] = 0;
-    for (unsigned q = 0; q < n; ++q) ++seen[(unsigned char)p[q]];
     const unsigned taken = w.anchor_index;
     unsigned least = NOWHERE;
     unsigned best = 0;
     for (unsigned k = 0; k < 2u * w.reader->pairs; ++k) {
         set_anchor(w, k);
         unsigned cost = 0;
-        for (unsigned v = 0; v < w.case_count; ++v) cost += search_cost(p, n, w, v, seen);
+        for (unsigned v = 0; v < w.case_count; ++v) cost += search_cost(p, n, w, v);
         if (k == taken && w.cost_seen > cost) cost = w.cost_seen;
         if (cost < least) least = cost, best = k;
     }
@@ -282,6 +287,9 @@ OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
         const unsigned h = unsigned(place - w.buf), lo = w.counted > w.first ? w.counted : w.first;
         unsigned again = past_far(w, h, end);
         w.places += again ? 1u : unsigned(PLACE_PARTS);
+#ifdef SEARCH_TALLY
+        walk_judged += !again;
+#endif
         if (!again) again = text_stands(w, h, end, lo);
         if (!again) return place;
         w.scan = again;
@@ -480,6 +488,7 @@ OS_TRANSIENT_CODE Walk& start_walk(int handle, WalkReader* reader, char* block, 
     walk.reader = reader;
     walk.buf = block;
     walk.room = got;
+    if (reader) note_stands(walk);
     return walk;
 }
 
@@ -508,6 +517,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     if (own) os_block_give(block);
 #ifdef SEARCH_TALLY
     search_tell_tally();
+    search_tell("judged", walk_judged);
 #endif
     return read;
 }
