@@ -30,7 +30,7 @@ enum : unsigned {
 enum : unsigned { CHOICES = 3 };
 // A place passed over by its farthest byte costs about this part of one
 // whose line is read and judged.
-enum : unsigned { PLACE_PARTS = 8 };
+enum : unsigned { PLACE_PARTS = 4 };
 
 struct Walk {
     int handle;
@@ -116,13 +116,15 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 // hold it: one of its characters (a letter in either case), a separator
 // between two pairs of an address, a digit the reader needs behind it, or
 // a carriage return the reading drops. Noted once a walk, a bit a byte.
+OS_TRANSIENT_CODE void note_stand(Walk& w, unsigned char c) { w.stands[c / 8] |= (unsigned char)(1u << c % 8); }
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
-    for (unsigned c = 0; c < 256; ++c) {
-        bool may = c == '\r' || (r->step == 2 && is_separator(char(c))) || (r->digits_after && c - '0' < 10);
-        for (unsigned j = 0; j < r->length; ++j) may |= text_upper(char(c)) == r->text[j];
-        if (may) w.stands[c / 8] |= (unsigned char)(1u << c % 8);
-    }
+    note_stand(w, '\r');
+    if (r->step == 2) note_stand(w, '-'), note_stand(w, ':'), note_stand(w, '.');
+    for (unsigned c = '0'; r->digits_after && c <= '9'; ++c) note_stand(w, (unsigned char)c);
+    // The text is upper case; bit 5 set gives a letter's lower case (and
+    // notes a few bytes more than need be, which only costs a closer look).
+    for (unsigned j = 0; j < r->length; ++j) note_stand(w, r->text[j]), note_stand(w, r->text[j] | 0x20);
 }
 inline bool may_stand_in_text(const Walk& w, char c) {
     return w.stands[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1;
