@@ -42,13 +42,12 @@ import subprocess
 import tempfile
 import threading
 import time
-import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Dict, List, Optional, Sequence, Tuple, Union
 
-from dosbox import BUILD, HALTED, HERE, Case, Result, _batch_text, _errorlevel_batch, _populate
+from dosbox import HALTED, HERE, Case, Result, _batch_text, _errorlevel_batch, _populate
 
 ROOT = HERE.parent.parent
 IMAGE = Path(os.environ.get("ONBNAME_FREEDOS_IMAGE", ROOT.parent / "shared" / "freedos" / "FDBOOT.IMG"))
@@ -244,8 +243,11 @@ class FreeDos:
         # timeout as any other; halt_timeout, DOSBox's time for a halting case, is taken and not needed.
         del halt_timeout
         self.settle = settle  # seconds of no new output before the processor is asked whether it halts
-        # As many boots at once as this process may use processors (taskset and CI limits included).
-        self.jobs = jobs or int(os.environ.get("ONBNAME_FREEDOS_JOBS", "0")) or len(os.sched_getaffinity(0))
+        # Half as many boots at once as this process may use processors (taskset and CI limits included),
+        # two at least: ctest runs several FreeDOS modules beside the DOSBox ones, whose halts have a time
+        # limit of their own, and a boot waits on its disks and its keys much of the time.
+        self.jobs = (jobs or int(os.environ.get("ONBNAME_FREEDOS_JOBS", "0"))
+                     or max(2, len(os.sched_getaffinity(0)) // 2))
         self._boots = 0
         self._lock = threading.Lock()
 

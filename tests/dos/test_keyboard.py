@@ -78,7 +78,7 @@ RESULTS = {}
 
 
 def setUpModule():
-    run_module_cases(CASES, RESULTS, backends=("freedos",), timeout=20, halt_timeout=15)
+    run_module_cases(CASES, RESULTS, backends=("freedos",), timeout=30)
 
 
 class TypedAtTheKeyboard(unittest.TestCase):
@@ -132,9 +132,8 @@ class BreaksCancel(unittest.TestCase):
 
 
 class FloppyTakenOut(unittest.TestCase):
-    # Open: on this build the run hangs after "Logging with new user identification..." or after the
-    # connecting line in most runs, and in the others ends with "Still couldn't open", naming neither the
-    # drive nor its cause.
+    # Open: on this build "Divide error" shows after the logon's line and the run ends with "Still couldn't
+    # open", naming neither the drive nor its cause (an earlier build hung there in most boots).
     @unittest.expectedFailure
     def test_a_drive_not_ready_is_named_with_its_cause(self):
         r = RESULTS["floppy_out_at_the_user_name"]
@@ -143,6 +142,7 @@ class FloppyTakenOut(unittest.TestCase):
         self.assertTrue(r.stderr.startswith(head), r.stderr)
         told = r.stderr[len(head):]
         self.assertNotIn(b"memory", told)
+        self.assertNotIn(b"Divide error", told)
         self.assertIn(b"A:", told)
         self.assertTrue(told.endswith(PAUSE), told)
         self.assertNotIn("Abort", r.screen)  # DOS asked nothing of its own

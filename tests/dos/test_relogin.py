@@ -7,6 +7,9 @@ DOSBox's COMMAND.COM. NET.COM's logon checks C:\\FIXTURE\\NETUSERS.TXT;
 its use, after a right logon, mounts D: afresh, writable, on the host
 folder named in C:\\FIXTURE\\SHARE.TXT, as a share reconnected with write
 rights would be. Takes the programs from the build folder (dosbox.BUILD).
+DOSBox only: FreeDOS cannot remount a drive, and test_keyboard and
+test_faults take the re-login there with a read-only file whose attribute
+NET.COM's use clears.
 """
 
 import unittest
