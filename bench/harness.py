@@ -197,13 +197,18 @@ def ms(times):
 
 
 def host_drives(folder, build):
-    """Drive C: (TEMP in it) and a drive B: that holds the no-op interpreter, for a timed host run."""
+    """Drive C: (TEMP in it, and a Registry Editor on the DOS PATH for the boot to find before the import: the
+    no-op program, which the no-op interpreter never runs) and a drive B: that holds the no-op interpreter, for
+    a timed host run."""
     drive_c, drive_b = os.path.join(folder, "c"), os.path.join(folder, "b")
     os.makedirs(os.path.join(drive_c, "TEMP"))
+    os.makedirs(os.path.join(drive_c, "WINDOWS"))
     os.makedirs(drive_b)
     os.symlink(build.host("bench", "bench_noop"), os.path.join(drive_b, "NOOP.COM"))
+    os.symlink(build.host("bench", "bench_noop"), os.path.join(drive_c, "WINDOWS", "REGEDIT.EXE"))
     return drive_c, {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "ONBNAME_DRIVE_C": drive_c, "ONBNAME_DRIVE_B": drive_b,
-                     "TEMP": "C:\\TEMP", "WINDIR": "C:\\WINDOWS", "COMSPEC": "B:\\NOOP.COM"}
+                     "TEMP": "C:\\TEMP", "WINDIR": "C:\\WINDOWS", "COMSPEC": "B:\\NOOP.COM",
+                     "ONBNAME_DOS_PATH": "C:\\WINDOWS"}
 
 
 def test_module(folder, name):

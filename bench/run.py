@@ -63,7 +63,10 @@ the shared machinery (timing side by side, ratios, the databases, the DOS
 harness) is in bench/harness.py. Programs a row needs go into HOST_TARGETS
 or DOS_TARGETS, so both builds make them.
 
-Usage: python3 bench/run.py [--build DIR] [--quick] [--baseline REV]
+--rows NAME,... runs only those families (their module names), for a quick
+look at one part; the figures are those of a whole run.
+
+Usage: python3 bench/run.py [--build DIR] [--quick] [--baseline REV] [--rows NAME,...]
 """
 import argparse
 import contextlib
@@ -150,13 +153,13 @@ def machine():
     return "%s, %d CPUs; %s" % (cpu, os.cpu_count(), grep)
 
 
-def measure(report, work, builds, quick):
+def measure(report, work, builds, quick, families=FAMILIES):
     run = Run(report, work, builds, quick)
     print("host times: medians of %d alternating rounds; in-process times: medians of %d rounds, %d passes; DOS: "
           "medians of %d boots (%d for each address); a ratio: the median of the rounds' ratios (their "
           "interquartile range)" % (run.runs, run.rounds, run.passes, run.dos_runs, run.address_runs))
     report.header()
-    for family in FAMILIES:
+    for family in families:
         family.measure(run)
 
 
@@ -166,7 +169,16 @@ def main():
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
     parser.add_argument("--baseline", metavar="REV",
                         help="the commit whose figures are today's (without it, this checkout only)")
+    parser.add_argument("--rows", metavar="NAME,...", help="only these row families (bench/rows/ module names)")
     args = parser.parse_args()
+    families = FAMILIES
+    if args.rows:
+        names = {f.__name__.split(".")[-1]: f for f in FAMILIES}
+        wanted = args.rows.split(",")
+        unknown = [n for n in wanted if n not in names]
+        if unknown:
+            parser.error("no row family %s (there are %s)" % (", ".join(unknown), ", ".join(names)))
+        families = [names[n] for n in wanted]
     # A terminated run still removes the baseline's worktree and the work folder.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
@@ -185,7 +197,7 @@ def main():
             dirty = " with changes" if git("status", "--porcelain", "--untracked-files=no") else ""
             today = "%s, built in a temporary worktree" % args.baseline if report.baseline else "not measured"
             print("now: this checkout (HEAD %s%s); today: %s" % (head, dirty, today))
-            measure(report, work, builds, args.quick)
+            measure(report, work, builds, args.quick, families)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     count = len(report.missed)

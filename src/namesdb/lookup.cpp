@@ -105,6 +105,29 @@ void tell_addresses(bool listed, const HardwareAddress& address, const OtherAddr
         if (is_other(other, address)) stream_printf(stream_out, " %s", other);
     stream_print(stream_out, "\n");
 }
+// The address first, then another adapter's each, in the report's order
+// (one walk each): the first one listed names the PC. Every address is one:
+// the boot takes no other. The address that matched is the PC's from here on
+// (the batch file's HWA), and the deciding one takes its place among the
+// others; an unlisted PC keeps the deciding one.
+OS_TRANSIENT_CODE LookupResult look_up_each_adapter(Stream* db, HardwareAddress& address, OtherAddresses& others,
+                                                    ComputerName& name) {
+    HardwareAddress* trying = &address;
+    LookupResult found;
+    for (unsigned next = 0;;) {
+        namesfile_address_key(*trying, wanted);
+        found = namesfile_lookup(db, wanted, name);
+        while (next < OTHER_ADDRESSES && !is_other(others[next], address)) ++next;
+        if (found.status != LOOKUP_NOT_LISTED || next == OTHER_ADDRESSES) break;
+        trying = &others[next++];
+    }
+    for (unsigned i = 0; found.status != LOOKUP_NOT_LISTED && i < HARDWARE_ADDRESS_SIZE; ++i) {
+        const char c = address[i];
+        address[i] = (*trying)[i];
+        (*trying)[i] = c;
+    }
+    return found;
+}
 }  // namespace
 
 OS_TRANSIENT_STAGE unsigned find_computer_name(const char* path, ComputerName& name, HardwareAddress& address, OtherAddresses& others,
@@ -127,25 +150,7 @@ OS_TRANSIENT_STAGE unsigned find_computer_name(const char* path, ComputerName& n
     }
     Stream* db = open_database(path);
     stream_printf(stream_out, "Reading %s to find Computer Name\n", path);
-    // The address first, then another adapter's each, in the report's
-    // order (one walk each): the first one listed names the PC. Every
-    // address is one: the boot takes no other.
-    HardwareAddress* trying = &address;
-    LookupResult found;
-    for (unsigned next = 0;;) {
-        namesfile_address_key(*trying, wanted);
-        found = namesfile_lookup(db, wanted, name);
-        while (next < OTHER_ADDRESSES && !is_other(others[next], address)) ++next;
-        if (found.status != LOOKUP_NOT_LISTED || next == OTHER_ADDRESSES) break;
-        trying = &others[next++];
-    }
-    // The address that matched is the PC's from here on (the batch file's
-    // HWA); an unlisted PC keeps the deciding one.
-    for (unsigned i = 0; found.status != LOOKUP_NOT_LISTED && i < HARDWARE_ADDRESS_SIZE; ++i) {
-        const char c = address[i];
-        address[i] = (*trying)[i];
-        (*trying)[i] = c;
-    }
+    const LookupResult found = look_up_each_adapter(db, address, others, name);
     if (dry_run) tell_addresses(found.status != LOOKUP_NOT_LISTED, address, others);
     if (found.status == LOOKUP_NAME_TOO_LONG) {
         fail_and_exit("The computer name for %s in %s is longer than %u characters.\n", address, path,

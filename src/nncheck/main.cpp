@@ -92,15 +92,19 @@ bool take_columns(const char* text, NncheckColumns& columns) {
     }
     return false;
 }
-}  // namespace
 
-int program_main(int argc, char** argv) {
-    const char* program = argv[0];
-    bool query = false;
+// What the command line asks for.
+struct Command {
+    bool query = false;     // /A:address
     bool have_path = false;
+    bool csv = false;       // /C: the path is a spreadsheet export
     NncheckOptions options = {false, nullptr, nullptr};
-    bool csv = false;
     NncheckColumns columns;
+};
+
+// Reads the switches and the path; a mistake ends the run with its sentence.
+void read_command_line(int argc, char** argv, Command& c) {
+    const char* program = argv[0];
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (text_equal(arg, "/?")) {
@@ -108,39 +112,44 @@ int program_main(int argc, char** argv) {
             program_exit(0);
         }
         if (is_switch(arg, 'V') && !arg[2]) {
-            options.verbose = true;
-        } else if (is_switch(arg, 'C') && !csv) {
-            if (!take_columns(arg + 2, columns)) {
+            c.options.verbose = true;
+        } else if (is_switch(arg, 'C') && !c.csv) {
+            if (!take_columns(arg + 2, c.columns)) {
                 stream_printf(stream_err, "%s gives no columns: /C:name,address[,workgroup[,description]], each "
                                           "from 1 to 32.\n", arg);
                 program_exit(255);
             }
-            csv = true;
+            c.csv = true;
         } else if (is_switch(arg, 'F') && arg[2] == ':') {
-            if (options.copy_to) {
+            if (c.options.copy_to) {
                 stream_print(stream_err, "Only one /F:file can be given.\n");
                 program_exit(255);
             }
             take_copy_path(arg + 3, program);
-            options.copy_to = arg + 3;
+            c.options.copy_to = arg + 3;
         } else if (is_switch(arg, 'A') && arg[2] == ':') {
-            if (query) {
+            if (c.query) {
                 stream_print(stream_err, "Only one /A:address can be given.\n");
                 program_exit(255);
             }
             take_address(arg + 3);
-            query = true;
+            c.query = true;
         } else if (arg[0] == '/') {
             stream_printf(stream_err, "The switch %s is not known (%s /? shows the usage).\n", arg, program);
             program_exit(255);
-        } else if (have_path) {
+        } else if (c.have_path) {
             usage_error(program);
         } else {
             if (!text_copy(path, arg)) too_long("Path to NetNames Database", DATABASE_PATH_SIZE - 1, program);
-            have_path = true;
+            c.have_path = true;
         }
     }
-    if (!have_path) {
+}
+
+// The database's path (WINDIR's NetNames.db without one) and the prefix
+// the boot would number with.
+void settle_path_and_prefix(const Command& c, const char* program) {
+    if (!c.have_path) {
         const char* windows = os_getenv("WINDIR");
         if (!windows || !windows[0]) {
             stream_print(stream_err, "Environment variable WINDIR not set.\n");
@@ -156,29 +165,41 @@ int program_main(int argc, char** argv) {
         stream_printf(stream_err, "CHNPREFIX=%s: %s.\n", prefix, namesfile_name_fault(prefix));
         program_exit(255);
     }
-    if (query && options.copy_to) {
+}
+
+// Switches that cannot go together.
+void refuse_mixed_switches(const Command& c) {
+    if (c.query && c.options.copy_to) {
         stream_print(stream_err, "/F:file copies the whole database: it cannot go with /A:address.\n");
         program_exit(255);
     }
-    if (csv && (query || !options.copy_to)) {
+    if (c.csv && (c.query || !c.options.copy_to)) {
         stream_print(stream_err, "/C reads a CSV export: it needs /F:file, for the names database it writes.\n");
         program_exit(255);
     }
+}
+}  // namespace
+
+int program_main(int argc, char** argv) {
+    Command c;
+    read_command_line(argc, argv, c);
+    settle_path_and_prefix(c, argv[0]);
+    refuse_mixed_switches(c);
     if (!nncheck_tables_take()) {
         stream_printf(stream_err, "Not enough memory for nncheck's tables (%u KB).\n", unsigned(NNCHECK_TABLES_KB));
         program_exit(255);
     }
-    if (query) program_exit(nncheck_query(path, address, prefix));
+    if (c.query) program_exit(nncheck_query(path, address, prefix));
     const char* checked = path;
-    if (csv) {
+    if (c.csv) {
         // The rows written as a database, then checked as one: each finding names its row.
-        nncheck_from_csv(path, options.copy_to, columns);
-        checked = options.copy_to;
-        options.copy_to = nullptr;
-        options.shown_as = path;
+        nncheck_from_csv(path, c.options.copy_to, c.columns);
+        checked = c.options.copy_to;
+        c.options.copy_to = nullptr;
+        c.options.shown_as = path;
     }
-    const int status = nncheck_database(checked, prefix, options);
-    if (csv && status) nncheck_csv_refused(checked, status);
-    if (csv) nncheck_printf("%s written from %s\n", checked, path);
+    const int status = nncheck_database(checked, prefix, c.options);
+    if (c.csv && status) nncheck_csv_refused(checked, status);
+    if (c.csv) nncheck_printf("%s written from %s\n", checked, path);
     program_exit(status);
 }

@@ -193,7 +193,9 @@ class DosBox:
         # Short host paths keep the MOUNT lines of the batch short.
         self.workdir = Path(workdir) if workdir else Path(tempfile.mkdtemp(prefix="dbx"))
         self.timeout = timeout
-        self.halt_timeout = halt_timeout
+        # A halting case ends only when its time is up, so its time must hold the whole run on a busy
+        # machine (ctest runs DOSBox and QEMU side by side): never less than 8 seconds.
+        self.halt_timeout = max(halt_timeout, 8.0)
         self.dosbox = dosbox
         self._sessions = 0
         self._lock = threading.Lock()
