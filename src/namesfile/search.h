@@ -47,7 +47,9 @@ extern const SearchCosts search_costs;
 #ifdef SEARCH_TALLY
 // A benchmark's build only (DOS): every byte the search's string
 // instructions compared, summed, and a line "tally N" with the sum on
-// standard error, which the walk writes after each walk.
+// standard error, which the walk writes after each walk; search_tell
+// writes a line "what N" of any count.
 extern uint32_t search_tally;
-void search_tell_tally();
+void search_tell(const char* what, uint32_t n);
+inline void search_tell_tally() { search_tell("tally", search_tally); }
 #endif

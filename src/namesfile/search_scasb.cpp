@@ -8,15 +8,17 @@
 #ifdef SEARCH_TALLY
 uint32_t search_tally;
 
-void search_tell_tally() {
+void search_tell(const char* what, uint32_t n) {
     char text[20];
     unsigned at = sizeof text;
     text[--at] = '\n';
     text[--at] = '\r';
-    uint32_t n = search_tally;
     do text[--at] = char('0' + n % 10);
     while (n /= 10);
-    os_write(OS_STDERR, "tally ", 6);
+    text[--at] = ' ';
+    unsigned length = 0;
+    while (what[length]) ++length;
+    os_write(OS_STDERR, what, length);
     os_write(OS_STDERR, text + at, sizeof text - at);
 }
 #define TALLY(before, after) (search_tally += (before) - (after))

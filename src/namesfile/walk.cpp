@@ -28,6 +28,9 @@ enum : unsigned {
 // read and judged, as the search costs them here (search_costs). A few
 // choices at most.
 enum : unsigned { CHOICES = 3 };
+// A place passed over by its farthest byte costs about this part of one
+// whose line is read and judged.
+enum : unsigned { PLACE_PARTS = 4 };
 
 struct Walk {
     int handle;
@@ -64,12 +67,15 @@ struct Walk {
     unsigned char anchor_index, case_count, reach_ahead;
     unsigned char anchor_char;  // which of the reader's characters the anchor's byte is
     unsigned next[2];     // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
-    unsigned places;      // where the search stopped in this block
+    unsigned places;      // where the search stopped in this block, in parts of a place (PLACE_PARTS)
     // What the anchor cost in the last block, for a sample's bytes, once a
     // block showed it costs more than it should; the choices made.
     unsigned cost_seen;
     unsigned char choices;
     bool chosen;
+    // One bit a byte: whether it may stand inside the reader's text as the
+    // raw bytes hold it (may_stand_in_text).
+    unsigned char stands[32];
 };
 
 // Anchor k of the reader's pairs: the pair's first character with the
@@ -103,6 +109,50 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
     w.cases[1] = char(x.byte | 0x20);
 }
 
+// Whether c is a separator of a joined notation.
+OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c == '.'; }
+
+// Whether the byte c may stand inside the reader's text as the raw bytes
+// hold it: one of its characters (a letter in either case), a separator
+// between two pairs of an address, a digit the reader needs behind it, or
+// a carriage return the reading drops. Noted once a walk, a bit a byte.
+OS_TRANSIENT_CODE void note_stand(Walk& w, unsigned char c) { w.stands[c / 8] |= (unsigned char)(1u << c % 8); }
+OS_TRANSIENT_CODE void note_stands(Walk& w) {
+    const WalkReader* r = w.reader;
+    note_stand(w, '\r');
+    if (r->step == 2) note_stand(w, '-'), note_stand(w, ':'), note_stand(w, '.');
+    for (unsigned c = '0'; r->digits_after && c <= '9'; ++c) note_stand(w, (unsigned char)c);
+    // The text is upper case; bit 5 set gives a letter's lower case (and
+    // notes a few bytes more than need be, which only costs a closer look).
+    for (unsigned j = 0; j < r->length; ++j) note_stand(w, r->text[j]), note_stand(w, r->text[j] | 0x20);
+}
+inline bool may_stand_in_text(const Walk& w, char c) {
+    return w.stands[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1;
+}
+
+#ifdef SEARCH_TALLY
+// A benchmark's build only: the places the walk judged in full
+// (text_stands), which the walk tells on standard error beside the tally.
+uint32_t walk_judged;
+#endif
+
+// Whether c cannot stand inside the reader's text at the raw place q: a
+// byte none of whose occurrences holds, or a carriage return that ends a
+// line.
+OS_TRANSIENT_CODE bool cannot_stand(const Walk& w, unsigned q, unsigned end) {
+    const char c = w.buf[q];
+    return !may_stand_in_text(w, c) || (c == '\r' && q + 1 < end && w.buf[q + 1] == '\n');
+}
+
+// Where the search goes on when the byte that the farthest character of
+// the text behind the anchor at h takes, as most files write it (side by
+// side), cannot stand in the text: no occurrence whose anchor lies from h
+// to there can. 0 when it can stand there, and only text_stands can tell.
+OS_TRANSIENT_CODE unsigned past_far(const Walk& w, unsigned h, unsigned end) {
+    const unsigned far = h + w.reader->length - 1 - w.anchor_char;
+    return far < end && far > h && cannot_stand(w, far, end) ? far + 1 : 0;
+}
+
 // What searching the n bytes at p for the anchor's case v costs.
 __attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
@@ -116,7 +166,13 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, 
     } else {
         for (const char* q = p; (q = search_byte(q, unsigned(end - q), x.byte)); ++q) cost += costs.stop;
     }
-    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
+    // A place whose farthest byte cannot stand in the text costs a few
+    // steps, and the search goes on from behind it.
+    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x));) {
+        const unsigned past = past_far(w, unsigned(q - w.buf), unsigned(end - w.buf));
+        cost += past ? costs.place / PLACE_PARTS : costs.place;
+        q = past ? w.buf + past : q + 1;
+    }
     return cost;
 }
 
@@ -168,19 +224,6 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
 // before it, or that of the block's first bytes.
 OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.first ? w.first_line : w.base + int32_t(p); }
 
-// Whether c is a separator of a joined notation.
-OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c == '.'; }
-
-// Whether the byte c may stand inside the reader's text as the raw bytes
-// hold it: one of its characters (a letter in either case), a separator
-// between two pairs of an address, or a carriage return the reading drops.
-__attribute__((noinline)) OS_TRANSIENT_CODE bool may_stand_in_text(const WalkReader* r, char c) {
-    if (c == '\r' || (r->step == 2 && is_separator(c)) || (r->digits_after && unsigned(c - '0') < 10)) return true;
-    for (unsigned j = 0; j < r->length; ++j)
-        if (text_upper(c) == r->text[j]) return true;
-    return false;
-}
-
 // The reader's characters beside its i-th one (the anchor's, at h), going
 // d (-1: those before it; 1: those behind it, then the digits the reader
 // needs), against the raw bytes from h on as the reading reads them
@@ -229,9 +272,9 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned text_stands(const Walk& w, 
         // ahead, reaches ahead when ahead is that close: none can where no
         // occurrence can hold the byte there.
         if (ahead - h < unsigned(w.reader->length + w.reader->digits_after - i) &&
-            !may_stand_in_text(w.reader, w.buf[ahead]))
+            !may_stand_in_text(w, w.buf[ahead]))
             past = ahead + 1;
-    } else if (back == lo - 1 || !may_stand_in_text(w.reader, w.buf[back])) {
+    } else if (back == lo - 1 || !may_stand_in_text(w, w.buf[back])) {
         past = back + i + 1;
     }
     return past > h + 1 ? past : h + 1;
@@ -243,8 +286,13 @@ OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
     while (w.scan < end) {
         const char* place = next_place(w, end);
         if (!place) return nullptr;
-        ++w.places;
-        const unsigned again = text_stands(w, unsigned(place - w.buf), end, w.counted > w.first ? w.counted : w.first);
+        const unsigned h = unsigned(place - w.buf), lo = w.counted > w.first ? w.counted : w.first;
+        unsigned again = past_far(w, h, end);
+        w.places += again ? 1u : unsigned(PLACE_PARTS);
+#ifdef SEARCH_TALLY
+        walk_judged += !again;
+#endif
+        if (!again) again = text_stands(w, h, end, lo);
         if (!again) return place;
         w.scan = again;
     }
@@ -311,7 +359,7 @@ OS_TRANSIENT_CODE bool search_lines(Walk& w, unsigned end) {
 // a search of it, the next block chooses again (a few times at most), the
 // anchor taken so far weighed at what it cost here.
 OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
-    const unsigned cost = w.places * search_costs.place;
+    const unsigned cost = w.places / PLACE_PARTS * search_costs.place;
     if (w.choices < CHOICES && cost > n / 2) {
         w.cost_seen = (cost / n + w.case_count) * SAMPLE;
         w.chosen = false;
@@ -442,6 +490,7 @@ OS_TRANSIENT_CODE Walk& start_walk(int handle, WalkReader* reader, char* block, 
     walk.reader = reader;
     walk.buf = block;
     walk.room = got;
+    if (reader) note_stands(walk);
     return walk;
 }
 
@@ -470,6 +519,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     if (own) os_block_give(block);
 #ifdef SEARCH_TALLY
     search_tell_tally();
+    search_tell("judged", walk_judged);
 #endif
     return read;
 }

@@ -13,6 +13,7 @@ stored as one (and the password then asked again, as one the logon's
 command line cannot carry).
 """
 
+import re
 import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
@@ -40,15 +41,19 @@ def named(name, *steps, halts=True):
     return Case("C:\\ONBNAME.COM", c_files=files, env=env, keys=list(steps), halts=halts, name=name)
 
 
-def relogin(name, *steps, halts=True):
+def relogin(name, *steps, halts=True, own_file_on_a=False):
     """The database on a D: whose file is read-only: the re-login at the keyboard, then the numbering.
-    NET.COM's use clears the file's read-only attribute, as a share reconnected with write rights."""
+    NET.COM's use clears the file's read-only attribute, as a share reconnected with write rights.
+    own_file_on_a: ONBNAME.COM runs from the boot floppy, where the take-back reads it again."""
     files = {"ONBNAME.COM": BUILD / "ONBNAME.COM", "NET.COM": BUILD / "NET.COM", "WINDOWS/KEEP.TXT": b"",
              "TEMP/KEEP.TXT": b"", "FIXTURE/NETUSERS.TXT": b"admin:Pw7kq\r\n",
              "FIXTURE/SHARE.TXT": RELOGIN_DB.encode() + b"\r\n"}
     env = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": HWA, "CHNPREFIX": "LAB",
            "SERVER": "SRV", "SHARE": "NAMES", "DRIVE": "D:"}
-    return Case("C:\\ONBNAME.COM " + RELOGIN_DB, c_files=files, a_files={"WINBOOT/NET.EXE": BUILD / "NET.COM"},
+    a_files = {"WINBOOT/NET.EXE": BUILD / "NET.COM"}
+    if own_file_on_a:
+        a_files["ONBNAME.COM"] = BUILD / "ONBNAME.COM"
+    return Case(("A:" if own_file_on_a else "C:") + "\\ONBNAME.COM " + RELOGIN_DB, c_files=files, a_files=a_files,
                 d_files={"NETNAMES.DB": OLD}, env=env, keys=list(steps), halts=halts, name=name)
 
 
@@ -72,6 +77,8 @@ CASES = [
     # The floppy out of A: once its files were checked, while the operator types the user name.
     relogin("floppy_out_at_the_user_name", Step("User Name: ", eject=True), USER, PASSWORD, Step(EXIT, "\\r"),
             halts=False),
+    relogin("floppy_out_with_the_program_on_it", Step("User Name: ", eject=True), USER, PASSWORD,
+            Step(EXIT, "\\r"), halts=False, own_file_on_a=True),
 ]
 
 RESULTS = {}
@@ -132,21 +139,22 @@ class BreaksCancel(unittest.TestCase):
 
 
 class FloppyTakenOut(unittest.TestCase):
-    # Open: on this build "Divide error" shows after the logon's line and the run ends with "Still couldn't
-    # open", naming neither the drive nor its cause (an earlier build hung there in most boots).
-    @unittest.expectedFailure
+    # The logon's EXEC of A:\COMMAND.COM meets the drive: a kernel that runs a partly read image (FreeDOS
+    # showed "Divide error", or hung) must not be let go on.
+    # With the program's own file on the floppy too, the take-back's read of it meets the drive as well.
     def test_a_drive_not_ready_is_named_with_its_cause(self):
-        r = RESULTS["floppy_out_at_the_user_name"]
-        self.assertEqual(r.status, 255, (r.stderr, r.screen))
-        head = opening(RELOGIN_DB) + rights(RELOGIN_DB) + ask(RELOGIN_DB) + USER_NAME + b"Password: *****\r\n"
-        self.assertTrue(r.stderr.startswith(head), r.stderr)
-        told = r.stderr[len(head):]
-        self.assertNotIn(b"memory", told)
-        self.assertNotIn(b"Divide error", told)
-        self.assertIn(b"A:", told)
-        self.assertTrue(told.endswith(PAUSE), told)
-        self.assertNotIn("Abort", r.screen)  # DOS asked nothing of its own
-        self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)
+        for name in ("floppy_out_at_the_user_name", "floppy_out_with_the_program_on_it"):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, (r.stderr, r.screen))
+                head = (opening(RELOGIN_DB) + rights(RELOGIN_DB) + ask(RELOGIN_DB) + USER_NAME
+                        + b"Password: *****\r\n" + LOGGING)
+                self.assertTrue(r.stderr.startswith(head), r.stderr)
+                told = r.stderr[len(head):]
+                # One sentence, the drive and the cause, then the pause: no "Divide error", no "Still couldn't".
+                self.assertRegex(told, rb"^Drive A: (is not ready|failed: [^\r]*)\.\r\n" + re.escape(PAUSE) + b"$")
+                self.assertNotIn("Abort", r.screen)  # DOS asked nothing of its own
+                self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""test_tally.py: the benchmark's instruction counts in headless DOSBox: the tally of the bytes the walk's string instructions compare, in a boot and in one plain read and search pass.
+"""test_tally.py: the benchmark's instruction counts in headless DOSBox: the tally of the bytes the walk's string instructions compare, in a boot and in one plain read and search pass; the places a boot's walk judges in full on files dense in the address's own digits.
 
 DOSBox charges a string instruction's iterations next to nothing, so the
 benchmark adds what ONBTALLY.COM (ONBNAME.COM with the tally) and
 READPASS.COM count to the emulated cycles. A tally that is not computed
 shows here: one pass over a file compares each of its bytes once, and a
 boot whose entry is the last line compares every byte at least once.
+ONBTALLY.COM also tells how many places its walk judged in full (read
+the text around them byte by byte): on lines that hold the address's
+digit repeated, where the search stops on every line, a line whose
+address cannot reach the text's length is passed over in one look, so a
+line in eight or fewer is judged (those whose address ends in the digits
+the text holds), not each.
 """
 
 import unittest
@@ -19,8 +25,22 @@ DATABASE = b"".join(b"LAB%03d\t\t00A0C9%06X\r\n" % (n, 0x100000 + 37 * n) for n 
 FILES = {"ONBTALLY.COM": BUILD / "ONBTALLY.COM", "READPASS.COM": BUILD / "READPASS.COM",
          "REGEDIT.COM": BUILD / "REGEDIT.COM", "WINDOWS/NETNAMES.DB": DATABASE, "TEMP/KEEP.TXT": b""}
 ENV = {"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP", "HWA": ADDRESS}
+LINES = 400
+
+
+def dense(address):
+    """LINES lines of ten of address's digits and another pair, none of them address; its entry last."""
+    pairs = ((37 * n) % 255 + 1 for n in range(LINES))
+    body = b"".join(b"LAB%03d  %s%02X\r\n" % (100 + n, address[:10].encode(), p if p != int(address[10:], 16) else p + 1)
+                    for n, p in enumerate(pairs))
+    return body + b"NEWPC01\t\t" + address.encode() + b"\r\n"
+
+
+DENSE = {"zeros": "000000000000", "0a": "0A0A0A0A0A0A"}
 CASES = [Case("C:\\ONBTALLY.COM", c_files=FILES, env=ENV, stdin=b"\r\n", name="boot"),
-         Case("C:\\READPASS.COM C:\\WINDOWS\\NETNAMES.DB", c_files=FILES, name="pass")]
+         Case("C:\\READPASS.COM C:\\WINDOWS\\NETNAMES.DB", c_files=FILES, name="pass")] + \
+    [Case("C:\\ONBTALLY.COM", c_files=dict(FILES, **{"WINDOWS/NETNAMES.DB": dense(address)}),
+          env=dict(ENV, HWA=address), stdin=b"\r\n", name=shape) for shape, address in DENSE.items()]
 RESULTS = {}
 
 
@@ -28,8 +48,8 @@ def setUpModule():
     run_module_cases(CASES, RESULTS)
 
 
-def tallies(stderr):
-    return [int(line.split()[1]) for line in stderr.decode("ascii").splitlines() if line.startswith("tally ")]
+def tallies(stderr, what="tally"):
+    return [int(line.split()[1]) for line in stderr.decode("ascii").splitlines() if line.startswith(what + " ")]
 
 
 class TallyInDosBox(unittest.TestCase):
@@ -45,6 +65,16 @@ class TallyInDosBox(unittest.TestCase):
         counts = tallies(r.stderr)
         self.assertEqual(len(counts), 1, r.stderr)  # one walk: the lookup
         self.assertGreaterEqual(counts[0], len(DATABASE))
+
+    def test_dense_lines_are_passed_over_in_one_look(self):
+        for shape in DENSE:
+            with self.subTest(shape):
+                r = RESULTS[shape]
+                self.assertEqual(r.status, 0, r.stderr)
+                self.assertIn(computer_name_is("NEWPC01"), r.stdout)
+                judged = tallies(r.stderr, "judged")
+                self.assertEqual(len(judged), 1, r.stderr)
+                self.assertLessEqual(judged[0], LINES // 4, r.stderr)
 
 
 if __name__ == "__main__":

@@ -95,9 +95,13 @@ dos_read_input:
    DI) for the platform, which tells them, and never asks the operator.
    Where DOS lets the call fail (bit 3 of AH, DOS 3.1 on), it answers
    "fail" (AL=3): DOS undoes what the call began and fails it with error
-   83. Where not, it returns straight to the program: DOS's own return
-   frame (IP, CS, FLAGS) dropped, the program's AX BX CX DX SI DI BP DS ES
-   taken back, the call failed with CF set and AX=2. It lies here too: a
+   83. Not in an EXEC (AH=4Bh in the caller's AX): a kernel may take a
+   failed read of the image for its end and start the part it read. That
+   call, and any where DOS allows no fail, returns straight to the
+   program: DOS's own return frame (IP, CS, FLAGS) dropped, the program's
+   AX BX CX DX SI DI BP DS ES taken back, the call failed with CF set and
+   AX=2 (the blocks DOS took for the child the take-back gives back,
+   take_back.S). It lies here too: a
    child inherits the vector, the last act's command too. */
     .section .text.resident.on_critical_error, "ax", @progbits
     .globl  on_critical_error
@@ -114,6 +118,11 @@ on_critical_error:
     xchgw   %ax, %di
     testb   $0x08, %ah
     jz      2f
+    pushw   %bp
+    movw    %sp, %bp
+    cmpb    $0x4B, 9(%bp)                   /* the AH of the call: EXEC? */
+    popw    %bp
+    je      2f
     movb    $3, %al
     iretw
 2:  addw    $6, %sp                         /* drop DOS's own frame */

@@ -1,6 +1,19 @@
 /* start.S: the .COM entry at 0x100: checks the memory block, unpacks the constant data, the code and .data to their places, moves to the program's own stack, zeroes .bss and the storage above it, enters dos_start; and the platform's own endings. */
 
     .code16
+
+/* A sentence of the platform's endings: its text, .L<name>_text, and its
+   length, .L<name>_len; point_at loads both for .Lsay (DX and CX). */
+.macro sentence name, text
+.L\name\()_text:
+    .ascii  "\text"
+    .set    .L\name\()_len, . - .L\name\()_text
+.endm
+.macro point_at name
+    movw    $.L\name\()_text, %dx
+    movw    $.L\name\()_len, %cx
+.endm
+
     .section .text.start, "ax", @progbits
     .globl _start
 _start:
@@ -106,8 +119,7 @@ dos_rodata_packed_at:
     .section .text.dos_endings, "ax", @progbits
     .globl  dos_left_resident
 dos_left_resident:
-    movw    $.Lresident_text, %dx
-    movw    $.Lresident_len, %cx
+    point_at resident
 .Lsay_and_end:
     callw   .Lsay
     movw    $0x4CFF, %ax
@@ -120,8 +132,7 @@ dos_left_resident:
 dos_file_lost:
     cmpb    $0, dos_critical_cause
     jne     dos_drive_failed
-    movw    $.Llost_text, %dx
-    movw    $.Llost_len, %cx
+    point_at lost
     jmp     .Lsay_and_end
 
 /* What a secret typed may have left goes first (the transient storage,
@@ -145,19 +156,15 @@ dos_drive_failed:
 1:  movw    $.Ldrive_len, %cx
     callw   .Lsay
     movb    dos_critical_cause, %al
-    movw    $.Lprotected_text, %dx
-    movw    $.Lprotected_len, %cx
+    point_at protected
     cmpb    $0 + 1, %al
     je      2f
-    movw    $.Lnot_ready_text, %dx
-    movw    $.Lnot_ready_len, %cx
+    point_at not_ready
     cmpb    $2 + 1, %al
     je      2f
-    movw    $.Lfault_text, %dx
-    movw    $.Lfault_len, %cx
+    point_at fault
 2:  callw   .Lsay
-    movw    $.Lpause_text, %dx
-    movw    $.Lpause_len, %cx
+    point_at pause
     callw   .Lsay
     callw   dos_wait_line
     movw    $0x4CFF, %ax
@@ -170,12 +177,8 @@ dos_drive_failed:
     int     $0x21
     retw
 
-.Lresident_text:
-    .ascii  "A command left a program resident in the memory this program needs\r\n"
-    .set    .Lresident_len, . - .Lresident_text
-.Llost_text:
-    .ascii  "This program's own file can no longer be read\r\n"
-    .set    .Llost_len, . - .Llost_text
+    sentence resident, "A command left a program resident in the memory this program needs\r\n"
+    sentence lost, "This program's own file can no longer be read\r\n"
 /* The two heads are as long: one length serves both. */
 .Ldrive_text:
     .ascii  "Drive "
@@ -184,18 +187,10 @@ dos_drive_failed:
     .set    .Ldrive_len, . - .Ldrive_text
 .Ldevice_text:
     .ascii  "A device "
-.Lprotected_text:
-    .ascii  "is write-protected.\r\n"
-    .set    .Lprotected_len, . - .Lprotected_text
-.Lnot_ready_text:
-    .ascii  "is not ready.\r\n"
-    .set    .Lnot_ready_len, . - .Lnot_ready_text
-.Lfault_text:
-    .ascii  "failed: no disk, or a read or write fault.\r\n"
-    .set    .Lfault_len, . - .Lfault_text
-.Lpause_text:
-    .ascii  "\007Press Enter to exit\r\n"
-    .set    .Lpause_len, . - .Lpause_text
+    sentence protected, "is write-protected.\r\n"
+    sentence not_ready, "is not ready.\r\n"
+    sentence fault, "failed: no disk, or a read or write fault.\r\n"
+    sentence pause, "\007Press Enter to exit\r\n"
 
 /* Unpacks SI up to BX into DI onwards (cmake/dos_pack.py's form), writing
    nothing past DX: returns DI at the end of what it wrote, with CF set

@@ -12,6 +12,39 @@ dos_take_back:
     pushl   %ebx
     pushl   %esi
     pushl   %edi
+    /* An EXEC that a critical error cut short (on_critical_error) leaves
+       the blocks DOS took for the child owned by the program, whose only
+       block since start-up is its own: each goes back. */
+    pushw   %ax
+    pushw   %cx
+    pushw   %dx
+    pushw   %es
+    movb    $0x52, %ah
+    int     $0x21
+    movw    %es:-2(%bx), %dx                /* the first block's header */
+    movw    %cs, %cx                        /* the PSP: the owner */
+3:  movw    %dx, %es
+    movb    %es:0, %al                      /* 'M': more follow */
+    movw    %es:3, %bx                      /* paragraphs */
+    incw    %dx
+    cmpw    %cx, %es:1
+    jne     4f
+    cmpw    %cx, %dx
+    je      4f
+    pushw   %ax
+    pushw   %bx
+    movw    %dx, %es
+    movb    $0x49, %ah
+    int     $0x21
+    popw    %bx
+    popw    %ax
+4:  addw    %bx, %dx
+    cmpb    $0x4D, %al
+    je      3b
+    popw    %es
+    popw    %dx
+    popw    %cx
+    popw    %ax
     movw    %ax, %si                        /* the table's bytes */
     movw    %cx, %bx
     movb    $0x4A, %ah                      /* ES = DS: the PSP */
