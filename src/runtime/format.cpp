@@ -116,7 +116,6 @@ struct WrapSink {
     unsigned column;  // of the next byte written out
     unsigned blanks;  // waiting before the word
     unsigned length;  // of the word held
-    bool spilling;    // the word is longer than a line: its bytes go out as they come
     char word[FORMAT_WIDTH];
 };
 
@@ -144,7 +143,6 @@ void fit_put(FormatSink* sink, const char* bytes, unsigned count) {
         const char c = bytes[i];
         if (c == ' ' || c == '\n') {
             if (w->length) fit_word(w);
-            w->spilling = false;
             if (c == ' ') {
                 ++w->blanks;
                 continue;
@@ -153,15 +151,8 @@ void fit_put(FormatSink* sink, const char* bytes, unsigned count) {
             w->blanks = 0;
             fit_out(w, "\n", 1);
             w->column = 0;
-        } else if (w->spilling) {
-            fit_out(w, &c, 1);
         } else {
-            if (w->length == FORMAT_WIDTH) {
-                fit_word(w);
-                w->spilling = true;
-                fit_out(w, &c, 1);
-                continue;
-            }
+            if (w->length == FORMAT_WIDTH) fit_word(w);  // a word longer than a line: a line of it at a time
             w->word[w->length++] = c;
         }
     }
@@ -175,7 +166,7 @@ unsigned format_wrapped(FormatSink* sink, unsigned column, const char* format, v
     }
     // One message is formed at a time; its word waits here, off the stack.
     static OS_TRANSIENT WrapSink w;
-    w = {{fit_put}, sink, column, 0, 0, false, {}};
+    w = {{fit_put}, sink, column, 0, 0, {}};
     format_to(&w.base, format, args);
     // The next text may go on with a word: blanks that do not fit end the line.
     if (w.length || w.blanks) fit_word(&w);

@@ -21,7 +21,8 @@ enum : unsigned { FORMAT_WIDTH = 79 };
 
 // As format_to, for a message read on the screen, whose output begins at
 // column: a blank before a word that would pass FORMAT_WIDTH becomes a line
-// feed, and a word longer than a line goes out whole on a line of its own.
+// feed, and a word longer than a line goes out on lines of its own, a whole
+// line of it each.
 // Returns the column where it ends. A verbatim format is not broken, and
 // gives back the column it began at (a stream counts its own columns).
 unsigned format_wrapped(FormatSink* sink, unsigned column, const char* format, va_list args);

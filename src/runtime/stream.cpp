@@ -251,8 +251,9 @@ LineResult stream_read_line(Stream* s, char* buffer, unsigned cap) {
         }
     }
     if (s == stream_in && os_break_seen()) result = LINE_BREAK;
-    // The Enter that ended a typed line has taken the screen to a new line.
-    if (s == stream_in) stream_out->column = stream_err->column = 0;
+    // The Enter that ended a typed line has taken the screen to a new line
+    // (the programs read lines only from standard input).
+    stream_out->column = stream_err->column = 0;
     buffer[result == LINE_OK ? n : 0] = 0;
     return result;
 }

@@ -23,12 +23,17 @@ WIDTH = 79  # the 80th column would wrap a line on the screen by itself
 def fit(text):
     """onbname's own messages as the screen shows them: each line broken at blanks so that it holds at most 79
     characters (the blanks at a break are dropped, as are blanks that end a line past that column), a word longer
-    than a line whole on a line of its own. The texts the program keeps as they stand are never passed through
-    this."""
+    than a line on lines of its own, 79 characters of it each. The texts the program keeps as they stand are never
+    passed through this."""
     lines = []
     for line in _b(text).split(b"\r\n"):
         out, column = b"", 0
+        # A word longer than a line goes out a line of it at a time.
+        pieces = []
         for blanks, word in re.findall(rb"( *)([^ ]*)", line):
+            pieces.append((blanks, word[:WIDTH]))
+            pieces += [(b"", word[i:i + WIDTH]) for i in range(WIDTH, len(word), WIDTH)]
+        for blanks, word in pieces:
             if not word and column + len(blanks) > WIDTH:
                 break
             if word and column and column + len(blanks) + len(word) > WIDTH:
