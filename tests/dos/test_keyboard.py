@@ -18,7 +18,7 @@ import unittest
 
 from dosbox import BUILD, HALTED, Case, run_module_cases
 from expected import (LOGGING, PAUSE, RESTART, USER_NAME, advice, ask, cancelled, confirm, connecting, logon_words,
-                      opening, prompt, rights, unguarded, unguarded_entry, use_words)
+                      opening, prompt, rights, unguarded, unguarded_entry, usage, use_words)
 from freedos import Step
 
 HWA = "00A0C9AABBCC"
@@ -57,12 +57,24 @@ def relogin(name, *steps, halts=True, own_file_on_a=False):
                 d_files={"NETNAMES.DB": OLD}, env=env, keys=list(steps), halts=halts, name=name)
 
 
+def usage_text(name, key):
+    """The usage text, which ends with the wait for Enter: key typed there."""
+    return Case("C:\\ONBNAME.COM /?", c_files={"ONBNAME.COM": BUILD / "ONBNAME.COM"},
+                env={"WINDIR": "C:\\WINDOWS", "TEMP": "C:\\TEMP"}, keys=[Step(EXIT, key)], halts=False, name=name)
+
+
 USER = Step("User Name: ", "admin\\r")
 PASSWORD = Step("Password: ", "Pw7kq\\r")
 
 CASES = [
     # A typo mended with Backspace, other keys ringing at Y/N, Enter at the wait before the halt.
     named("named", Step(NAME, "PC8\\b7\\r"), Step(YES_NO, "q5\\cY"), Step(REBOOT, "\\r")),
+    # A break at the wait before the halt ends the wait as Enter does: the entry stands.
+    named("ctrl_c_at_the_wait_before_the_halt", Step(NAME, "PC7\\r"), Step(YES_NO, "Y"), Step(REBOOT, "\\c")),
+    named("ctrl_break_at_the_wait_before_the_halt", Step(NAME, "PC7\\r"), Step(YES_NO, "Y"), Step(REBOOT, "\\k")),
+    # And at "Press Enter to exit": the run ends there, status 255.
+    usage_text("ctrl_c_at_press_enter", "\\c"),
+    usage_text("ctrl_break_at_press_enter", "\\k"),
     named("ctrl_c_at_the_name", Step(NAME, "PC1\\c"), halts=False),
     named("ctrl_break_at_the_name", Step(NAME, "PC1\\k"), halts=False),
     named("ctrl_break_at_y_n", Step(NAME, "PC7\\r"), Step(YES_NO, "\\k"), halts=False),
@@ -117,6 +129,24 @@ class TypedAtTheKeyboard(unittest.TestCase):
         self.assertEqual(r.read("C", "\\STANDIN.LOG"), ("net: %s\r\nnet: %s\r\n" % (
             logon_words("admin", "Pw7kq"), use_words("D:", "SRV", "NAMES"))).encode())
         self.assertEqual(r.read("D", "\\NETNAMES.DB"), OLD + unguarded_entry("LAB02", HWA))
+
+
+class BreaksAtTheWaits(unittest.TestCase):
+    def test_a_break_ends_the_wait_before_the_halt_as_enter_does(self):
+        for name in ("ctrl_c_at_the_wait_before_the_halt", "ctrl_break_at_the_wait_before_the_halt"):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, HALTED, (r.stderr, r.screen))
+                self.assertEqual(r.stderr, opening(NAMED_DB) + prompt(HWA) + confirm(HWA, "PC7")
+                                 + unguarded(NAMED_DB) + advice("PC7", NAMED_DB, "LABSRV") + RESTART)
+                self.assertEqual(r.read("C", "\\WINDOWS\\NETNAMES.DB"), OLD + unguarded_entry("PC7", HWA))
+
+    def test_a_break_at_press_enter_to_exit_ends_the_run(self):
+        for name in ("ctrl_c_at_press_enter", "ctrl_break_at_press_enter"):
+            with self.subTest(name):
+                r = RESULTS[name]
+                self.assertEqual(r.status, 255, (r.stderr, r.screen))
+                self.assertEqual(r.stderr, usage("C:\\ONBNAME.COM") + PAUSE)
 
 
 class BreaksCancel(unittest.TestCase):
