@@ -31,13 +31,12 @@ when a move would overwrite what it has not yet read (a move from the last
 byte down must go up, or stay, over nothing still to move), or an
 unpacking a packed byte not yet read.
 """
-import argparse
 import os
 import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stack_depth import nm_symbols  # noqa: E402
+from stack_depth import linked_program  # noqa: E402
 
 SHORT_MAX, FAR_MAX = 2 + 63, 3 + 63
 LITERALS_MAX = 128
@@ -155,14 +154,8 @@ def unpack(packed, into, at, start):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--symbols", required=True, help="the linked ELF program")
-    p.add_argument("--name", default="the program")
-    p.add_argument("com")
-    a = p.parse_args()
-    sym = {name: at for name, (at, _) in nm_symbols(a.symbols).items()}
-    with open(a.com, "rb") as f:
-        image = f.read()
+    a, sym, image = linked_program("Packs the code, .data and constant data of the program in its file.")
+    image = bytes(image)
     base = 0x100
     load, start, end = sym["__packed_load"], sym["__unpacked_start"], sym["__unpacked_end"]
     rodata_load, rodata_start, rodata_end = sym["__rodata_load"], sym["__rodata_start"], sym["__rodata_end"]

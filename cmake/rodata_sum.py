@@ -13,12 +13,11 @@ running 16-bit sums, of the bytes and of the first sum after each byte, the
 second kept, and goes into the word dos_rodata_sum (start.S), which lies in
 the start-up code, never packed.
 """
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stack_depth import nm_symbols  # noqa: E402
+from stack_depth import linked_program  # noqa: E402
 
 BASE = 0x100  # a .COM file is loaded at offset 0x100 of its segment
 
@@ -32,14 +31,7 @@ def rodata_sum(data):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--symbols", required=True, help="the linked ELF program")
-    p.add_argument("--name", default="the program")
-    p.add_argument("com")
-    a = p.parse_args()
-    sym = {name: at for name, (at, _) in nm_symbols(a.symbols).items()}
-    with open(a.com, "rb") as f:
-        image = bytearray(f.read())
+    a, sym, image = linked_program("Patches the sum of the constant data into the program.")
     load, size, at = sym["__rodata_load"] - BASE, sym["__rodata_size"], sym["dos_rodata_sum"] - BASE
     if not 0 <= at <= at + 2 <= load or load + size > len(image):
         sys.exit("rodata_sum: %s: the sum's word must lie before the constant data, both in the file" % a.name)

@@ -105,6 +105,20 @@ def nm_symbols(elf):
     return found
 
 
+def linked_program(description):
+    """A link step's command line (--symbols ELF, --name, the .COM): its
+    arguments, the ELF program's symbols (name -> address) and the .COM's
+    bytes."""
+    p = argparse.ArgumentParser(description=description)
+    p.add_argument("--symbols", required=True, help="the linked ELF program")
+    p.add_argument("--name", default="the program")
+    p.add_argument("com")
+    a = p.parse_args()
+    sym = {name: at for name, (at, _) in nm_symbols(a.symbols).items()}
+    with open(a.com, "rb") as f:
+        return a, sym, bytearray(f.read())
+
+
 def folded(symbols, frames, calls):
     """Callee title -> the title with a frame that the program at symbols holds at the same address."""
     address = {name: at for name, (at, kind) in nm_symbols(symbols).items() if kind in "tTwW"}
