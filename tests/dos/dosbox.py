@@ -171,6 +171,26 @@ def _batch_text(text: str, what: str) -> str:
     return text.replace("%", "%%")
 
 
+def _set_lines(case: "Case") -> List[str]:
+    """The case's SET lines, in order."""
+    env = list(case.env.items()) if isinstance(case.env, Mapping) else list(case.env)
+    lines = []
+    for name, value in env:
+        if not name or "=" in name:
+            raise ValueError(f"bad variable name: {name!r}")
+        lines.append(f"set {_batch_text(name, 'a name')}={_batch_text(value, 'a value')}")
+    return lines
+
+
+def _errcap_line(errcap: str, out: str, case: "Case") -> str:
+    """The line that runs the case's command through ERRCAP.COM, standard error into out."""
+    run = f"{errcap} {out} {_batch_text(case.command, 'the command')}"
+    # DOS cuts a command tail at 126 characters; a case must not lose its end unseen.
+    if len(run) - len(errcap) > 126:
+        raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
+    return run
+
+
 def _errorlevel_batch() -> str:
     """RC.BAT file: writes the ERRORLEVEL it was called with into file %1."""
     lines = ["@echo off"]
@@ -275,23 +295,14 @@ class DosBox:
 
     @staticmethod
     def _case_lines(k: int, case: Case, hub: Path, c_dir: Path, a_dir: Path, d_dir: Optional[Path]) -> List[str]:
-        env = list(case.env.items()) if isinstance(case.env, Mapping) else list(case.env)
         lines = ["y:",
                  "Z:\\MOUNT.COM -u c", f"Z:\\MOUNT.COM c {c_dir}",
                  "Z:\\MOUNT.COM -u a", f"Z:\\MOUNT.COM a {a_dir} -t floppy",
                  "Z:\\MOUNT.COM -u d"]
         if d_dir is not None:
             lines.append(f"Z:\\MOUNT.COM d {d_dir} -t cdrom")
-        lines += ["c:", "cd \\"]
-        for name, value in env:
-            if not name or "=" in name:
-                raise ValueError(f"bad variable name: {name!r}")
-            lines.append(f"set {_batch_text(name, 'a name')}={_batch_text(value, 'a value')}")
-        lines += list(case.setup)
-        run = f"Y:\\ERRCAP.COM Y:\\E{k}.TXT {_batch_text(case.command, 'the command')}"
-        # DOS cuts a command tail at 126 characters; a case must not lose its end unseen.
-        if len(run) - len("Y:\\ERRCAP.COM") > 126:
-            raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
+        lines += ["c:", "cd \\"] + _set_lines(case) + list(case.setup)
+        run = _errcap_line("Y:\\ERRCAP.COM", f"Y:\\E{k}.TXT", case)
         if case.stdin is not None:
             (hub / f"I{k}.TXT").write_bytes(case.stdin)
             run += f" < Y:\\I{k}.TXT"
@@ -299,7 +310,7 @@ class DosBox:
         if case.after:
             lines += ["c:"] + list(case.after)
         lines.append("y:")
-        for name, _ in env:
+        for name, _ in (case.env.items() if isinstance(case.env, Mapping) else case.env):
             upper = name.upper()  # SET upper-cases the name
             lines.append(f"set {upper}={_batch_text(DOSBOX_ENVIRONMENT.get(upper, ''), 'a value')}")
         return lines

@@ -47,7 +47,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Dict, List, Optional, Sequence, Tuple, Union
 
-from dosbox import HALTED, HERE, Case, Result, _batch_text, _errorlevel_batch, _populate
+from dosbox import HALTED, HERE, Case, Result, _errcap_line, _errorlevel_batch, _populate, _set_lines
 
 ROOT = HERE.parent.parent
 IMAGE = Path(os.environ.get("ONBNAME_FREEDOS_IMAGE", ROOT.parent / "shared" / "freedos" / "FDBOOT.IMG"))
@@ -391,16 +391,8 @@ class FreeDos:
 
     @staticmethod
     def _batch(case: Case, hub: str = "B") -> str:
-        env = list(case.env.items()) if isinstance(case.env, dict) else list(case.env)
-        lines = ["@echo off", "c:", "cd \\"]
-        for name, value in env:
-            if not name or "=" in name:
-                raise ValueError(f"bad variable name: {name!r}")
-            lines.append(f"set {_batch_text(name, 'a name')}={_batch_text(value, 'a value')}")
-        lines += list(case.setup)
-        run = f"{hub}:\\ERRCAP.COM COM1 {_batch_text(case.command, 'the command')}"
-        if len(run) - len(f"{hub}:\\ERRCAP.COM") > 126:
-            raise ValueError(f"command too long for ERRCAP's 126-character tail: {case.command!r}")
+        lines = ["@echo off", "c:", "cd \\"] + _set_lines(case) + list(case.setup)
+        run = _errcap_line(f"{hub}:\\ERRCAP.COM", "COM1", case)
         if case.stdin is not None:
             run += f" < {hub}:\\I.TXT"
         lines += ["echo %s> COM3" % START_MARK.decode(), run + " > COM2", f"call {hub}:\\RC.BAT"]
