@@ -142,7 +142,7 @@ OS_TRANSIENT NamesfileDataEnd scanned;
 // scanned := where the data ends, found through the handle. Out of line,
 // so the result's room is not added to the entry writer's frame on the
 // deepest call path.
-__attribute__((noinline)) OS_TRANSIENT_CODE void find_data_end(int handle) { scanned = namesfile_data_end(handle); }
+OS_TRANSIENT_STAGE void find_data_end(int handle) { scanned = namesfile_data_end(handle); }
 
 // The numbering has no number left to give: nothing is added.
 [[noreturn]] OS_TRANSIENT_CODE void refuse_no_free_number(const char* path) {

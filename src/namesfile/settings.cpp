@@ -12,7 +12,7 @@ const char namesfile_workgroup_key[] = "WORKGROUP=";
 const char namesfile_description_key[] = "DESCRIPTION=";
 const char namesfile_description_fault[] = "A description has at most 48 printable characters";
 
-__attribute__((noinline)) OS_TRANSIENT_CODE const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length) {
+OS_TRANSIENT_STAGE const char* namesfile_setting(const char* piece, unsigned kind, unsigned* length) {
     const unsigned key_length = kind == SETTING_DESCRIPTION ? sizeof "DESCRIPTION=" - 1 : sizeof "WORKGROUP=" - 1;
     const char* p = text_find(piece, text_length(piece),
                               kind == SETTING_DESCRIPTION ? namesfile_description_key : namesfile_workgroup_key,
@@ -21,7 +21,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE const char* namesfile_setting(const 
     // description, which runs to the end of the line.
     if (!p || p == piece || !text_is_space(p[-1])) return nullptr;
     const unsigned before = unsigned(p - piece);
-    if (text_find(piece, before, "#", 1) || text_find(piece, before, namesfile_description_key, 12)) return nullptr;
+    if (text_find(piece, before, "#", 1) || text_find(piece, before, namesfile_description_key, sizeof "DESCRIPTION=" - 1)) return nullptr;
     const char* value = p + key_length;
     const char* end = value;
     while (*end && (kind == SETTING_DESCRIPTION || !text_is_space(*end))) ++end;
@@ -48,7 +48,7 @@ const char* namesfile_take_description(const char* value, unsigned length, Descr
     return fault;
 }
 
-__attribute__((noinline)) OS_TRANSIENT_CODE const char* namesfile_read_settings(Stream* db, const LookupResult& found, Workgroup& group, Description& remark,
+OS_TRANSIENT_STAGE const char* namesfile_read_settings(Stream* db, const LookupResult& found, Workgroup& group, Description& remark,
                                     const char** what) {
     unsigned length;
     *what = "workgroup";

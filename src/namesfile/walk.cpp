@@ -154,7 +154,7 @@ OS_TRANSIENT_CODE unsigned past_far(const Walk& w, unsigned h, unsigned end) {
 }
 
 // What searching the n bytes at p for the anchor's case v costs.
-__attribute__((noinline)) OS_TRANSIENT_CODE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
+OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
     Anchor x = w.anchor;
     x.byte = w.cases[v];
@@ -231,7 +231,7 @@ OS_TRANSIENT_CODE int32_t line_start(const Walk& w, unsigned p) { return p == w.
 // allowed between two pairs of an address), until q reaches limit. The
 // place of the first byte that differs; h when every one stands; limit
 // when the bytes run out first.
-__attribute__((noinline)) OS_TRANSIENT_CODE unsigned differs_at(const Walk& w, unsigned h, unsigned i, int d,
+OS_TRANSIENT_STAGE unsigned differs_at(const Walk& w, unsigned h, unsigned i, int d,
                                                                 unsigned limit) {
     const WalkReader* r = w.reader;
     const unsigned last = r->length + r->digits_after;
@@ -261,7 +261,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE unsigned differs_at(const Walk& w, u
 // that no occurrence holds it. Nothing before lo is looked at (the end of
 // the line last handed over, or the block's first line, which may have
 // started before buf).
-__attribute__((noinline)) OS_TRANSIENT_CODE unsigned text_stands(const Walk& w, unsigned h, unsigned end, unsigned lo) {
+OS_TRANSIENT_STAGE unsigned text_stands(const Walk& w, unsigned h, unsigned end, unsigned lo) {
     const unsigned i = w.anchor_char;
     const unsigned back = differs_at(w, h, i, -1, lo - 1);
     unsigned past = 0;
@@ -455,7 +455,7 @@ OS_TRANSIENT_CODE bool carry_last_line(Walk& w) {
 // The walk over the blocks from the line that starts at from, the reader
 // searching each; when end is given and the reader reads to the end, the
 // end of the data too. False when a read failed.
-__attribute__((noinline)) OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
+OS_TRANSIENT_STAGE bool walk_blocks(Walk& w, NamesfileDataEnd* end, int32_t from) {
     if (!start_at(w, from)) return false;
     for (;;) {
         const int ended = read_block(w);
@@ -469,7 +469,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool walk_blocks(Walk& w, NamesfileD
 
 // The end of the data from the line that starts at from, the blocks read
 // and dropped. False when a read failed.
-__attribute__((noinline)) OS_TRANSIENT_CODE bool tally_blocks(Walk& w, NamesfileDataEnd& end, int32_t from) {
+OS_TRANSIENT_STAGE bool tally_blocks(Walk& w, NamesfileDataEnd& end, int32_t from) {
     if (!start_at(w, from)) return false;
     for (;;) {
         const int ended = read_block(w);
@@ -506,7 +506,7 @@ OS_TRANSIENT_CODE char* take_block(unsigned need, unsigned* got, bool* own) {
 }
 }  // namespace
 
-__attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from) {
+OS_TRANSIENT_STAGE bool namesfile_walk(Stream* db, WalkReader* reader, NamesfileDataEnd* end, int32_t from) {
     unsigned got;
     bool own;
     // The byte before the data may be read, and a carried rest of a piece
@@ -524,7 +524,7 @@ __attribute__((noinline)) OS_TRANSIENT_CODE bool namesfile_walk(Stream* db, Walk
     return read;
 }
 
-__attribute__((noinline)) OS_TRANSIENT_CODE NamesfileDataEnd namesfile_data_end(int handle, int32_t from) {
+OS_TRANSIENT_STAGE NamesfileDataEnd namesfile_data_end(int handle, int32_t from) {
     unsigned got;
     bool own;
     char* const block = take_block(64, &got, &own);

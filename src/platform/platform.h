@@ -146,8 +146,9 @@ int os_run_interpreter(const char* interpreter, const char* command_line);
 // break and critical-error handlers) or ends the run when the read-back
 // fails never is.
 #define OS_TRANSIENT_CODE __attribute__((section(".text_transient")))
-// A whole stage of OS_TRANSIENT_CODE: kept out of line, so that it is not
-// copied into a caller whose code stays while a command runs.
+// OS_TRANSIENT_CODE kept out of line (a whole stage, or a helper that held
+// code could otherwise take a copy of), so that it is not copied into a
+// caller whose code stays while a command runs.
 #define OS_TRANSIENT_STAGE __attribute__((noinline)) OS_TRANSIENT_CODE
 
 // The run's last act, when nothing follows a command but a delete, one
