@@ -703,7 +703,9 @@ class Errors(unittest.TestCase):
 
     def test_usage_tells_the_switch_within_79_columns(self):
         r = self.s.run(["/?"], program=NNCHECK)
-        lines = r.stdout.split(b"\r\n")
+        # The usage names the program by the path it was started by: on DOS a short one
+        # (C:\NNCHECK.COM), here the build folder's, however deep the checkout lies.
+        lines = r.stdout.replace(NNCHECK.encode(), b"C:\\NNCHECK.COM").split(b"\r\n")
         self.assertIn(b"/A:address  what the PC with this address", r.stdout)
         self.assertEqual([line for line in lines[1:] if len(line) > 79], [])
 

@@ -2,7 +2,7 @@
 import os
 import unittest
 
-from scenario import Scenario
+from scenario import PROGRAM, Scenario
 import expected
 from expected import looks_like_digit
 
@@ -53,7 +53,9 @@ class ScreenWidth(unittest.TestCase):
                 if env.get("ONBNAME_BIN", "") is None:
                     env = dict(env, ONBNAME_BIN=s.root)  # a folder without the network client
                 r = s.run(args, env=env, stdin=b"\n")
-                lines = r.stderr.split(b"\r\n")
+                # The usage names the program by the path it was started by: on DOS a short one
+                # (C:\ONBNAME.COM), here the build folder's, however deep the checkout lies.
+                lines = r.stderr.replace(PROGRAM.encode(), b"C:\\ONBNAME.COM").split(b"\r\n")
                 # The sentence is all there, each line break in place of one blank.
                 self.assertIn(sentence, b" ".join(lines), r)
                 self.assertNotIn(sentence, lines, r)
