@@ -40,7 +40,7 @@ from stack_depth import linked_program  # noqa: E402
 
 SHORT_MAX, FAR_MAX = 2 + 63, 3 + 63
 LITERALS_MAX = 128
-CANDIDATES = 256  # earlier places of the same two bytes tried for each match
+CANDIDATES = 1 << 20  # earlier places of the same two bytes tried for each match: all of them
 BYTE = 1 << 20    # a packed byte outweighs any number of tokens
 
 

@@ -17,9 +17,32 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 // side (a letter in either case, and a few other bytes: the caller looks at
 // a place again anyway). A carriage return that the reading drops between
 // text (one not followed by a line feed) passes for partner or third.
+//
+// Where text is given, a place where the anchor stands is also held
+// against the whole text (upper case, from text to text_end, the anchor's
+// byte its at-th, behind characters after it), outwards from the anchor
+// as far as low below and high above, read more loosely than the reading
+// reads it: a letter in either case (any byte with bit 5 flipped passes),
+// a carriage return passed over anywhere, and, with separators, a
+// separator too. Where a byte that does not pass stops it, the place is
+// passed over: the search goes on behind it, or, where that byte stands
+// in no occurrence of the text (its bit in stands clear: bit c % 8 of byte
+// c / 8) and lies within the text's plain width, at the first place whose
+// text would not hold it. A place is found where the whole text passes,
+// or where the bytes run out at low or high first; every occurrence the
+// reading would find is one. Each place held against the text counts one
+// in checks (modulo 65536).
 struct Anchor {
     char byte, partner, third;
     signed char partner_at, third_at;
+    unsigned char at, behind;
+    bool separators;
+    const char* text;
+    const char* text_end;
+    const unsigned char* stands;
+    const char* low;
+    const char* high;
+    mutable uint16_t checks;
 };
 // The first place among the n bytes at p where the anchor stands; null when
 // none does. The bytes from p - 1 to p + n - 1 + the larger of partner_at
@@ -34,12 +57,13 @@ enum : unsigned { SEARCH_REACH = 3 };
 // What a search with search_anchor does and costs here, in bytes searched:
 // a stop, where it looks at a place closer (DOS's string instruction at
 // every byte; the host, which compares many bytes at once, only where the
-// partner stands beside it too: stops_at_pair), and a place where the
-// anchor stands, whose line the caller reads; and whether a letter is found
+// partner stands beside it too: stops_at_pair), a check, where it holds a
+// place against the text and passes it over, and a place where the
+// anchor and its text stand, whose line the caller reads; and whether a letter is found
 // in either case in one search (either_case; on DOS each case is a search
 // of its own). The walk chooses its anchor by these.
 struct SearchCosts {
-    unsigned short stop, place;
+    unsigned short stop, check, place;
     bool stops_at_pair, either_case;
 };
 extern const SearchCosts search_costs;

@@ -22,7 +22,10 @@ void search_tell(const char* what, uint32_t n) {
     os_write(OS_STDERR, text + at, sizeof text - at);
 }
 #define TALLY(before, after) (search_tally += (before) - (after))
+// The bytes a REPE CMPSB compared, added to the tally, the flags kept.
+#define COMPARE "pushl %%ecx\n\trepe cmpsb\n\tpushfl\n\tpushl %%eax\n\tmovl 8(%%esp), %%eax\n\tsubl %%ecx, %%eax\n\taddl %%eax, search_tally\n\tpopl %%eax\n\tpopfl\n\tleal 4(%%esp), %%esp\n\t"
 #else
+#define COMPARE "repe cmpsb\n\t"
 #define TALLY(before, after) ((void)(before), (void)(after))
 #endif
 
@@ -56,8 +59,9 @@ OS_TRANSIENT_CODE const char* search_byte_back(const char* p, unsigned n, char c
 }
 
 // In instructions of the search below: a byte one, a stop at the anchor's byte that goes
-// on eight, a place (its line read by the text rules and judged) about 1,500.
-const SearchCosts search_costs = {8, 1500, false, false};
+// on eight, a check some sixty, a place (its line read by the text rules
+// and judged) about 1,500.
+const SearchCosts search_costs = {8, 60, 1500, false, false};
 
 // REPNE SCASB stops at each of the anchor's bytes; the neighbours are looked at in the same
 // loop, so a stop that goes on costs eight instructions. EDI stands one
@@ -66,19 +70,30 @@ const SearchCosts search_costs = {8, 1500, false, false};
 // would read as '-'): one before a line feed joins nothing. Every way to 2
 // that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
 // SCASB with ECX at 0 leaves the flags as they were).
+//
+// Where the anchor stands (8), REPE CMPSB holds the bytes before it
+// (the direction flag set), then those behind it, against the text, as
+// far as low and high; ZF is set before each, so that a count of 0 is a
+// compare that ran out. Where a byte differs, one that passes (its other
+// case, a carriage return, a separator) starts the compare again behind
+// it, the text's character taken or still to come; any other passes the
+// place over (30). A compare that runs past the text's ends compares bytes
+// beside it, which no longer matter: the text stood.
 OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
     if (!n) return nullptr;
     bool found;
     const unsigned before = n;
     unsigned ax = (unsigned char)anchor.byte;
-    asm("1:\n\t"
+    const Anchor* const a = &anchor;
+    asm("pushl %[a]\n"
+        "1:\n\t"
         "repne scasb\n\t"
         "jne 2f\n\t"
         "movb -1(%%edi,%%ebx), %%ah\n\t"
         "cmpb $13, %%ah\n\t"
         "jne 3f\n\t"
         "cmpb $10, (%%edi,%%ebx)\n\t"
-        "jne 4f\n\t"
+        "jne 8f\n\t"
         "5:\n\t"
         "orb $1, %%ah\n\t"
         "jmp 1b\n"
@@ -87,17 +102,17 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "cmpb %%dl, %%ah\n\t"
         "jne 1b\n\t"
         "testb %%dh, %%dh\n\t"
-        "jz 2f\n\t"
+        "jz 8f\n\t"
         "movb -1(%%edi,%%esi), %%ah\n\t"
         "cmpb $13, %%ah\n\t"
         "jne 6f\n\t"
         "cmpb $10, (%%edi,%%esi)\n\t"
         "je 5b\n\t"
-        "jmp 4f\n"
+        "jmp 8f\n"
         "6:\n\t"
         "orb $0x20, %%ah\n\t"
         "cmpb %%dh, %%ah\n\t"
-        "je 2f\n\t"
+        "je 8f\n\t"
         "cmpb $0x2d, %%ah\n\t"
         "je 7f\n\t"
         "cmpb $0x2e, %%ah\n\t"
@@ -106,19 +121,176 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "jne 1b\n"
         "7:\n\t"
         "testl %%esi, %%esi\n\t"
-        "js 4f\n\t"
+        "js 8f\n\t"
         "movb (%%edi,%%esi), %%ah\n\t"
         "cmpb $13, %%ah\n\t"
-        "je 4f\n\t"
+        "je 8f\n\t"
         "orb $0x20, %%ah\n\t"
         "cmpb %%dh, %%ah\n\t"
         "jne 1b\n"
+        // The place: one past the anchor's byte on top of the stack; EBP:
+        // the anchor. Each compare runs as far as the nearer of the text's
+        // end and the bytes' (low, high).
+        "8:\n\t"
+        "pushl %%ebp\n\t"
+        "pushl %%esi\n\t"
+        "pushl %%ecx\n\t"
+        "pushl %%ebx\n\t"
+        "pushl %%edi\n\t"
+        "movw 20(%%esp), %%bp\n\t"
+        "cmpw $0, %c[text](%%bp)\n\t"
+        "je 10f\n\t"
+        "incw %c[checks](%%bp)\n\t"
+        "movzbw %c[at](%%bp), %%si\n\t"
+        "testw %%si, %%si\n\t"
+        "jz 22f\n\t"
+        "addw %c[text](%%bp), %%si\n\t"
+        "decw %%si\n\t"
+        "decw %%di\n\t"
+        "decw %%di\n\t"
+        "std\n"
+        "20:\n\t"
+        "movw %%di, %%cx\n\t"
+        "subw %c[low](%%bp), %%cx\n\t"
+        "movw %%si, %%bx\n\t"
+        "subw %c[text](%%bp), %%bx\n\t"
+        "cmpw %%bx, %%cx\n\t"
+        "jl 24f\n\t"
+        "movw %%bx, %%cx\n"
+        "24:\n\t"
+        "incw %%cx\n\t"
+        "cmpb %%al, %%al\n\t"
+        COMPARE
+        "je 21f\n\t"
+        "incw %%si\n\t"
+        "movzbw 1(%%di), %%cx\n\t"
+        "movw %c[stands](%%bp), %%bx\n\t"
+        "btw %%cx, (%%bx)\n\t"
+        "jnc 29f\n\t"
+        "movb %%cl, %%ah\n\t"
+        "xorb (%%si), %%ah\n\t"
+        "cmpb $0x20, %%ah\n\t"
+        "jne 23f\n\t"
+        "decw %%si\n\t"
+        "jmp 20b\n"
+        "23:\n\t"
+        "movb %%cl, %%ah\n\t"
+        "call 40f\n\t"
+        "je 20b\n\t"
+        "jmp 12f\n"
+        "29:\n\t"
+        "incw %%di\n\t"
+        "jmp 30f\n"
+        "21:\n\t"
+        "cmpw %c[text](%%bp), %%si\n\t"
+        "jae 10f\n\t"
+        "cld\n"
+        "22:\n\t"
+        "movw (%%esp), %%di\n\t"
+        "movzbw %c[at](%%bp), %%si\n\t"
+        "addw %c[text](%%bp), %%si\n\t"
+        "incw %%si\n"
+        "25:\n\t"
+        "movw %c[high](%%bp), %%cx\n\t"
+        "subw %%di, %%cx\n\t"
+        "movw %c[end](%%bp), %%bx\n\t"
+        "subw %%si, %%bx\n\t"
+        "cmpw %%bx, %%cx\n\t"
+        "jl 26f\n\t"
+        "movw %%bx, %%cx\n"
+        "26:\n\t"
+        "cmpb %%al, %%al\n\t"
+        COMPARE
+        "je 10f\n\t"
+        "decw %%si\n\t"
+        "movzbw -1(%%di), %%cx\n\t"
+        "movw %c[stands](%%bp), %%bx\n\t"
+        "btw %%cx, (%%bx)\n\t"
+        "jnc 28f\n\t"
+        "movb %%cl, %%ah\n\t"
+        "xorb (%%si), %%ah\n\t"
+        "cmpb $0x20, %%ah\n\t"
+        "jne 27f\n\t"
+        "incw %%si\n\t"
+        "jmp 25b\n"
+        "27:\n\t"
+        "movb %%cl, %%ah\n\t"
+        "call 40f\n\t"
+        "je 25b\n\t"
+        "jmp 12f\n"
+        // A byte that no occurrence holds, at DI: no occurrence whose
+        // anchor lies up to DI + at either, nor any whose text's plain
+        // width reaches it (behind the anchor, where the text stood wider).
+        "28:\n\t"
+        "decw %%di\n\t"
+        "movw %%di, %%cx\n\t"
+        "subw (%%esp), %%cx\n\t"
+        "movzbw %c[behind](%%bp), %%bx\n\t"
+        "cmpw %%bx, %%cx\n\t"
+        "ja 12f\n"
+        "30:\n\t"
+        "cld\n\t"
+        "movzbw %c[at](%%bp), %%cx\n\t"
+        "addw %%cx, %%di\n\t"
+        "incw %%di\n\t"
+        "cmpw (%%esp), %%di\n\t"
+        "jbe 12f\n\t"
+        "movw 8(%%esp), %%cx\n\t"
+        "addw (%%esp), %%cx\n\t"
+        "subw %%di, %%cx\n\t"
+        "jg 13f\n\t"
+        "xorw %%cx, %%cx\n"
+        "13:\n\t"
+        "popl %%ebx\n\t"
+        "popl %%ebx\n\t"
+        "popl %%esi\n\t"
+        "popl %%esi\n\t"
+        "popl %%ebp\n\t"
+        "jmp 5b\n"
+        // Whether AH passes over (ZF set): a carriage return, or a
+        // separator where the notation has them.
+        "40:\n\t"
+        "cmpb $13, %%ah\n\t"
+        "je 41f\n\t"
+        "cmpb $0, %c[separators](%%bp)\n\t"
+        "je 42f\n\t"
+        "cmpb $0x2d, %%ah\n\t"
+        "je 41f\n\t"
+        "cmpb $0x2e, %%ah\n\t"
+        "je 41f\n\t"
+        "cmpb $0x3a, %%ah\n"
+        "41:\n\t"
+        "retl\n"
+        "42:\n\t"
+        "testw %%sp, %%sp\n\t"
+        "retl\n"
+        "12:\n\t"
+        "cld\n\t"
+        "popl %%edi\n\t"
+        "popl %%ebx\n\t"
+        "popl %%ecx\n\t"
+        "popl %%esi\n\t"
+        "popl %%ebp\n\t"
+        "jmp 5b\n"
+        "10:\n\t"
+        "cld\n\t"
+        "popl %%edi\n\t"
+        "popl %%ebx\n\t"
+        "popl %%ecx\n\t"
+        "popl %%esi\n\t"
+        "popl %%ebp\n"
         "4:\n\t"
         "cmpb %%ah, %%ah\n"
-        "2:"
+        "2:\n\t"
+        "leal 4(%%esp), %%esp"
         : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
         : "b"(int(anchor.partner_at)), "S"(int(anchor.third_at)),
-          "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8)
+          "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8),
+          [a] "m"(a), [at] "i"(__builtin_offsetof(Anchor, at)), [behind] "i"(__builtin_offsetof(Anchor, behind)),
+          [separators] "i"(__builtin_offsetof(Anchor, separators)), [text] "i"(__builtin_offsetof(Anchor, text)),
+          [end] "i"(__builtin_offsetof(Anchor, text_end)), [stands] "i"(__builtin_offsetof(Anchor, stands)),
+          [low] "i"(__builtin_offsetof(Anchor, low)), [high] "i"(__builtin_offsetof(Anchor, high)),
+          [checks] "i"(__builtin_offsetof(Anchor, checks))
         : "memory");
     TALLY(before, n);
     return found ? found_at(p) : nullptr;

@@ -27,6 +27,43 @@ bool anchor_at(const char* h, const Anchor& anchor, char byte_bit, char partner,
            (anchor.third_at < 0 || h[anchor.third_at + 1] == '\r' || char(h[anchor.third_at + 1] | 0x20) == third);
 }
 
+bool marked(const unsigned char* bits, char c) { return bits[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1; }
+
+// Whether the check of search.h passes the byte c over, standing where
+// the text's character t is still to come: a carriage return, or a
+// separator where the notation may have one.
+bool passes_over(char c, const Anchor& anchor) {
+    return c == '\r' || (anchor.separators && (c == '-' || c == '.' || c == ':'));
+}
+
+// The whole text held against the place h where the anchor stands (see
+// search.h): null where h is a place to hand back, else where the search
+// goes on. Before the anchor first, then behind it.
+const char* passed_over(const char* h, const Anchor& anchor) {
+    if (!anchor.text) return nullptr;
+    ++anchor.checks;
+    const char* q = h;
+    const char* differs = nullptr;
+    for (const char* t = anchor.text + anchor.at; t > anchor.text && !differs;) {
+        if (q == anchor.low) return nullptr;
+        const char c = *--q;
+        if (c == t[-1] || (c ^ t[-1]) == 0x20) --t;
+        else if (!passes_over(c, anchor)) differs = q;
+    }
+    q = h + 1;
+    for (const char* t = anchor.text + anchor.at + 1; t < anchor.text_end && !differs; ++q) {
+        if (q == anchor.high) return nullptr;
+        const char c = *q;
+        if (c == *t || (c ^ *t) == 0x20) ++t;
+        else if (passes_over(c, anchor)) continue;
+        else if (q - (h + 1) > anchor.behind) return h + 1;  // a wider notation: its place proves less
+        else differs = q;
+    }
+    if (!differs) return nullptr;
+    const char* const past = differs + anchor.at + 1;  // before h where separators stood in between
+    return marked(anchor.stands, *differs) || past <= h + 1 ? h + 1 : past;
+}
+
 #ifdef __SSE2__
 // Sixteen bytes, compared lane by lane; a compare gives 0xFF in a lane
 // where it holds, and marks() one bit a lane from those.
@@ -63,7 +100,8 @@ struct AnchorMask {
 };
 
 // Sixty-four places a step, sixteen at the end, then byte by byte. The
-// third byte is looked at only in a step where the pair stands.
+// third byte is looked at only in a step where the pair stands; a place
+// that the text passes over moves the step there.
 const char* find_anchor(const char* p, unsigned n, const Anchor& anchor, char bit, char partner, char third) {
     const AnchorMask m(anchor, bit, partner, third);
     const int d = anchor.partner_at, e = anchor.third_at;
@@ -86,11 +124,16 @@ const char* find_anchor(const char* p, unsigned n, const Anchor& anchor, char bi
             found = 1;
             width = 1;
         }
+        unsigned next = i + width;
         for (; found; found &= found - 1) {
             const char* h = q + unsigned(__builtin_ctzll(found));
-            if (anchor_at(h, anchor, bit, partner, third)) return h;
+            if (!anchor_at(h, anchor, bit, partner, third)) continue;
+            const char* on = passed_over(h, anchor);
+            if (!on) return h;
+            next = unsigned(on - p);
+            break;
         }
-        i += width;
+        i = next;
     }
     return nullptr;
 }
@@ -120,13 +163,17 @@ const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
     return find_anchor(p, n, anchor, bit, partner, third);
 #else
     for (unsigned i = 0; i < n; ++i)
-        if (anchor_at(p + i, anchor, bit, partner, third)) return p + i;
+        if (anchor_at(p + i, anchor, bit, partner, third)) {
+            const char* on = passed_over(p + i, anchor);
+            if (!on) return p + i;
+            i = unsigned(on - p) - 1;
+        }
     return nullptr;
 #endif
 }
 
 // Rough figures from the benchmarks' names databases: a byte searched about
 // a quarter of a nanosecond, a stop about 12 ns (a branch that goes either
-// way, the third byte looked at), a place about 200 ns. A letter costs one
-// search, not one for each case.
-const SearchCosts search_costs = {50, 800, true, true};
+// way, the third byte looked at), a check about 10 ns, a place about 200
+// ns. A letter costs one search, not one for each case.
+const SearchCosts search_costs = {50, 40, 800, true, true};

@@ -28,9 +28,6 @@ enum : unsigned {
 // read and judged, as the search costs them here (search_costs). A few
 // choices at most.
 enum : unsigned { CHOICES = 3 };
-// A place passed over by its farthest byte costs about this part of one
-// whose line is read and judged.
-enum : unsigned { PLACE_PARTS = 4 };
 
 struct Walk {
     int handle;
@@ -65,17 +62,18 @@ struct Walk {
     Anchor anchor;
     char cases[2];
     unsigned char anchor_index, case_count, reach_ahead;
-    unsigned char anchor_char;  // which of the reader's characters the anchor's byte is
     unsigned next[2];     // for each case: where it stands next, from scan on (NOWHERE: not searched yet)
-    unsigned places;      // where the search stopped in this block, in parts of a place (PLACE_PARTS)
+    unsigned places;      // where the search stopped in this block
     // What the anchor cost in the last block, for a sample's bytes, once a
     // block showed it costs more than it should; the choices made.
     unsigned cost_seen;
     unsigned char choices;
     bool chosen;
     // One bit a byte: whether it may stand inside the reader's text as the
-    // raw bytes hold it (may_stand_in_text).
+    // raw bytes hold it: the search's table (Anchor::stands).
     unsigned char stands[32];
+    // How often each byte stands in the sample the anchor is chosen in.
+    uint16_t counts[256];
 };
 
 // Anchor k of the reader's pairs: the pair's first character with the
@@ -86,21 +84,24 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
     const WalkReader* r = w.reader;
     const char* t = r->text + k / 2 * r->step;
     Anchor& x = w.anchor;
-    x = Anchor{t[0], t[0], 0, 0, 0};
+    x.byte = x.partner = t[0];
+    x.third = 0;
+    x.partner_at = x.third_at = 0;
+    x.at = 0;
     w.anchor_index = (unsigned char)k;
-    w.anchor_char = 0;
     w.reach_ahead = 0;
     if (r->length > 1) {
         const unsigned second = k % 2;
         const bool behind = t + 2 < r->text + r->length;
         x.byte = t[second];
-        w.anchor_char = (unsigned char)(t + second - r->text);
+        x.at = (unsigned char)(t + second - r->text);
         x.partner = t[!second];
         x.partner_at = second ? -1 : 1;
         if (behind) x.third = t[2], x.third_at = (signed char)(2 - second);
         else if (!second && t > r->text) x.third = t[-1], x.third_at = -1;
         w.reach_ahead = (unsigned char)((behind ? 2 : 1) - second);
     }
+    x.behind = (unsigned char)(r->length - 1 - x.at);
     // A letter is searched in both its cases: in one search where the
     // kernel finds either.
     const char upper = char(x.byte & ~0x20);
@@ -116,6 +117,7 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 // hold it: one of its characters (a letter in either case), a separator
 // between two pairs of an address, a digit the reader needs behind it, or
 // a carriage return the reading drops. Noted once a walk, a bit a byte.
+// The anchor's text, the same for every anchor of the walk, goes with it.
 OS_TRANSIENT_CODE void note_stand(Walk& w, unsigned char c) { w.stands[c / 8] |= (unsigned char)(1u << c % 8); }
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
@@ -125,9 +127,11 @@ OS_TRANSIENT_CODE void note_stands(Walk& w) {
     // The text is upper case; bit 5 set gives a letter's lower case (and
     // notes a few bytes more than need be, which only costs a closer look).
     for (unsigned j = 0; j < r->length; ++j) note_stand(w, r->text[j]), note_stand(w, r->text[j] | 0x20);
-}
-inline bool may_stand_in_text(const Walk& w, char c) {
-    return w.stands[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1;
+    Anchor& x = w.anchor;
+    x.text = r->text;
+    x.text_end = r->text + r->length;
+    x.separators = r->step == 2;
+    x.stands = w.stands;
 }
 
 #ifdef SEARCH_TALLY
@@ -136,44 +140,28 @@ inline bool may_stand_in_text(const Walk& w, char c) {
 uint32_t walk_judged;
 #endif
 
-// Whether c cannot stand inside the reader's text at the raw place q: a
-// byte none of whose occurrences holds, or a carriage return that ends a
-// line.
-OS_TRANSIENT_CODE bool cannot_stand(const Walk& w, unsigned q, unsigned end) {
-    const char c = w.buf[q];
-    return !may_stand_in_text(w, c) || (c == '\r' && q + 1 < end && w.buf[q + 1] == '\n');
-}
-
-// Where the search goes on when the byte that the farthest character of
-// the text behind the anchor at h takes, as most files write it (side by
-// side), cannot stand in the text: no occurrence whose anchor lies from h
-// to there can. 0 when it can stand there, and only text_stands can tell.
-OS_TRANSIENT_CODE unsigned past_far(const Walk& w, unsigned h, unsigned end) {
-    const unsigned far = h + w.reader->length - 1 - w.anchor_char;
-    return far < end && far > h && cannot_stand(w, far, end) ? far + 1 : 0;
-}
-
-// What searching the n bytes at p for the anchor's case v costs.
+// What searching the n bytes at p for the anchor's case v costs: its stops
+// (on DOS, every byte the string instruction stops at, as counted in the
+// sample) and its places.
 OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
     const char* const end = p + n;
     Anchor x = w.anchor;
     x.byte = w.cases[v];
+    x.low = p;
+    x.high = end;
+    x.checks = 0;
     const SearchCosts& costs = search_costs;
     unsigned cost = n;
     if (costs.stops_at_pair) {
-        const Anchor pair = {x.byte, x.partner, 0, x.partner_at, 0};
+        Anchor pair = x;
+        pair.third = 0;
+        pair.text = nullptr;
         for (const char* q = p; (q = search_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
     } else {
-        for (const char* q = p; (q = search_byte(q, unsigned(end - q), x.byte)); ++q) cost += costs.stop;
+        cost += w.counts[(unsigned char)x.byte] * costs.stop;
     }
-    // A place whose farthest byte cannot stand in the text costs a few
-    // steps, and the search goes on from behind it.
-    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x));) {
-        const unsigned past = past_far(w, unsigned(q - w.buf), unsigned(end - w.buf));
-        cost += past ? costs.place / PLACE_PARTS : costs.place;
-        q = past ? w.buf + past : q + 1;
-    }
-    return cost;
+    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
+    return cost + x.checks * costs.check;
 }
 
 // Takes the reader's anchor that costs least in the middle of the n bytes
@@ -184,6 +172,10 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
         n = SAMPLE;
     }
     n -= n > 2 ? 2 : n;  // neighbours are read behind each byte
+    if (!search_costs.stops_at_pair) {
+        for (unsigned c = 0; c < 256; ++c) w.counts[c] = 0;
+        for (unsigned i = 0; i < n; ++i) ++w.counts[(unsigned char)p[i]];
+    }
     const unsigned taken = w.anchor_index;
     unsigned least = NOWHERE;
     unsigned best = 0;
@@ -211,6 +203,8 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
         if (next == NOWHERE || next < w.scan) {
             Anchor x = w.anchor;
             x.byte = w.cases[v];
+            x.low = w.buf + (w.counted > w.first ? w.counted : w.first);
+            x.high = w.buf + end;
             const unsigned n = end - w.scan > w.reach_ahead ? end - w.scan - w.reach_ahead : 0;
             const char* h = search_anchor(w.buf + w.scan, n, x);
             next = h ? unsigned(h - w.buf) : end;
@@ -255,29 +249,16 @@ OS_TRANSIENT_STAGE unsigned differs_at(const Walk& w, unsigned h, unsigned i, in
 // Whether the reader's whole text stands around the anchor at h, read as
 // the reading reads it, with the digits the reader needs behind it: only
 // then is the line read and judged. 0 when it does, and where the block's
-// bytes end before it can be told; else where the search goes on: behind
-// h, or, where a byte before the anchor can stand in no occurrence of the
-// text (a line feed, or none of its characters), far enough past that byte
-// that no occurrence holds it. Nothing before lo is looked at (the end of
-// the line last handed over, or the block's first line, which may have
-// started before buf).
+// bytes end before it can be told; else where the search goes on, behind
+// h (the search passed over the places it could tell from its bytes).
+// Nothing before lo is looked at (the end of the line last handed over,
+// or the block's first line, which may have started before buf).
 OS_TRANSIENT_STAGE unsigned text_stands(const Walk& w, unsigned h, unsigned end, unsigned lo) {
-    const unsigned i = w.anchor_char;
+    const unsigned i = w.anchor.at;
     const unsigned back = differs_at(w, h, i, -1, lo - 1);
-    unsigned past = 0;
-    if (back == h || (back == lo - 1 && lo == w.first && w.first_line < w.base + int32_t(lo))) {
-        const unsigned ahead = differs_at(w, h, i, 1, end);
-        if (ahead == h || ahead == end) return 0;
-        // Every occurrence whose anchor stands behind h, and not past
-        // ahead, reaches ahead when ahead is that close: none can where no
-        // occurrence can hold the byte there.
-        if (ahead - h < unsigned(w.reader->length + w.reader->digits_after - i) &&
-            !may_stand_in_text(w, w.buf[ahead]))
-            past = ahead + 1;
-    } else if (back == lo - 1 || !may_stand_in_text(w, w.buf[back])) {
-        past = back + i + 1;
-    }
-    return past > h + 1 ? past : h + 1;
+    if (back != h && !(back == lo - 1 && lo == w.first && w.first_line < w.base + int32_t(lo))) return h + 1;
+    const unsigned ahead = differs_at(w, h, i, 1, end);
+    return ahead == h || ahead == end ? 0 : h + 1;
 }
 
 // The next place from scan on, before end, where the reader's whole text
@@ -287,12 +268,11 @@ OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
         const char* place = next_place(w, end);
         if (!place) return nullptr;
         const unsigned h = unsigned(place - w.buf), lo = w.counted > w.first ? w.counted : w.first;
-        unsigned again = past_far(w, h, end);
-        w.places += again ? 1u : unsigned(PLACE_PARTS);
+        ++w.places;
 #ifdef SEARCH_TALLY
-        walk_judged += !again;
+        ++walk_judged;
 #endif
-        if (!again) again = text_stands(w, h, end, lo);
+        const unsigned again = text_stands(w, h, end, lo);
         if (!again) return place;
         w.scan = again;
     }
@@ -359,7 +339,7 @@ OS_TRANSIENT_CODE bool search_lines(Walk& w, unsigned end) {
 // a search of it, the next block chooses again (a few times at most), the
 // anchor taken so far weighed at what it cost here.
 OS_TRANSIENT_CODE void weigh_anchor(Walk& w, unsigned n) {
-    const unsigned cost = w.places / PLACE_PARTS * search_costs.place;
+    const unsigned cost = w.places * search_costs.place;
     if (w.choices < CHOICES && cost > n / 2) {
         w.cost_seen = (cost / n + w.case_count) * SAMPLE;
         w.chosen = false;
@@ -520,6 +500,7 @@ OS_TRANSIENT_STAGE bool namesfile_walk(Stream* db, WalkReader* reader, Namesfile
 #ifdef SEARCH_TALLY
     search_tell_tally();
     search_tell("judged", walk_judged);
+
 #endif
     return read;
 }

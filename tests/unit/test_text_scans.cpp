@@ -107,7 +107,7 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
         const Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
-                            (signed char)d, (signed char)es[rng() % 3]};
+                            (signed char)d, (signed char)es[rng() % 3], 0, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         const char* p = buffer + 4;  // bytes around the stretch may be read
         const char* expected = nullptr;
         for (unsigned i = 0; i < n && !expected; ++i)
