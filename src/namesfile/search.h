@@ -20,22 +20,21 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 //
 // Where text is given, a place where the anchor stands is also held
 // against the whole text (upper case, from text to text_end, the anchor's
-// byte its at-th, behind characters after it), outwards from the anchor
+// byte its at-th), outwards from the anchor
 // as far as low below and high above, read more loosely than the reading
 // reads it: a letter in either case (any byte with bit 5 flipped passes),
 // a carriage return passed over anywhere, and, with separators, a
 // separator too. Where a byte that does not pass stops it, the place is
 // passed over: the search goes on behind it, or, where that byte stands
 // in no occurrence of the text (its bit in stands clear: bit c % 8 of byte
-// c / 8) and lies within the text's plain width, at the first place whose
-// text would not hold it. A place is found where the whole text passes,
+// c / 8), at the first place whose text would not hold it. A place is found where the whole text passes,
 // or where the bytes run out at low or high first; every occurrence the
 // reading would find is one. Each place held against the text counts one
 // in checks (modulo 65536).
 struct Anchor {
     char byte, partner, third;
     signed char partner_at, third_at;
-    unsigned char at, behind;
+    unsigned char at;
     bool separators;
     const char* text;
     const char* text_end;

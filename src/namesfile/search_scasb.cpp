@@ -219,15 +219,10 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "je 25b\n\t"
         "jmp 12f\n"
         // A byte that no occurrence holds, at DI: no occurrence whose
-        // anchor lies up to DI + at either, nor any whose text's plain
-        // width reaches it (behind the anchor, where the text stood wider).
+        // anchor lies up to DI + at holds the text (the bytes before it
+        // held too few of its characters).
         "28:\n\t"
-        "decw %%di\n\t"
-        "movw %%di, %%cx\n\t"
-        "subw (%%esp), %%cx\n\t"
-        "movzbw %c[behind](%%bp), %%bx\n\t"
-        "cmpw %%bx, %%cx\n\t"
-        "ja 12f\n"
+        "decw %%di\n"
         "30:\n\t"
         "cld\n\t"
         "movzbw %c[at](%%bp), %%cx\n\t"
@@ -286,7 +281,7 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
         : "b"(int(anchor.partner_at)), "S"(int(anchor.third_at)),
           "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8),
-          [a] "m"(a), [at] "i"(__builtin_offsetof(Anchor, at)), [behind] "i"(__builtin_offsetof(Anchor, behind)),
+          [a] "m"(a), [at] "i"(__builtin_offsetof(Anchor, at)),
           [separators] "i"(__builtin_offsetof(Anchor, separators)), [text] "i"(__builtin_offsetof(Anchor, text)),
           [end] "i"(__builtin_offsetof(Anchor, text_end)), [stands] "i"(__builtin_offsetof(Anchor, stands)),
           [low] "i"(__builtin_offsetof(Anchor, low)), [high] "i"(__builtin_offsetof(Anchor, high)),

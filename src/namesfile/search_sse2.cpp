@@ -55,9 +55,7 @@ const char* passed_over(const char* h, const Anchor& anchor) {
         if (q == anchor.high) return nullptr;
         const char c = *q;
         if (c == *t || (c ^ *t) == 0x20) ++t;
-        else if (passes_over(c, anchor)) continue;
-        else if (q - (h + 1) > anchor.behind) return h + 1;  // a wider notation: its place proves less
-        else differs = q;
+        else if (!passes_over(c, anchor)) differs = q;
     }
     if (!differs) return nullptr;
     const char* const past = differs + anchor.at + 1;  // before h where separators stood in between

@@ -101,7 +101,6 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
         else if (!second && t > r->text) x.third = t[-1], x.third_at = -1;
         w.reach_ahead = (unsigned char)((behind ? 2 : 1) - second);
     }
-    x.behind = (unsigned char)(r->length - 1 - x.at);
     // A letter is searched in both its cases: in one search where the
     // kernel finds either.
     const char upper = char(x.byte & ~0x20);
@@ -136,8 +135,9 @@ OS_TRANSIENT_CODE void note_stands(Walk& w) {
 
 #ifdef SEARCH_TALLY
 // A benchmark's build only: the places the walk judged in full
-// (text_stands), which the walk tells on standard error beside the tally.
-uint32_t walk_judged;
+// (text_stands) and those the search held against the text, which the
+// walk tells on standard error beside the tally.
+uint32_t walk_judged, walk_checks;
 #endif
 
 // What searching the n bytes at p for the anchor's case v costs: its stops
@@ -205,8 +205,12 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
             x.byte = w.cases[v];
             x.low = w.buf + (w.counted > w.first ? w.counted : w.first);
             x.high = w.buf + end;
+            x.checks = 0;
             const unsigned n = end - w.scan > w.reach_ahead ? end - w.scan - w.reach_ahead : 0;
             const char* h = search_anchor(w.buf + w.scan, n, x);
+#ifdef SEARCH_TALLY
+            walk_checks += x.checks;
+#endif
             next = h ? unsigned(h - w.buf) : end;
         }
         if (next < nearest) nearest = next;
@@ -500,6 +504,7 @@ OS_TRANSIENT_STAGE bool namesfile_walk(Stream* db, WalkReader* reader, Namesfile
 #ifdef SEARCH_TALLY
     search_tell_tally();
     search_tell("judged", walk_judged);
+    search_tell("checks", walk_checks);
 
 #endif
     return read;

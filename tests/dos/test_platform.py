@@ -194,6 +194,60 @@ def anchor_cases(count=3000, seed=3):
 
 ANCHOR_RECORDS, ANCHOR_PLACES = anchor_cases()
 case("anchors", "anchors C:\\CASES.BIN", c_files={"CASES.BIN": ANCHOR_RECORDS})
+
+
+def text_at(data, s, text, address, at):
+    """Where the text stands from byte s of data as the reading reads it (carriage returns dropped, upper case, with
+    an address's one separator between two pairs): the place of its character at, or None."""
+    anchor, q = None, s
+    for j, c in enumerate(text):
+        if j:
+            while q < len(data) and data[q] == 13:
+                q += 1
+            if address and j % 2 == 0 and q < len(data) and data[q] in b"-.:":
+                q += 1
+                while q < len(data) and data[q] == 13:
+                    q += 1
+        if q >= len(data) or bytes([data[q]]).upper()[0] != c:
+            return None
+        if j == at:
+            anchor = q
+        q += 1
+    return anchor
+
+
+def text_cases(count=600, seed=4):
+    """(records for DOSPROBE's texts op, the places where each record's text stands as the reading reads it): texts
+    of few characters written into the bytes in every way the reading takes them, among near misses."""
+    import random
+    rng = random.Random(seed)
+    records, occurrences = b"", []
+    for k in range(count):
+        address = k % 2 == 1
+        letters = b"0A9C" if address else b"LAB0"
+        text = bytes(rng.choice(letters) for _ in range(12 if address else rng.randrange(2, 7)))
+        data = b""
+        while len(data) < 64:
+            if rng.randrange(3):
+                data += bytes([rng.choice(b"0A9CLBab-.:\r\n x")])
+                continue
+            for j, c in enumerate(text):
+                if j and rng.randrange(10) == 0:
+                    data += b"\r"
+                if address and j and j % 2 == 0 and rng.randrange(3) == 0:
+                    data += bytes([rng.choice(b"-.:")])
+                data += bytes([c if rng.randrange(3) else c | 0x20])
+                if rng.randrange(12) == 0:
+                    break
+        data, n, at = data[:64], 60, rng.randrange(len(text))
+        records += bytes((n, len(text), at, address)) + text.ljust(12, b"\0") + data
+        found = (text_at(data[:n], s, text, address, at) for s in range(n))
+        occurrences.append({a for a in found if a is not None})
+    return records, occurrences
+
+
+TEXT_RECORDS, TEXT_OCCURRENCES = text_cases()
+case("texts", "texts C:\\TEXTS.BIN", c_files={"TEXTS.BIN": TEXT_RECORDS})
 # A block past the program's own memory, in its segment; DOS's free memory
 # after the program is all of it less the program.
 case("block", "block 32768 block 999999 block 0")
@@ -414,6 +468,13 @@ class PlatformTest(unittest.TestCase):
         for k, (place, expected) in enumerate(zip(got, ANCHOR_PLACES)):
             with self.subTest(record=k):
                 self.assertEqual(place, expected)
+
+    def test_the_search_passes_over_no_place_where_the_text_stands(self):
+        found = self.run_ok("texts").stdout.decode().split("\r\n")[:-1]
+        self.assertEqual(len(found), len(TEXT_OCCURRENCES))
+        for k, (places, occurrences) in enumerate(zip(found, TEXT_OCCURRENCES)):
+            with self.subTest(record=k):
+                self.assertLessEqual(occurrences, {int(w) for w in places.split()[:-1]}, places)
 
     def test_a_block_past_the_program_is_taken_and_given_back(self):
         # 32 KiB fits behind the program in its segment; more is cut to what

@@ -7,11 +7,11 @@ READPASS.COM count to the emulated cycles. A tally that is not computed
 shows here: one pass over a file compares each of its bytes once, and a
 boot whose entry is the last line compares every byte at least once.
 ONBTALLY.COM also tells how many places its walk judged in full (read
-the text around them byte by byte): on lines that hold the address's
-digit repeated, where the search stops on every line, a line whose
-address cannot reach the text's length is passed over in one look, so a
-line in eight or fewer is judged (those whose address ends in the digits
-the text holds), not each.
+the text around them byte by byte) and how many its search held against
+the whole text in the string instructions: on lines that hold the
+address's digit repeated, where the search stops on every line, each line
+is held against the text about once and passed over past the byte that
+stops it, and no line is judged in full.
 """
 
 import unittest
@@ -72,10 +72,10 @@ class TallyInDosBox(unittest.TestCase):
                 r = RESULTS[shape]
                 self.assertEqual(r.status, 0, r.stderr)
                 self.assertIn(computer_name_is("NEWPC01"), r.stdout)
-                judged = tallies(r.stderr, "judged")
-                self.assertEqual(len(judged), 1, r.stderr)
-                self.assertLessEqual(judged[0], LINES // 4, r.stderr)
-
+                judged, checks = tallies(r.stderr, "judged"), tallies(r.stderr, "checks")
+                self.assertEqual((len(judged), len(checks)), (1, 1), r.stderr)
+                self.assertLessEqual(judged[0], 2, r.stderr)  # the entry's own line, and no other
+                self.assertLessEqual(checks[0], 2 * LINES, r.stderr)
 
 if __name__ == "__main__":
     unittest.main()

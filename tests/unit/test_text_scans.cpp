@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -107,7 +108,7 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
         const Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
-                            (signed char)d, (signed char)es[rng() % 3], 0, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+                            (signed char)d, (signed char)es[rng() % 3], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         const char* p = buffer + 4;  // bytes around the stretch may be read
         const char* expected = nullptr;
         for (unsigned i = 0; i < n && !expected; ++i)
@@ -117,6 +118,93 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
             << " partner_at=" << d << " third_at=" << int(x.third_at)
             << " bytes=" << std::string(p - 4, n + 8);
     }
+}
+
+// Where the text stands from the raw byte s as the reading reads it
+// (carriage returns dropped, upper case, with separators one '-', '.' or
+// ':' between two pairs): the raw place of its character at, or -1.
+int model_text_at(const std::string& b, unsigned s, const std::string& text, bool separators, unsigned at) {
+    int anchor = -1;
+    for (unsigned j = 0, q = s; j < text.size(); ++j, ++q) {
+        if (j) {
+            while (q < b.size() && b[q] == '\r') ++q;
+            if (separators && j % 2 == 0 && q < b.size() && (b[q] == '-' || b[q] == '.' || b[q] == ':'))
+                for (++q; q < b.size() && b[q] == '\r';) ++q;
+        }
+        if (q >= b.size() || text_upper(b[q]) != text[j]) return -1;
+        if (j == at) anchor = int(q);
+    }
+    return anchor;
+}
+
+TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
+    // Texts of few letters and digits, written into the bytes in every way
+    // the reading takes them, among near misses and separators.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        const bool address = round % 2;
+        const char* letters = address ? "0A9C" : "LAB0";
+        std::string text;
+        for (unsigned j = 0, m = address ? 12 : 2 + rng() % 5; j < m; ++j) text += letters[rng() % 4];
+        unsigned char stands[32] = {};
+        const auto note = [&](char c) { stands[(unsigned char)c / 8] |= (unsigned char)(1u << (unsigned char)c % 8); };
+        note('\r');
+        if (address) note('-'), note('.'), note(':');
+        for (char c : text) note(c), note(char(c | 0x20));
+        std::string bytes;
+        while (bytes.size() < 200) {
+            if (rng() % 3) {
+                const char noise[] = "0A9CLBab-.:\r\n x";
+                bytes += noise[rng() % (sizeof noise - 1)];
+                continue;
+            }
+            for (unsigned j = 0; j < text.size(); ++j) {  // an occurrence, or one cut short
+                if (j && rng() % 10 == 0) bytes += '\r';
+                if (address && j && j % 2 == 0 && rng() % 3 == 0) bytes += "-.:"[rng() % 3];
+                bytes += rng() % 3 ? text[j] : char(text[j] | 0x20);
+                if (rng() % 12 == 0) break;
+            }
+        }
+        const unsigned at = rng() % text.size();
+        // Its partner beside it in its pair, as the walk takes it: no
+        // separator comes between the two.
+        const bool before = address ? at % 2 == 1 : at + 1 == text.size() && at > 0;
+        Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
+                    (unsigned char)at, address, text.c_str(),
+                    text.c_str() + text.size(), stands, nullptr, nullptr, 0};
+        if (text.size() == 1) x.partner = x.byte, x.partner_at = 0;
+        char buffer[220] = {};
+        bytes.copy(buffer + 4, 200);
+        const char* p = buffer + 4;
+        const unsigned n = 190;
+        x.low = p;
+        x.high = p + n;
+        std::vector<bool> place(n);
+        for (const char* q = p; (q = search_anchor(q, unsigned(p + n - q), x)); ++q) place[unsigned(q - p)] = true;
+        const std::string stretch(p, n);
+        for (unsigned s = 0; s < n; ++s) {
+            const int a = model_text_at(stretch, s, text, address, at);
+            if (a < 0 || unsigned(a) >= n) continue;
+            std::string shown;
+            for (char c : stretch) shown += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>") : std::string(1, c);
+            ASSERT_TRUE(place[unsigned(a)]) << "text=" << text << " at=" << at << " occurrence from " << s
+                                            << " bytes=" << shown;
+        }
+    }
+}
+
+TEST(TextScans, AnchorSearchPassesOverDenseNearMissesInAboutOneCheckALine) {
+    std::string lines;
+    for (int n = 0; n < 40; ++n) lines += "PC000" + std::to_string(10 + n) + "  0000000000" + "1B\r\n";
+    unsigned char stands[32] = {};
+    stands['0' / 8] |= 1u << '0' % 8;
+    stands['\r' / 8] |= 1u << '\r' % 8;
+    for (const char c : {'-', '.', ':'}) stands[c / 8] |= (unsigned char)(1u << c % 8);
+    const std::string text = "000000000000";
+    Anchor x = {'0', '0', '0', 1, 2, 0, true, text.c_str(), text.c_str() + 12, stands, lines.c_str(),
+                lines.c_str() + lines.size(), 0};
+    EXPECT_EQ(search_anchor(lines.c_str(), unsigned(lines.size() - 2), x), nullptr);
+    EXPECT_LE(x.checks, 2 * 40);
 }
 
 TEST(TextScans, PiecesOfAFileOfManyReadBlocksMatchTheModel) {

@@ -18,6 +18,10 @@
 //   anchors P             search_anchor over the cases in P, one a record of 80 bytes (the stretch's
 //                         length, byte partner third partner_at third_at, then 74 bytes of which the stretch starts at the fifth):
 //                         the place it finds in each, or -1
+//   texts P               search_anchor held against a text, over the cases in P, one a record of
+//                         80 bytes (the stretch's length, the text's length, the anchor's place in it,
+//                         1 where the text is an address's, then 12 bytes of text and 64 of stretch):
+//                         every place it finds in each (of a letter, in each case), then "."
 //   block N               os_block_take(N): what it gives (0: none) and where, then os_block_give
 //   fill TEXT             the largest free block filled with TEXT and a CR LF, again and again, then freed:
 //                         what a program run later finds past its own memory; prints its paragraphs
@@ -175,11 +179,42 @@ void op_anchors(const char* path) {
     if (handle < 0) return result_line("anchors", handle);
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
-        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         const char* stretch = record + 10;
         const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
+    }
+    os_close(handle);
+}
+
+// The anchor as the walk takes it: the text's character at with its pair's
+// other character beside it (an address's), or the next (the previous, for
+// the last); the table of bytes that may stand in an occurrence, as the walk
+// notes them.
+void op_texts(const char* path) {
+    int handle = os_open_read(path);
+    if (handle < 0) return result_line("texts", handle);
+    char record[80];
+    while (os_read(handle, record, sizeof record) == int(sizeof record)) {
+        const unsigned n = (unsigned char)record[0], length = (unsigned char)record[1], at = (unsigned char)record[2];
+        const bool address = record[3];
+        const char* text = record + 4;
+        const bool before = address ? at % 2 == 1 : at + 1 == length && at > 0;
+        unsigned char stands[32] = {};
+        const auto note = [&](char c) { stands[(unsigned char)c / 8] |= (unsigned char)(1u << (unsigned char)c % 8); };
+        note('\r');
+        if (address) note('-'), note('.'), note(':');
+        for (unsigned j = 0; j < length; ++j) note(text[j]), note(char(text[j] | 0x20));
+        const char* stretch = record + 16;
+        Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
+                    (unsigned char)at, address, text, text + length, stands, stretch, stretch + n, 0};
+        // A letter is searched in each of its cases, as the walk does.
+        const bool letter = x.byte >= 'A' && x.byte <= 'Z';
+        for (int lower = 0; lower <= letter; ++lower, x.byte = char(x.byte | 0x20))
+            for (const char* q = stretch; (q = search_anchor(q, unsigned(stretch + n - q), x)); ++q)
+                out_number(q - stretch), out(" ");
+        out(".\r\n");
     }
     os_close(handle);
 }
@@ -561,6 +596,8 @@ int program_main(int argc, char** argv) {
             op_lock(a), ++i;
         } else if (is("anchors")) {
             op_anchors(a), ++i;
+        } else if (is("texts")) {
+            op_texts(a), ++i;
         } else if (is("block")) {
             op_block(parse_number(a)), ++i;
         } else if (is("fill")) {
