@@ -135,7 +135,6 @@ class NoNameTwice(unittest.TestCase):
         self.rounds(60)
 
 
-
 class LinesLandingInParts(unittest.TestCase):
     """A server that takes a write into its cache a block at a time tells the file's size in between: an end
     inside another PC's line, while that line lands (the slow share's SLOWSHARE_GROW_US, 20 ms a time). A PC
