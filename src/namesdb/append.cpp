@@ -72,6 +72,12 @@ void settle_by(const char* address) {
 }
 
 namespace {
+// The last bytes of every unguarded line, an entry or a log line: 6 of its
+// blanks (the longest line has 16) and the line break. No end inside a line
+// still landing follows these, but for one 2 bytes into a line with a line
+// break first, behind data that ends in 6 blanks and no line break.
+enum : unsigned { LINE_TAIL = 8 };
+
 // The line in entry_line without the line break before it, as wide as
 // before: it goes at an end that follows a line break already.
 void drop_line_break(unsigned n) {
@@ -95,7 +101,7 @@ void drop_line_break(unsigned n) {
 // an end found while another PC's line lands can fall inside that line, and
 // a line written there would join that PC's first bytes and stand off the
 // others' by as much. So the line goes at once only behind what it ends in
-// itself, as every unguarded line does (a blank and the line break);
+// itself, as every unguarded line does (blanks and the line break);
 // behind anything else (the data's own last line, or a line still landing)
 // once that end still stands a tick later. Behind another PC's line, the
 // line break written before the line when the data's last line had none is
@@ -112,7 +118,7 @@ Added write_line_unguarded(int handle, unsigned n, int32_t* at) {
         // What the end follows: the end of an unguarded line, or else (a
         // file shorter than that has none: the seek before its start, or
         // the read there, fails).
-        if (read_back(handle, end - 3, 3, entry_line + n - 3) == OURS) {
+        if (read_back(handle, end - LINE_TAIL, LINE_TAIL, entry_line + n - LINE_TAIL) == OURS) {
             drop_line_break(n);
         } else {
             // The handle goes back to the end, where a read that failed may not have left it.
