@@ -37,13 +37,14 @@ bool write_line_guarded(int handle, const NamesfileDataEnd& end, unsigned n) {
     return false;
 }
 
-// Reads back the count bytes written at at: whether they are still ours
-// (entry_line), another PC's write covered them, or the check cannot be made.
-Check read_back(int handle, int32_t at, int count) {
+// Reads back the count bytes at at: whether they are still ours (what was
+// written there, entry_line unless told), another PC's write covered them,
+// or the check cannot be made.
+Check read_back(int handle, int32_t at, int count, const char* ours) {
     if (os_seek(handle, at, OS_SEEK_SET) != at || os_read(handle, line_buffer, unsigned(count)) != count)
         return UNCHECKED;
     for (int i = 0; i < count; ++i)
-        if (line_buffer[i] != entry_line[i]) return NOT_OURS;
+        if (line_buffer[i] != ours[i]) return NOT_OURS;
     return OURS;
 }
 
@@ -71,8 +72,14 @@ void settle_by(const char* address) {
 }
 
 namespace {
+// The last bytes of every unguarded line, an entry or a log line: 6 of its
+// blanks (the longest line has 16) and the line break. No end inside a line
+// still landing follows these, but for one 2 bytes into a line with a line
+// break first, behind data that ends in 6 blanks and no line break.
+enum : unsigned { LINE_TAIL = 8 };
+
 // The line in entry_line without the line break before it, as wide as
-// before: it goes again at a new end, behind another PC's whole line.
+// before: it goes at an end that follows a line break already.
 void drop_line_break(unsigned n) {
     if (entry_line[0] != '\r') return;
     for (unsigned i = 0; i + 4 < n; ++i) entry_line[i] = entry_line[i + 2];
@@ -87,15 +94,37 @@ void drop_line_break(unsigned n) {
 // another PC's covered is written again at the new end. Unguarded lines of
 // one file all take one width, at an end the others' writes of that size
 // made: two writes fall on the same bytes or apart, so a line is covered
-// whole or not at all, and no half line or joined lines come of it. Nothing
-// is cut unguarded, as a line another PC added behind ours would go with
-// it: a write that a full disk cut short is blanked instead, when no other
-// PC's covered it. Writes the n bytes of entry_line so; *at gets where
-// they stand, or -1 when the read-back could not be made.
+// whole or not at all, and no half line or joined lines come of it.
+//
+// That holds only at an end where a whole line ends. A server takes a write
+// into its cache a page at a time and may tell the file's size in between:
+// an end found while another PC's line lands can fall inside that line, and
+// a line written there would join that PC's first bytes and stand off the
+// others' by as much. So the line goes at once only behind what it ends in
+// itself, as every unguarded line does (blanks and the line break);
+// behind anything else (the data's own last line, or a line still landing)
+// once that end still stands a tick later. Behind another PC's line, the
+// line break written before the line when the data's last line had none is
+// left out.
+//
+// Nothing is cut unguarded, as a line another PC added behind ours would go
+// with it: a write that a full disk cut short is blanked instead, when no
+// other PC's covered it. Writes the n bytes of entry_line so; *at gets
+// where they stand, or -1 when the read-back could not be made.
 Added write_line_unguarded(int handle, unsigned n, int32_t* at) {
     *at = -1;
-    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries, drop_line_break(n)) {
+    for (unsigned tries = 0; tries < ENTRY_TRIES; ++tries) {
         const int32_t end = os_seek(handle, 0, OS_SEEK_END);
+        // What the end follows: the end of an unguarded line, or else (a
+        // file shorter than that has none: the seek before its start, or
+        // the read there, fails).
+        if (read_back(handle, end - LINE_TAIL, LINE_TAIL, entry_line + n - LINE_TAIL) == OURS) {
+            drop_line_break(n);
+        } else {
+            // The handle goes back to the end, where a read that failed may not have left it.
+            os_sleep_ticks(1);
+            if (os_seek(handle, 0, OS_SEEK_END) != end) continue;
+        }
         const int wrote = end < 0 ? -1 : os_write(handle, entry_line, n);
         if (wrote < 0) return WRITE_FAILED;
         os_sleep_ticks(settle);

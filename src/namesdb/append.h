@@ -42,7 +42,8 @@ Added write_line_unguarded(int handle, unsigned n, int32_t* at);
 // What the unguarded write reads back at at: still ours (entry_line),
 // covered by another PC's write, or not to be checked.
 enum Check { OURS, NOT_OURS, UNCHECKED };
-Check read_back(int handle, int32_t at, int count);
+// ours: what was written there, or what is looked for there.
+Check read_back(int handle, int32_t at, int count, const char* ours = entry_line);
 // Writes count bytes of entry_line at at, in place.
 bool write_at(int handle, int32_t at, unsigned count);
 // Blanks the count bytes written at at, line breaks kept.

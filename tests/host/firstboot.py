@@ -15,7 +15,8 @@ numbers; or, when the file's lines use 1 to t already, t+1 to t+k); the
 PCs whose lines are there are exactly the PCs that halted, and each of
 them said the name the file gives it. Anything else is a problem, listed
 in words. A line of blanks alone (an entry a PC withdrew) is counted, not
-judged: the caller says whether one may stand there.
+judged: the caller says whether one may stand there; a shorter line of
+blanks is a piece of a line.
 
 Library use (the host test of a first boot, and the benchmark's first-boot row, bench/rows/first_boot.py):
 
@@ -183,7 +184,11 @@ def judge(boot, pcs, data, after, prefix, taken=0):
     given = {}  # address -> name
     for line in lines:
         if line and not line.strip(b" "):
-            boot.withdrawn += 1
+            # Blanked whole: as wide as an entry, or as one behind the line break it wrote.
+            if len(line) in (expected.UNGUARDED_WIDTH - 2, expected.UNGUARDED_WIDTH - 4):
+                boot.withdrawn += 1
+            else:
+                problems.append("a line of %d blanks, a piece of a line" % len(line))
             continue
         m = re.fullmatch(rb"([!-~]+)\t\t([0-9A-F]{12}) *", line)
         if not m or m.group(2) not in ours:

@@ -11,7 +11,9 @@ named said the name it ended with.
 # (tests/CMakeLists.txt: the races of 30 and of 60 PCs run side by side)
 import concurrent.futures
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 from scenario import BUILD, Scenario
@@ -37,11 +39,11 @@ def no_free_number(prefix, db):
 COSTS = [(200, 200), (50000, 1000), (4000, 4000), (200, 200), (1000, 1000)]
 
 
-def race(data, pcs, rounds, taken=0, env=UNLOCKED, prefix="NEWLAB"):
+def race(data, pcs, rounds, taken=0, env=UNLOCKED, prefix="NEWLAB", costs=COSTS):
     """rounds races of pcs PCs, all at once; the FirstBoot of each."""
     with concurrent.futures.ThreadPoolExecutor(rounds) as pool:
         jobs = [pool.submit(firstboot.run, data, pcs, deadline=90, prefix=prefix, env=env, taken=taken,
-                            latency=lambda k: COSTS[k % len(COSTS)])
+                            latency=lambda k: costs[k % len(costs)])
                 for _ in range(rounds)]
         return [job.result() for job in jobs]
 
@@ -131,6 +133,31 @@ class NoNameTwice(unittest.TestCase):
 
     def test_sixty_pcs(self):
         self.rounds(60)
+
+
+class LinesLandingInParts(unittest.TestCase):
+    """A server that takes a write into its cache a block at a time tells the file's size in between: an end
+    inside another PC's line, while that line lands (the slow share's SLOWSHARE_GROW_US, 20 ms a time). A PC
+    that wrote there would join its line to the other's first bytes and leave every later line off the others'
+    width. Without the lock, 60 PCs at once, four rounds: every entry whole, once, no name twice; and PCs were
+    told such ends, or the race raced nothing."""
+
+    def test_sixty_pcs_while_lines_land_a_block_at_a_time(self):
+        folder = tempfile.mkdtemp(prefix="onbname-mid-write-")
+        self.addCleanup(shutil.rmtree, folder)
+        told = os.path.join(folder, "ends")
+        # Every PC as fast as the next (1 ms a block and a call): many lines land at one moment.
+        boots = race(ROOM, 60, 4, env=dict(UNLOCKED, SLOWSHARE_GROW_US="20000", SLOWSHARE_MID_WRITE=told),
+                     costs=[(1000, 1000)])
+        for k, boot in enumerate(boots):
+            sys.stderr.write("lines landing in parts, round %d: %s\n" % (k, boot.summary()))
+            with self.subTest(round=k):
+                self.assertEqual(boot.problems, [])
+                self.assertEqual(boot.named, 60, boot.summary())
+        with open(told) as f:
+            ends = f.read().splitlines()
+        sys.stderr.write("ends told while a line landed: %d\n" % len(ends))
+        self.assertGreater(len(ends), 0, "no PC was told an end while a line landed")
 
 
 if __name__ == "__main__":

@@ -44,12 +44,12 @@ class SlowShare(unittest.TestCase):
     def tearDown(self):
         subprocess.run(["rm", "-rf", self.root])
 
-    def probe(self, body, block_us=0, call_us=0, folder=None):
+    def probe(self, body, block_us=0, call_us=0, folder=None, env=None):
         """Runs the probe's body under the library; its tally: {"opens": n, ...}, and what it printed."""
         if os.path.exists(self.tally):
             os.unlink(self.tally)
-        env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": firstboot.SHIM, "SLOWSHARE_DIR": folder or self.share,
-               "SLOWSHARE_BLOCK_US": str(block_us), "SLOWSHARE_CALL_US": str(call_us), "SLOWSHARE_TALLY": self.tally}
+        env = dict(env or {}, PATH="/usr/bin:/bin", LD_PRELOAD=firstboot.SHIM, SLOWSHARE_DIR=folder or self.share,
+                   SLOWSHARE_BLOCK_US=str(block_us), SLOWSHARE_CALL_US=str(call_us), SLOWSHARE_TALLY=self.tally)
         done = subprocess.run([sys.executable, "-c", PROBE_HEAD + textwrap.dedent(body), self.share, self.other],
                               env=env, capture_output=True, cwd=self.root, timeout=30)
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -113,6 +113,29 @@ class SlowShare(unittest.TestCase):
         tally, out = self.probe(body % "OTHER", block_us=4000, call_us=2000)
         self.assertEqual(tally["charged_us"], 0)
         self.assertLess(float(out), 0.05)
+
+    def test_a_write_that_grows_the_file_lands_a_block_at_a_time_and_alone(self):
+        # Two processes write 100 bytes at 450 of the 500-byte file at once, each growing it past 512: the
+        # size meanwhile is 512, told as an end while a write lands; the two never mix.
+        body = """\
+            fd = os.open(SHARE + '/g', os.O_RDWR | os.O_CREAT); os.write(fd, b'.' * 500)
+            if os.fork() == 0:
+                os.lseek(fd, 450, 0); os.write(fd, b'a' * 100)
+                os.kill(os.getpid(), 9)  # no tally of its own
+            other = os.open(SHARE + '/g', os.O_RDWR)
+            time.sleep(0.1)
+            print(os.lseek(other, 0, 2))
+            os.lseek(other, 450, 0); os.write(other, b'b' * 100)
+            os.wait()
+            print(open(SHARE + '/g', 'rb').read()[450:].decode())
+        """
+        ends = os.path.join(self.root, "ends")
+        _, out = self.probe(body, env={"SLOWSHARE_GROW_US": "300000", "SLOWSHARE_MID_WRITE": ends})
+        size, tail = out.decode().split()
+        self.assertEqual(size, "512")
+        self.assertIn(tail, ("a" * 100, "b" * 100))
+        with open(ends) as f:
+            self.assertEqual([line.split()[2:] for line in f], [["end", "512"]])
 
     def test_a_numbering_run_over_the_share_waits_for_every_block_of_both_reads(self):
         # 2,000 lines, 51 KB: the lookup and the numbering scan each read

@@ -10,6 +10,19 @@
 // - SLOWSHARE_CALL_US (default 1000): what each open, close and lock call
 //   costs (fcntl's record locks, open-file-description locks included, and
 //   flock), whether it succeeds or not.
+// - SLOWSHARE_GROW_US (default 0: off): a write() that grows the file past
+//   a 512-byte block boundary lands as a server takes it into its cache, a
+//   block at a time: the bytes up to the boundary first, so that the file's
+//   size is that boundary meanwhile, and the rest this many microseconds
+//   later. A server on a file system that fills a page at a time answers a
+//   size query between the two so; the pause makes the moment long. Writes
+//   to one file still land one after another, never into each other, as
+//   such a file system takes them (the two parts under an flock, which the
+//   program never takes itself).
+// - SLOWSHARE_MID_WRITE: with SLOWSHARE_GROW_US, a file that gets a line
+//   "pid P end E" each time a process is told the end of a file under the
+//   folder (lseek to its end) while another process's write to it is
+//   half-landed there, at E.
 // - SLOWSHARE_TALLY: when set, a file that each process appends one line to
 //   when it exits (exit or _exit, not a kill): what it was charged.
 //
@@ -29,6 +42,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +58,8 @@ struct Settings {
     size_t real_length;
     long long block_us, call_us;
     const char* tally;
+    long long grow_us;
+    const char* mid_write;
 } settings;
 
 std::atomic<bool> tracked[FD_LIMIT];
@@ -68,6 +84,7 @@ using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
 using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 using FcntlFn = int (*)(int, int, ...);
 using FlockFn = int (*)(int, int);
+using LseekFn = off_t (*)(int, off_t, int);
 using ExitFn = void (*)(int);
 
 OpenFn real_open, real_open64;
@@ -80,6 +97,7 @@ PreadFn real_pread, real_pread64;
 PwriteFn real_pwrite, real_pwrite64;
 FcntlFn real_fcntl, real_fcntl64;
 FlockFn real_flock;
+LseekFn real_lseek, real_lseek64;
 ExitFn real_exit;
 
 long long setting(const char* name, long long fallback) {
@@ -93,7 +111,9 @@ long long setting(const char* name, long long fallback) {
 __attribute__((constructor)) void slowshare_start() {
     settings.block_us = setting("SLOWSHARE_BLOCK_US", 1000);
     settings.call_us = setting("SLOWSHARE_CALL_US", 1000);
+    settings.grow_us = setting("SLOWSHARE_GROW_US", 0);
     settings.tally = getenv("SLOWSHARE_TALLY");
+    settings.mid_write = getenv("SLOWSHARE_MID_WRITE");
     const char* folder = getenv("SLOWSHARE_DIR");
     if (!folder || !folder[0] || strlen(folder) >= PATH_MAX) return;
     strcpy(settings.folder, folder);
@@ -185,6 +205,18 @@ void write_tally() {
 }
 
 __attribute__((destructor)) void slowshare_end() { write_tally(); }
+
+// With SLOWSHARE_GROW_US, how much of a write of count bytes at the
+// handle's position lands first: the bytes up to the first block boundary
+// past the file's end, when the write reaches beyond it; else 0, all at once.
+size_t growing_part(int fd, size_t count) {
+    struct stat file;
+    off_t at = next(real_lseek, "lseek")(fd, 0, SEEK_CUR);
+    if (at < 0 || fstat(fd, &file) != 0) return 0;
+    if (next(real_fcntl, "fcntl")(fd, F_GETFL) & O_APPEND) at = file.st_size;
+    const off_t boundary = ((at > file.st_size ? at : file.st_size) / BLOCK + 1) * BLOCK;
+    return boundary < at + off_t(count) ? size_t(boundary - at) : 0;
+}
 
 mode_t open_mode(int flags, va_list args) {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, unsigned)) : 0;
@@ -292,8 +324,21 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t at) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    if (is_tracked(fd)) pay_write(count);
-    return next(real_write, "write")(fd, buffer, count);
+    if (!is_tracked(fd)) return next(real_write, "write")(fd, buffer, count);
+    pay_write(count);
+    if (!settings.grow_us) return next(real_write, "write")(fd, buffer, count);
+    next(real_flock, "flock")(fd, LOCK_EX);
+    const size_t first = growing_part(fd, count);
+    ssize_t wrote = next(real_write, "write")(fd, buffer, first ? first : count);
+    if (first && wrote == ssize_t(first)) {
+        pause_us(settings.grow_us);
+        const ssize_t rest = next(real_write, "write")(fd, static_cast<const char*>(buffer) + first, count - first);
+        if (rest > 0) wrote += rest;
+    }
+    const int saved = errno;
+    next(real_flock, "flock")(fd, LOCK_UN);
+    errno = saved;
+    return wrote;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t at) {
@@ -322,6 +367,37 @@ int fcntl64(int fd, int command, ...) {
     void* argument = va_arg(args, void*);
     va_end(args);
     return fcntl_with(next(real_fcntl64, "fcntl64"), fd, command, argument);
+}
+
+static void note_mid_write(off_t end) {
+    if (!settings.mid_write || !settings.mid_write[0]) return;
+    char line[64];
+    const int n = snprintf(line, sizeof line, "pid %d end %lld\n", int(getpid()), (long long)end);
+    const int fd = next(real_open, "open")(settings.mid_write, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    if (n > 0) (void)!next(real_write, "write")(fd, line, size_t(n));
+    next(real_close, "close")(fd);
+}
+
+// Free, as a redirector keeps the position itself; noted when the end told
+// is a block boundary while another process's write is landing (it holds
+// the flock): the first part of that write has landed, the rest not yet.
+static off_t lseek_with(LseekFn real, int fd, off_t offset, int whence) {
+    const off_t at = real(fd, offset, whence);
+    if (at > 0 && at % BLOCK == 0 && whence == SEEK_END && settings.grow_us && is_tracked(fd)) {
+        const int saved = errno;
+        if (next(real_flock, "flock")(fd, LOCK_EX | LOCK_NB) == 0)
+            next(real_flock, "flock")(fd, LOCK_UN);
+        else if (errno == EWOULDBLOCK)
+            note_mid_write(at);
+        errno = saved;
+    }
+    return at;
+}
+
+off_t lseek(int fd, off_t offset, int whence) { return lseek_with(next(real_lseek, "lseek"), fd, offset, whence); }
+off_t lseek64(int fd, off_t offset, int whence) {
+    return lseek_with(next(real_lseek64, "lseek64"), fd, offset, whence);
 }
 
 int flock(int fd, int operation) {
