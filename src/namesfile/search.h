@@ -18,9 +18,9 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 // a place again anyway). A carriage return that the reading drops between
 // text (one not followed by a line feed) passes for partner or third.
 //
-// Where text is given, a place where the anchor stands is also held
-// against the whole text (upper case, from text to text_end, the anchor's
-// byte its at-th), outwards from the anchor
+// A place where the anchor stands is also held against the whole text
+// (upper case, from text to text_end, the anchor's byte its at-th: at
+// least that one character), outwards from the anchor
 // as far as low below and high above, read more loosely than the reading
 // reads it: a letter in either case (any byte with bit 5 flipped passes),
 // a carriage return passed over anywhere, and, with separators, a

@@ -138,8 +138,6 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "pushl %%ebx\n\t"
         "pushl %%edi\n\t"
         "movw 20(%%esp), %%bp\n\t"
-        "cmpw $0, %c[text](%%bp)\n\t"
-        "je 10f\n\t"
         "incw %c[checks](%%bp)\n\t"
         "movzbw %c[at](%%bp), %%si\n\t"
         "testw %%si, %%si\n\t"

@@ -40,7 +40,6 @@ bool passes_over(char c, const Anchor& anchor) {
 // search.h): null where h is a place to hand back, else where the search
 // goes on. Before the anchor first, then behind it.
 const char* passed_over(const char* h, const Anchor& anchor) {
-    if (!anchor.text) return nullptr;
     ++anchor.checks;
     const char* q = h;
     const char* differs = nullptr;

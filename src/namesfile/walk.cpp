@@ -114,15 +114,14 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 
 // Whether the byte c may stand inside the reader's text as the raw bytes
 // hold it: one of its characters (a letter in either case), a separator
-// between two pairs of an address, a digit the reader needs behind it, or
-// a carriage return the reading drops. Noted once a walk, a bit a byte.
-// The anchor's text, the same for every anchor of the walk, goes with it.
+// between two pairs of an address, or a carriage return the reading drops.
+// Noted once a walk, a bit a byte. The anchor's text, the same for every
+// anchor of the walk, goes with it.
 OS_TRANSIENT_CODE void note_stand(Walk& w, unsigned char c) { w.stands[c / 8] |= (unsigned char)(1u << c % 8); }
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
     note_stand(w, '\r');
     if (r->step == 2) note_stand(w, '-'), note_stand(w, ':'), note_stand(w, '.');
-    for (unsigned c = '0'; r->digits_after && c <= '9'; ++c) note_stand(w, (unsigned char)c);
     // The text is upper case; bit 5 set gives a letter's lower case (and
     // notes a few bytes more than need be, which only costs a closer look).
     for (unsigned j = 0; j < r->length; ++j) note_stand(w, r->text[j]), note_stand(w, r->text[j] | 0x20);
@@ -143,9 +142,9 @@ uint32_t walk_judged, walk_checks;
 // What searching the n bytes at p for the anchor's case v costs: its stops
 // (on DOS, every byte the string instruction stops at, as counted in the
 // sample) and its places.
-OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, const Walk& w, unsigned v) {
+OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, Walk& w, unsigned v) {
     const char* const end = p + n;
-    Anchor x = w.anchor;
+    Anchor& x = w.anchor;  // scratch while the anchor is chosen
     x.byte = w.cases[v];
     x.low = p;
     x.high = end;
@@ -153,9 +152,11 @@ OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, const Walk& w
     const SearchCosts& costs = search_costs;
     unsigned cost = n;
     if (costs.stops_at_pair) {
-        Anchor pair = x;
+        Anchor pair = x;  // the pair alone: its own character is all its text
         pair.third = 0;
-        pair.text = nullptr;
+        pair.text += pair.at;
+        pair.text_end = pair.text + 1;
+        pair.at = 0;
         for (const char* q = p; (q = search_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
     } else {
         cost += w.counts[(unsigned char)x.byte] * costs.stop;
@@ -201,7 +202,7 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
     for (unsigned v = 0; v < w.case_count; ++v) {
         unsigned& next = w.next[v];
         if (next == NOWHERE || next < w.scan) {
-            Anchor x = w.anchor;
+            Anchor& x = w.anchor;
             x.byte = w.cases[v];
             x.low = w.buf + (w.counted > w.first ? w.counted : w.first);
             x.high = w.buf + end;

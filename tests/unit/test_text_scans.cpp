@@ -107,8 +107,14 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         for (char& c : buffer) c = rng() % other ? 'x' : alphabet[rng() % kinds];
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
-        const Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
-                            (signed char)d, (signed char)es[rng() % 3], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+        Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
+                    (signed char)d, (signed char)es[rng() % 3], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+        // Its own byte is all its text: every place where the anchor stands is one.
+        const char own = x.byte;
+        x.text = &own;
+        x.text_end = &own + 1;
+        x.low = buffer;
+        x.high = buffer + sizeof buffer;
         const char* p = buffer + 4;  // bytes around the stretch may be read
         const char* expected = nullptr;
         for (unsigned i = 0; i < n && !expected; ++i)

@@ -179,8 +179,10 @@ void op_anchors(const char* path) {
     if (handle < 0) return result_line("anchors", handle);
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
-        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         const char* stretch = record + 10;
+        // Its own byte is all its text: every place where it stands is one.
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, false,
+                          record + 1, record + 2, nullptr, stretch - 1, record + sizeof record, 0};
         const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
