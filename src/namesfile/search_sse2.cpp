@@ -122,13 +122,19 @@ const char* find_anchor(const char* p, unsigned n, const Anchor& anchor, char bi
             width = 1;
         }
         unsigned next = i + width;
-        for (; found; found &= found - 1) {
-            const char* h = q + unsigned(__builtin_ctzll(found));
-            if (!anchor_at(h, anchor, bit, partner, third)) continue;
-            const char* on = passed_over(h, anchor);
-            if (!on) return h;
-            next = unsigned(on - p);
-            break;
+        while (found) {
+            const unsigned k = unsigned(__builtin_ctzll(found));
+            found &= found - 1;
+            if (!anchor_at(q + k, anchor, bit, partner, third)) continue;
+            const char* on = passed_over(q + k, anchor);
+            if (!on) return q + k;
+            // On from there: in this step where it lies in it.
+            const unsigned skip = unsigned(on - q);
+            if (skip >= width) {
+                next = i + skip;
+                break;
+            }
+            found &= ~uint64_t(0) << skip;
         }
         i = next;
     }
