@@ -51,6 +51,16 @@ const char* passed_over(const char* h, const Anchor& anchor) {
     }
     q = h + 1;
     for (const char* t = anchor.text + anchor.at + 1; t < anchor.text_end && !differs; ++q) {
+        // Bytes equal to the text's, eight at a time, up to the first that is not.
+        for (uint64_t a, b; t + 8 <= anchor.text_end && q + 8 <= anchor.high; q += 8, t += 8) {
+            __builtin_memcpy(&a, q, 8);
+            __builtin_memcpy(&b, t, 8);
+            if (a == b) continue;
+            const unsigned k = unsigned(__builtin_ctzll(a ^ b)) / 8;
+            q += k, t += k;
+            break;
+        }
+        if (t == anchor.text_end) break;
         if (q == anchor.high) return nullptr;
         const char c = *q;
         if (c == *t || (c ^ *t) == 0x20) ++t;
