@@ -19,7 +19,7 @@ enum : unsigned {
     // block, the fewer calls.
     WALK_BLOCK = 32768,
     // The anchor is chosen in a sample of this many bytes of a block.
-    SAMPLE = 1024,
+    SAMPLE = 512,
     NOWHERE = ~0u,
 };
 
