@@ -19,8 +19,8 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 // text (one not followed by a line feed) passes for partner or third.
 //
 // A place where the anchor stands is also held against the whole text
-// (upper case, from text to text_end, the anchor's byte its at-th: at
-// least that one character), outwards from the anchor
+// (upper case, from text to text_end, the anchor's byte its at-th, behind
+// characters after it: at least that one character), outwards from the anchor
 // as far as low below and high above, read more loosely than the reading
 // reads it: a letter in either case (any byte with bit 5 flipped passes),
 // a carriage return passed over anywhere, and, with separators, a
@@ -34,7 +34,7 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 struct Anchor {
     char byte, partner, third;
     signed char partner_at, third_at;
-    unsigned char at;
+    unsigned char at, behind;
     bool separators;
     const char* text;
     const char* text_end;

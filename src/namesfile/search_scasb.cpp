@@ -139,6 +139,19 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "pushl %%edi\n\t"
         "movw 20(%%esp), %%bp\n\t"
         "incw %c[checks](%%bp)\n\t"
+        // First the byte where the text's last character stands when its
+        // characters stand side by side, as most lines write it.
+        "movzbw %c[behind](%%bp), %%bx\n\t"
+        "leaw -1(%%bx,%%di), %%si\n\t"
+        "cmpw %c[high](%%bp), %%si\n\t"
+        "jae 19f\n\t"
+        "movzbw (%%si), %%cx\n\t"
+        "movw %c[stands](%%bp), %%bx\n\t"
+        "btw %%cx, (%%bx)\n\t"
+        "jc 19f\n\t"
+        "movw %%si, %%di\n\t"
+        "jmp 30f\n"
+        "19:\n\t"
         "movzbw %c[at](%%bp), %%si\n\t"
         "testw %%si, %%si\n\t"
         "jz 22f\n\t"
@@ -279,7 +292,7 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         : "=@ccz"(found), "+D"(p), "+c"(n), "+a"(ax)
         : "b"(int(anchor.partner_at)), "S"(int(anchor.third_at)),
           "d"(unsigned((unsigned char)anchor.partner | 0x20) | unsigned(anchor.third ? (unsigned char)anchor.third | 0x20 : 0) << 8),
-          [a] "m"(a), [at] "i"(__builtin_offsetof(Anchor, at)),
+          [a] "m"(a), [at] "i"(__builtin_offsetof(Anchor, at)), [behind] "i"(__builtin_offsetof(Anchor, behind)),
           [separators] "i"(__builtin_offsetof(Anchor, separators)), [text] "i"(__builtin_offsetof(Anchor, text)),
           [end] "i"(__builtin_offsetof(Anchor, text_end)), [stands] "i"(__builtin_offsetof(Anchor, stands)),
           [low] "i"(__builtin_offsetof(Anchor, low)), [high] "i"(__builtin_offsetof(Anchor, high)),

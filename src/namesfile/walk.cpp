@@ -19,7 +19,7 @@ enum : unsigned {
     // block, the fewer calls.
     WALK_BLOCK = 32768,
     // The anchor is chosen in a sample of this many bytes of a block.
-    SAMPLE = 512,
+    SAMPLE = 1024,
     NOWHERE = ~0u,
 };
 
@@ -101,6 +101,7 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
         else if (!second && t > r->text) x.third = t[-1], x.third_at = -1;
         w.reach_ahead = (unsigned char)((behind ? 2 : 1) - second);
     }
+    x.behind = (unsigned char)(r->length - 1 - x.at);
     // A letter is searched in both its cases: in one search where the
     // kernel finds either.
     const char upper = char(x.byte & ~0x20);

@@ -108,7 +108,7 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
         Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
-                    (signed char)d, (signed char)es[rng() % 3], 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+                    (signed char)d, (signed char)es[rng() % 3], 0, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         // Its own byte is all its text: every place where the anchor stands is one.
         const char own = x.byte;
         x.text = &own;
@@ -176,7 +176,7 @@ TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
         // separator comes between the two.
         const bool before = address ? at % 2 == 1 : at + 1 == text.size() && at > 0;
         Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
-                    (unsigned char)at, address, text.c_str(),
+                    (unsigned char)at, (unsigned char)(text.size() - 1 - at), address, text.c_str(),
                     text.c_str() + text.size(), stands, nullptr, nullptr, 0};
         if (text.size() == 1) x.partner = x.byte, x.partner_at = 0;
         char buffer[220] = {};
@@ -207,7 +207,7 @@ TEST(TextScans, AnchorSearchPassesOverDenseNearMissesInAboutOneCheckALine) {
     stands['\r' / 8] |= 1u << '\r' % 8;
     for (const char c : {'-', '.', ':'}) stands[c / 8] |= (unsigned char)(1u << c % 8);
     const std::string text = "000000000000";
-    Anchor x = {'0', '0', '0', 1, 2, 0, true, text.c_str(), text.c_str() + 12, stands, lines.c_str(),
+    Anchor x = {'0', '0', '0', 1, 2, 0, 11, true, text.c_str(), text.c_str() + 12, stands, lines.c_str(),
                 lines.c_str() + lines.size(), 0};
     EXPECT_EQ(search_anchor(lines.c_str(), unsigned(lines.size() - 2), x), nullptr);
     EXPECT_LE(x.checks, 2 * 40);

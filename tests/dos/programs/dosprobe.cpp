@@ -180,9 +180,13 @@ void op_anchors(const char* path) {
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
         const char* stretch = record + 10;
-        // Its own byte is all its text: every place where it stands is one.
-        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, false,
-                          record + 1, record + 2, nullptr, stretch - 1, record + sizeof record, 0};
+        // Its own byte is all its text, and any byte may stand in it: every
+        // place where the anchor stands is one.
+        static const unsigned char any[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, 0, false,
+                          record + 1, record + 2, any, stretch - 1, record + sizeof record, 0};
         const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
@@ -210,7 +214,7 @@ void op_texts(const char* path) {
         for (unsigned j = 0; j < length; ++j) note(text[j]), note(char(text[j] | 0x20));
         const char* stretch = record + 16;
         Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
-                    (unsigned char)at, address, text, text + length, stands, stretch, stretch + n, 0};
+                    (unsigned char)at, (unsigned char)(length - 1 - at), address, text, text + length, stands, stretch, stretch + n, 0};
         // A letter is searched in each of its cases, as the walk does.
         const bool letter = x.byte >= 'A' && x.byte <= 'Z';
         for (int lower = 0; lower <= letter; ++lower, x.byte = char(x.byte | 0x20))
