@@ -134,9 +134,9 @@ def tally(stderr):
 
 
 def instruction_rows(report, work, builds, files, sizes, runs):
-    """Instructions with every iteration of a string instruction counted: the emulated cycles of a run (DOSBox
-    charges a string instruction's iterations next to nothing) and the bytes the program's own tally says its
-    string instructions compared (ONBTALLY.COM is ONBNAME.COM with the tally; READPASS.COM reads the file once in
+    """Instructions with every iteration of a string instruction counted: the emulated cycles of a run (DOSBox's
+    normal core charges an iteration of REPE CMPSB about a cycle, as an instruction, but REPNE SCASB's next to
+    nothing) and the bytes the program's own tally says its REPNE SCASB compared (ONBTALLY.COM is ONBNAME.COM with the tally; READPASS.COM reads the file once in
     the walk's block and searches each block once: the least a walk can cost). A build without the two programs
     (an earlier commit) has no such row."""
     dosbox = dosbox_module()

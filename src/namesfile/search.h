@@ -68,8 +68,8 @@ struct SearchCosts {
 extern const SearchCosts search_costs;
 
 #ifdef SEARCH_TALLY
-// A benchmark's build only (DOS): every byte the search's string
-// instructions compared, summed, and a line "tally N" with the sum on
+// A benchmark's build only (DOS): every byte the search's REPNE SCASB
+// compared (DOSBox charges next to nothing for them), summed, and a line "tally N" with the sum on
 // standard error, which the walk writes after each walk; search_tell
 // writes a line "what N" of any count.
 extern uint32_t search_tally;

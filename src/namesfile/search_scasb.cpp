@@ -22,10 +22,7 @@ void search_tell(const char* what, uint32_t n) {
     os_write(OS_STDERR, text + at, sizeof text - at);
 }
 #define TALLY(before, after) (search_tally += (before) - (after))
-// The bytes a REPE CMPSB compared, added to the tally, the flags kept.
-#define COMPARE "pushl %%ecx\n\trepe cmpsb\n\tpushfl\n\tpushl %%eax\n\tmovl 8(%%esp), %%eax\n\tsubl %%ecx, %%eax\n\taddl %%eax, search_tally\n\tpopl %%eax\n\tpopfl\n\tleal 4(%%esp), %%esp\n\t"
 #else
-#define COMPARE "repe cmpsb\n\t"
 #define TALLY(before, after) ((void)(before), (void)(after))
 #endif
 
@@ -171,7 +168,7 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "24:\n\t"
         "incw %%cx\n\t"
         "cmpb %%al, %%al\n\t"
-        COMPARE
+        "repe cmpsb\n\t"
         "je 21f\n\t"
         "incw %%si\n\t"
         "movzbw 1(%%di), %%cx\n\t"
@@ -211,7 +208,7 @@ OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anc
         "movw %%bx, %%cx\n"
         "26:\n\t"
         "cmpb %%al, %%al\n\t"
-        COMPARE
+        "repe cmpsb\n\t"
         "je 10f\n\t"
         "decw %%si\n\t"
         "movzbw -1(%%di), %%cx\n\t"

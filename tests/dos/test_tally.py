@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """test_tally.py: the benchmark's instruction counts in headless DOSBox: the tally of the bytes the walk's string instructions compare, in a boot and in one plain read and search pass; the places a boot's walk judges in full on files dense in the address's own digits.
 
-DOSBox charges a string instruction's iterations next to nothing, so the
+DOSBox's normal core charges REPNE SCASB's iterations next to nothing
+(REPE CMPSB's about a cycle each, as its emulated time shows), so the
 benchmark adds what ONBTALLY.COM (ONBNAME.COM with the tally) and
-READPASS.COM count to the emulated cycles. A tally that is not computed
+READPASS.COM count of the first to the emulated cycles. A tally that is not computed
 shows here: one pass over a file compares each of its bytes once, and a
 boot whose entry is the last line compares every byte at least once.
 ONBTALLY.COM also tells how many places its walk judged in full (read
