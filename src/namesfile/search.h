@@ -22,23 +22,25 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 // (upper case, from text to text_end, the anchor's byte its at-th, behind
 // characters after it: at least that one character), outwards from the anchor
 // as far as low below and high above, read more loosely than the reading
-// reads it: a letter in either case (any byte with bit 5 flipped passes),
-// a carriage return passed over anywhere, and, with separators, a
-// separator too. Where a byte that does not pass stops it, the place is
-// passed over: the search goes on behind it, or, where that byte stands
-// in no occurrence of the text (its bit in stands clear: bit c % 8 of byte
-// c / 8), at the first place whose text would not hold it. A place is found where the whole text passes,
-// or where the bytes run out at low or high first; every occurrence the
-// reading would find is one. Each place held against the text counts one
-// in checks (modulo 65536).
+// reads it, by what classes says of each byte: 0, it stands in no
+// occurrence of the text; 1, it may (a character of the text, in either
+// case); 2, it is passed over anywhere (a carriage return, an address's
+// separator). A byte of class 1 with bit 5 flipped from the text's
+// character passes for it. Where a byte that does not pass stops it, the
+// place is passed over: the search goes on behind it, or, where that
+// byte's class is 0, at the first place whose text would not hold it. A
+// place is found where the whole text passes, or where the bytes run out
+// at low or high first; every occurrence the reading would find is one.
+// Each place held against the text counts one in checks (modulo 65536),
+// on DOS only where its first look (at the text's last character) did
+// not pass it over already.
 struct Anchor {
     char byte, partner, third;
     signed char partner_at, third_at;
     unsigned char at, behind;
-    bool separators;
     const char* text;
     const char* text_end;
-    const unsigned char* stands;
+    const unsigned char* classes;
     const char* low;
     const char* high;
     mutable uint16_t checks;

@@ -27,14 +27,8 @@ bool anchor_at(const char* h, const Anchor& anchor, char byte_bit, char partner,
            (anchor.third_at < 0 || h[anchor.third_at + 1] == '\r' || char(h[anchor.third_at + 1] | 0x20) == third);
 }
 
-bool marked(const unsigned char* bits, char c) { return bits[(unsigned char)c / 8] >> (unsigned char)c % 8 & 1; }
-
-// Whether the check of search.h passes the byte c over, standing where
-// the text's character t is still to come: a carriage return, or a
-// separator where the notation may have one.
-bool passes_over(char c, const Anchor& anchor) {
-    return c == '\r' || (anchor.separators && (c == '-' || c == '.' || c == ':'));
-}
+// The class of the byte c (see search.h).
+unsigned class_of(char c, const Anchor& anchor) { return anchor.classes[(unsigned char)c]; }
 
 // The whole text held against the place h where the anchor stands (see
 // search.h): null where h is a place to hand back, else where the search
@@ -47,7 +41,7 @@ const char* passed_over(const char* h, const Anchor& anchor) {
         if (q == anchor.low) return nullptr;
         const char c = *--q;
         if (c == t[-1] || (c ^ t[-1]) == 0x20) --t;
-        else if (!passes_over(c, anchor)) differs = q;
+        else if (class_of(c, anchor) != 2) differs = q;
     }
     q = h + 1;
     for (const char* t = anchor.text + anchor.at + 1; t < anchor.text_end && !differs; ++q) {
@@ -64,11 +58,11 @@ const char* passed_over(const char* h, const Anchor& anchor) {
         if (q == anchor.high) return nullptr;
         const char c = *q;
         if (c == *t || (c ^ *t) == 0x20) ++t;
-        else if (!passes_over(c, anchor)) differs = q;
+        else if (class_of(c, anchor) != 2) differs = q;
     }
     if (!differs) return nullptr;
     const char* const past = differs + anchor.at + 1;  // before h where separators stood in between
-    return marked(anchor.stands, *differs) || past <= h + 1 ? h + 1 : past;
+    return class_of(*differs, anchor) || past <= h + 1 ? h + 1 : past;
 }
 
 #ifdef __SSE2__

@@ -70,8 +70,10 @@ struct Walk {
     unsigned char choices;
     bool chosen;
     // One bit a byte: whether it may stand inside the reader's text as the
-    // raw bytes hold it: the search's table (Anchor::stands).
-    unsigned char stands[32];
+    // raw bytes hold it: the search's table of classes (Anchor::classes).
+    unsigned char classes[256];
+    // The last two anchors weighed (one of each character of a pair).
+    uint32_t keys[2];
     // How often each byte stands in the sample the anchor is chosen in.
     uint16_t counts[256];
 };
@@ -118,19 +120,18 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 // between two pairs of an address, or a carriage return the reading drops.
 // Noted once a walk, a bit a byte. The anchor's text, the same for every
 // anchor of the walk, goes with it.
-OS_TRANSIENT_CODE void note_stand(Walk& w, unsigned char c) { w.stands[c / 8] |= (unsigned char)(1u << c % 8); }
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
-    note_stand(w, '\r');
-    if (r->step == 2) note_stand(w, '-'), note_stand(w, ':'), note_stand(w, '.');
+    unsigned char* const c = w.classes;
+    c['\r'] = 2;
+    if (r->step == 2) c['-'] = c[':'] = c['.'] = 2;
     // The text is upper case; bit 5 set gives a letter's lower case (and
     // notes a few bytes more than need be, which only costs a closer look).
-    for (unsigned j = 0; j < r->length; ++j) note_stand(w, r->text[j]), note_stand(w, r->text[j] | 0x20);
+    for (unsigned j = 0; j < r->length; ++j) c[(unsigned char)r->text[j]] = c[(unsigned char)(r->text[j] | 0x20)] = 1;
     Anchor& x = w.anchor;
     x.text = r->text;
     x.text_end = r->text + r->length;
-    x.separators = r->step == 2;
-    x.stands = w.stands;
+    x.classes = c;
 }
 
 #ifdef SEARCH_TALLY
@@ -142,7 +143,8 @@ uint32_t walk_judged, walk_checks;
 
 // What searching the n bytes at p for the anchor's case v costs: its stops
 // (on DOS, every byte the string instruction stops at, as counted in the
-// sample) and its places.
+// sample) and its places. A place whose text would reach past the sample's
+// ends is one only because the sample ends there: it costs a check.
 OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, Walk& w, unsigned v) {
     const char* const end = p + n;
     Anchor& x = w.anchor;  // scratch while the anchor is chosen
@@ -162,7 +164,8 @@ OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, Walk& w, unsi
     } else {
         cost += w.counts[(unsigned char)x.byte] * costs.stop;
     }
-    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x)); ++q) cost += costs.place;
+    for (const char* q = p; (q = search_anchor(q, unsigned(end - q), x)); ++q)
+        cost += q - p < x.at || end - q <= x.behind ? costs.check : costs.place;
     return cost + x.checks * costs.check;
 }
 
@@ -183,9 +186,18 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
     unsigned best = 0;
     for (unsigned k = 0; k < 2u * w.reader->pairs; ++k) {
         set_anchor(w, k);
+        // An anchor the same as the one of the pair before it but further
+        // into the text (a text of repeated pairs) costs as much or more:
+        // the search looks at less of the text at once from it.
+        uint32_t key;  // byte, partner, third and the partner's place
+        __builtin_memcpy(&key, &w.anchor, sizeof key);
+        const bool again = k > 1 && w.keys[k % 2] == key;
+        w.keys[k % 2] = key;
+        if (again) continue;
         unsigned cost = 0;
         for (unsigned v = 0; v < w.case_count; ++v) cost += search_cost(p, n, w, v);
         if (k == taken && w.cost_seen > cost) cost = w.cost_seen;
+
         if (cost < least) least = cost, best = k;
     }
     set_anchor(w, best);
@@ -206,7 +218,7 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
             Anchor& x = w.anchor;
             x.byte = w.cases[v];
             x.low = w.buf + (w.counted > w.first ? w.counted : w.first);
-            x.high = w.buf + end;
+            x.high = w.buf + w.fill;  // a text may go on past end, up to the data's
             x.checks = 0;
             const unsigned n = end - w.scan > w.reach_ahead ? end - w.scan - w.reach_ahead : 0;
             const char* h = search_anchor(w.buf + w.scan, n, x);
@@ -278,7 +290,7 @@ OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
 #ifdef SEARCH_TALLY
         ++walk_judged;
 #endif
-        const unsigned again = text_stands(w, h, end, lo);
+        const unsigned again = text_stands(w, h, w.fill, lo);
         if (!again) return place;
         w.scan = again;
     }

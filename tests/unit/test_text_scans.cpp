@@ -108,7 +108,7 @@ TEST(TextScans, AnchorSearchMatchesTheModelAtEveryAlignment) {
         const int d = int(rng() % 3) - 1;
         const int es[] = {-1, 1, 2};
         Anchor x = {"0aAB9"[rng() % 5], "0aAbB9"[rng() % 6], rng() % 3 ? "0aAb9"[rng() % 5] : '\0',
-                    (signed char)d, (signed char)es[rng() % 3], 0, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+                    (signed char)d, (signed char)es[rng() % 3], 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
         // Its own byte is all its text: every place where the anchor stands is one.
         const char own = x.byte;
         x.text = &own;
@@ -152,11 +152,10 @@ TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
         const char* letters = address ? "0A9C" : "LAB0";
         std::string text;
         for (unsigned j = 0, m = address ? 12 : 2 + rng() % 5; j < m; ++j) text += letters[rng() % 4];
-        unsigned char stands[32] = {};
-        const auto note = [&](char c) { stands[(unsigned char)c / 8] |= (unsigned char)(1u << (unsigned char)c % 8); };
-        note('\r');
-        if (address) note('-'), note('.'), note(':');
-        for (char c : text) note(c), note(char(c | 0x20));
+        unsigned char classes[256] = {};
+        classes['\r'] = 2;
+        if (address) classes['-'] = classes['.'] = classes[':'] = 2;
+        for (char c : text) classes[(unsigned char)c] = classes[(unsigned char)(c | 0x20)] = 1;
         std::string bytes;
         while (bytes.size() < 200) {
             if (rng() % 3) {
@@ -176,8 +175,8 @@ TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
         // separator comes between the two.
         const bool before = address ? at % 2 == 1 : at + 1 == text.size() && at > 0;
         Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
-                    (unsigned char)at, (unsigned char)(text.size() - 1 - at), address, text.c_str(),
-                    text.c_str() + text.size(), stands, nullptr, nullptr, 0};
+                    (unsigned char)at, (unsigned char)(text.size() - 1 - at), text.c_str(),
+                    text.c_str() + text.size(), classes, nullptr, nullptr, 0};
         if (text.size() == 1) x.partner = x.byte, x.partner_at = 0;
         char buffer[220] = {};
         bytes.copy(buffer + 4, 200);
@@ -202,12 +201,11 @@ TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
 TEST(TextScans, AnchorSearchPassesOverDenseNearMissesInAboutOneCheckALine) {
     std::string lines;
     for (int n = 0; n < 40; ++n) lines += "PC000" + std::to_string(10 + n) + "  0000000000" + "1B\r\n";
-    unsigned char stands[32] = {};
-    stands['0' / 8] |= 1u << '0' % 8;
-    stands['\r' / 8] |= 1u << '\r' % 8;
-    for (const char c : {'-', '.', ':'}) stands[c / 8] |= (unsigned char)(1u << c % 8);
+    unsigned char classes[256] = {};
+    classes['0'] = 1;
+    classes['\r'] = classes['-'] = classes['.'] = classes[':'] = 2;
     const std::string text = "000000000000";
-    Anchor x = {'0', '0', '0', 1, 2, 0, 11, true, text.c_str(), text.c_str() + 12, stands, lines.c_str(),
+    Anchor x = {'0', '0', '0', 1, 2, 0, 11, text.c_str(), text.c_str() + 12, classes, lines.c_str(),
                 lines.c_str() + lines.size(), 0};
     EXPECT_EQ(search_anchor(lines.c_str(), unsigned(lines.size() - 2), x), nullptr);
     EXPECT_LE(x.checks, 2 * 40);

@@ -180,13 +180,12 @@ void op_anchors(const char* path) {
     char record[80];
     while (os_read(handle, record, sizeof record) == int(sizeof record)) {
         const char* stretch = record + 10;
-        // Its own byte is all its text, and any byte may stand in it: every
-        // place where the anchor stands is one.
-        static const unsigned char any[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, 0, false,
-                          record + 1, record + 2, any, stretch - 1, record + sizeof record, 0};
+        // Its own byte is all its text, and may stand in it: every place
+        // where the anchor stands is one.
+        unsigned char classes[256] = {};
+        classes[(unsigned char)record[1]] = 1;
+        const Anchor x = {record[1], record[2], record[3], (signed char)record[4], (signed char)record[5], 0, 0,
+                          record + 1, record + 2, classes, stretch - 1, record + sizeof record, 0};
         const char* at = search_anchor(stretch, (unsigned char)record[0], x);
         out_number(at ? at - stretch : -1);
         out("\r\n");
@@ -196,8 +195,8 @@ void op_anchors(const char* path) {
 
 // The anchor as the walk takes it: the text's character at with its pair's
 // other character beside it (an address's), or the next (the previous, for
-// the last); the table of bytes that may stand in an occurrence, as the walk
-// notes them.
+// the last); the table of what each byte is to the text, as the walk notes
+// it.
 void op_texts(const char* path) {
     int handle = os_open_read(path);
     if (handle < 0) return result_line("texts", handle);
@@ -207,14 +206,13 @@ void op_texts(const char* path) {
         const bool address = record[3];
         const char* text = record + 4;
         const bool before = address ? at % 2 == 1 : at + 1 == length && at > 0;
-        unsigned char stands[32] = {};
-        const auto note = [&](char c) { stands[(unsigned char)c / 8] |= (unsigned char)(1u << (unsigned char)c % 8); };
-        note('\r');
-        if (address) note('-'), note('.'), note(':');
-        for (unsigned j = 0; j < length; ++j) note(text[j]), note(char(text[j] | 0x20));
+        unsigned char classes[256] = {};
+        classes['\r'] = 2;
+        if (address) classes['-'] = classes['.'] = classes[':'] = 2;
+        for (unsigned j = 0; j < length; ++j) classes[(unsigned char)text[j]] = classes[(unsigned char)(text[j] | 0x20)] = 1;
         const char* stretch = record + 16;
         Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
-                    (unsigned char)at, (unsigned char)(length - 1 - at), address, text, text + length, stands, stretch, stretch + n, 0};
+                    (unsigned char)at, (unsigned char)(length - 1 - at), text, text + length, classes, stretch, stretch + n, 0};
         // A letter is searched in each of its cases, as the walk does.
         const bool letter = x.byte >= 'A' && x.byte <= 'Z';
         for (int lower = 0; lower <= letter; ++lower, x.byte = char(x.byte | 0x20))
