@@ -123,8 +123,8 @@ OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c =
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
     unsigned char* const c = w.classes;
-    c['\r'] = 2;
-    if (r->step == 2) c['-'] = c[':'] = c['.'] = 2;
+    c[unsigned('\r')] = 2;
+    if (r->step == 2) c[unsigned('-')] = c[unsigned(':')] = c[unsigned('.')] = 2;
     // The text is upper case; bit 5 set gives a letter's lower case (and
     // notes a few bytes more than need be, which only costs a closer look).
     for (unsigned j = 0; j < r->length; ++j) c[(unsigned char)r->text[j]] = c[(unsigned char)(r->text[j] | 0x20)] = 1;

@@ -153,8 +153,8 @@ TEST(TextScans, AnchorSearchPassesOverNoPlaceWhereTheTextStands) {
         std::string text;
         for (unsigned j = 0, m = address ? 12 : 2 + rng() % 5; j < m; ++j) text += letters[rng() % 4];
         unsigned char classes[256] = {};
-        classes['\r'] = 2;
-        if (address) classes['-'] = classes['.'] = classes[':'] = 2;
+        classes[unsigned('\r')] = 2;
+        if (address) classes[unsigned('-')] = classes[unsigned('.')] = classes[unsigned(':')] = 2;
         for (char c : text) classes[(unsigned char)c] = classes[(unsigned char)(c | 0x20)] = 1;
         std::string bytes;
         while (bytes.size() < 200) {
@@ -202,8 +202,8 @@ TEST(TextScans, AnchorSearchPassesOverDenseNearMissesInAboutOneCheckALine) {
     std::string lines;
     for (int n = 0; n < 40; ++n) lines += "PC000" + std::to_string(10 + n) + "  0000000000" + "1B\r\n";
     unsigned char classes[256] = {};
-    classes['0'] = 1;
-    classes['\r'] = classes['-'] = classes['.'] = classes[':'] = 2;
+    classes[unsigned('0')] = 1;
+    classes[unsigned('\r')] = classes[unsigned('-')] = classes[unsigned('.')] = classes[unsigned(':')] = 2;
     const std::string text = "000000000000";
     Anchor x = {'0', '0', '0', 1, 2, 0, 11, text.c_str(), text.c_str() + 12, classes, lines.c_str(),
                 lines.c_str() + lines.size(), 0};

@@ -207,8 +207,8 @@ void op_texts(const char* path) {
         const char* text = record + 4;
         const bool before = address ? at % 2 == 1 : at + 1 == length && at > 0;
         unsigned char classes[256] = {};
-        classes['\r'] = 2;
-        if (address) classes['-'] = classes['.'] = classes[':'] = 2;
+        classes[unsigned('\r')] = 2;
+        if (address) classes[unsigned('-')] = classes[unsigned('.')] = classes[unsigned(':')] = 2;
         for (unsigned j = 0; j < length; ++j) classes[(unsigned char)text[j]] = classes[(unsigned char)(text[j] | 0x20)] = 1;
         const char* stretch = record + 16;
         Anchor x = {text[at], text[before ? at - 1 : at + 1], 0, (signed char)(before ? -1 : 1), 0,
