@@ -68,14 +68,16 @@ const SearchCosts search_costs = {8, 60, 1500, false, false};
 // that finds leaves ZF set, every way back to 1 leaves it clear (REPNE
 // SCASB with ECX at 0 leaves the flags as they were).
 //
-// Where the anchor stands (8), REPE CMPSB holds the bytes before it
-// (the direction flag set), then those behind it, against the text, as
-// far as low and high; ZF is set before each, so that a count of 0 is a
-// compare that ran out. Where a byte differs, one that passes (its other
-// case, a carriage return, a separator) starts the compare again behind
-// it, the text's character taken or still to come; any other passes the
-// place over (30). A compare that runs past the text's ends compares bytes
-// beside it, which no longer matter: the text stood.
+// Where the anchor stands (8), one look at the byte where the text's last
+// character stands side by side passes the place over at once where that
+// byte's class is 0 (30). Else REPE CMPSB holds the bytes before the
+// anchor (the direction flag set), then those behind it, against the
+// text, each compare as far as the nearer of the text's end and low or
+// high; ZF is set before each, so that a count of 0 is a compare that ran
+// out. Where a byte differs, one that passes (class 2, or class 1 with bit
+// 5 flipped) starts the compare again behind it, the text's character
+// still to come or taken; one of class 1 goes on behind the place (12),
+// one of class 0 past it (30).
 OS_TRANSIENT_CODE const char* search_anchor(const char* p, unsigned n, const Anchor& anchor) {
     if (!n) return nullptr;
     bool found;

@@ -40,7 +40,7 @@ const char* passed_over(const char* h, const Anchor& anchor) {
     for (const char* t = anchor.text + anchor.at; t > anchor.text && !differs;) {
         if (q == anchor.low) return nullptr;
         const char c = *--q;
-        if (c == t[-1] || (c ^ t[-1]) == 0x20) --t;
+        if (c == t[-1] || ((c ^ t[-1]) == 0x20 && class_of(c, anchor) == 1)) --t;
         else if (class_of(c, anchor) != 2) differs = q;
     }
     q = h + 1;
@@ -57,7 +57,7 @@ const char* passed_over(const char* h, const Anchor& anchor) {
         if (t == anchor.text_end) break;
         if (q == anchor.high) return nullptr;
         const char c = *q;
-        if (c == *t || (c ^ *t) == 0x20) ++t;
+        if (c == *t || ((c ^ *t) == 0x20 && class_of(c, anchor) == 1)) ++t;
         else if (class_of(c, anchor) != 2) differs = q;
     }
     if (!differs) return nullptr;
