@@ -20,8 +20,8 @@ const char* search_byte_back(const char* p, unsigned n, char c);
 //
 // A place where the anchor stands is also held against the whole text
 // (upper case, from text to text_end, the anchor's byte its at-th, behind
-// characters after it: at least that one character), outwards from the anchor
-// as far as low below and high above, read more loosely than the reading
+// characters after it: at least that one character), outwards from the
+// anchor as far as low below and high above, read more loosely than the reading
 // reads it, by what classes says of each byte: 0, it stands in no
 // occurrence of the text; 1, it may (a character of the text, in either
 // case); 2, it is passed over anywhere (a carriage return, an address's
@@ -59,10 +59,10 @@ enum : unsigned { SEARCH_REACH = 3 };
 // a stop, where it looks at a place closer (DOS's string instruction at
 // every byte; the host, which compares many bytes at once, only where the
 // partner stands beside it too: stops_at_pair), a check, where it holds a
-// place against the text and passes it over, and a place where the
-// anchor and its text stand, whose line the caller reads; and whether a letter is found
-// in either case in one search (either_case; on DOS each case is a search
-// of its own). The walk chooses its anchor by these.
+// place against the text and passes it over, and a place where the anchor
+// and its text stand, whose line the caller reads; and whether a letter
+// is found in either case in one search (either_case; on DOS each case is
+// a search of its own). The walk chooses its anchor by these.
 struct SearchCosts {
     unsigned short stop, check, place;
     bool stops_at_pair, either_case;
@@ -71,9 +71,9 @@ extern const SearchCosts search_costs;
 
 #ifdef SEARCH_TALLY
 // A benchmark's build only (DOS): every byte the search's REPNE SCASB
-// compared (DOSBox charges next to nothing for them), summed, and a line "tally N" with the sum on
-// standard error, which the walk writes after each walk; search_tell
-// writes a line "what N" of any count.
+// compared (DOSBox charges next to nothing for them), summed, and a line
+// "tally N" with the sum on standard error, which the walk writes after
+// each walk; search_tell writes a line "what N" of any count.
 extern uint32_t search_tally;
 void search_tell(const char* what, uint32_t n);
 inline void search_tell_tally() { search_tell("tally", search_tally); }

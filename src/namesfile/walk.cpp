@@ -69,8 +69,8 @@ struct Walk {
     unsigned cost_seen;
     unsigned char choices;
     bool chosen;
-    // One bit a byte: whether it may stand inside the reader's text as the
-    // raw bytes hold it: the search's table of classes (Anchor::classes).
+    // For each byte, what it is to the reader's text as the raw bytes hold
+    // it: the search's table of classes (Anchor::classes).
     unsigned char classes[256];
     // The last two anchors weighed (one of each character of a pair).
     uint32_t keys[2];
@@ -115,11 +115,12 @@ OS_TRANSIENT_CODE void set_anchor(Walk& w, unsigned k) {
 // Whether c is a separator of a joined notation.
 OS_TRANSIENT_CODE bool is_separator(char c) { return c == '-' || c == ':' || c == '.'; }
 
-// Whether the byte c may stand inside the reader's text as the raw bytes
-// hold it: one of its characters (a letter in either case), a separator
-// between two pairs of an address, or a carriage return the reading drops.
-// Noted once a walk, a bit a byte. The anchor's text, the same for every
-// anchor of the walk, goes with it.
+// What each byte is to the reader's text as the raw bytes hold it: one of
+// its characters (a letter in either case) may stand in it, a separator
+// between two pairs of an address and a carriage return the reading drops
+// are passed over, any other byte stands in no occurrence. Noted once a
+// walk. The anchor's text, the same for every anchor of the walk, goes
+// with it.
 OS_TRANSIENT_CODE void note_stands(Walk& w) {
     const WalkReader* r = w.reader;
     unsigned char* const c = w.classes;
@@ -159,7 +160,7 @@ OS_TRANSIENT_STAGE unsigned search_cost(const char* p, unsigned n, Walk& w, unsi
         pair.third = 0;
         pair.text += pair.at;
         pair.text_end = pair.text + 1;
-        pair.at = 0;
+        pair.at = pair.behind = 0;
         for (const char* q = p; (q = search_anchor(q, unsigned(end - q), pair)); ++q) cost += costs.stop;
     } else {
         cost += w.counts[(unsigned char)x.byte] * costs.stop;
@@ -197,7 +198,6 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
         unsigned cost = 0;
         for (unsigned v = 0; v < w.case_count; ++v) cost += search_cost(p, n, w, v);
         if (k == taken && w.cost_seen > cost) cost = w.cost_seen;
-
         if (cost < least) least = cost, best = k;
     }
     set_anchor(w, best);
@@ -205,6 +205,11 @@ OS_TRANSIENT_CODE void choose_anchor(Walk& w, const char* p, unsigned n) {
     ++w.choices;
     w.chosen = true;
 }
+
+// Where the search looks from: nothing before the end of the line last
+// handed over, or the block's first line, which may have started before
+// buf.
+inline unsigned look_from(const Walk& w) { return w.counted > w.first ? w.counted : w.first; }
 
 // The next place from scan on, before end, where the anchor stands with its
 // neighbours: the nearer of its cases, each searched once up to its next
@@ -217,7 +222,7 @@ OS_TRANSIENT_CODE const char* next_place(Walk& w, unsigned end) {
         if (next == NOWHERE || next < w.scan) {
             Anchor& x = w.anchor;
             x.byte = w.cases[v];
-            x.low = w.buf + (w.counted > w.first ? w.counted : w.first);
+            x.low = w.buf + look_from(w);
             x.high = w.buf + w.fill;  // a text may go on past end, up to the data's
             x.checks = 0;
             const unsigned n = end - w.scan > w.reach_ahead ? end - w.scan - w.reach_ahead : 0;
@@ -266,13 +271,12 @@ OS_TRANSIENT_STAGE unsigned differs_at(const Walk& w, unsigned h, unsigned i, in
 
 // Whether the reader's whole text stands around the anchor at h, read as
 // the reading reads it, with the digits the reader needs behind it: only
-// then is the line read and judged. 0 when it does, and where the block's
+// then is the line read and judged. 0 when it does, and where the data's
 // bytes end before it can be told; else where the search goes on, behind
 // h (the search passed over the places it could tell from its bytes).
-// Nothing before lo is looked at (the end of the line last handed over,
-// or the block's first line, which may have started before buf).
-OS_TRANSIENT_STAGE unsigned text_stands(const Walk& w, unsigned h, unsigned end, unsigned lo) {
-    const unsigned i = w.anchor.at;
+// Nothing before look_from is looked at.
+OS_TRANSIENT_STAGE unsigned text_stands(const Walk& w, unsigned h) {
+    const unsigned i = w.anchor.at, lo = look_from(w), end = w.fill;
     const unsigned back = differs_at(w, h, i, -1, lo - 1);
     if (back != h && !(back == lo - 1 && lo == w.first && w.first_line < w.base + int32_t(lo))) return h + 1;
     const unsigned ahead = differs_at(w, h, i, 1, end);
@@ -285,12 +289,11 @@ OS_TRANSIENT_CODE const char* next_text(Walk& w, unsigned end) {
     while (w.scan < end) {
         const char* place = next_place(w, end);
         if (!place) return nullptr;
-        const unsigned h = unsigned(place - w.buf), lo = w.counted > w.first ? w.counted : w.first;
         ++w.places;
 #ifdef SEARCH_TALLY
         ++walk_judged;
 #endif
-        const unsigned again = text_stands(w, h, w.fill, lo);
+        const unsigned again = text_stands(w, unsigned(place - w.buf));
         if (!again) return place;
         w.scan = again;
     }
@@ -519,7 +522,6 @@ OS_TRANSIENT_STAGE bool namesfile_walk(Stream* db, WalkReader* reader, Namesfile
     search_tell_tally();
     search_tell("judged", walk_judged);
     search_tell("checks", walk_checks);
-
 #endif
     return read;
 }
